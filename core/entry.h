@@ -1,0 +1,12 @@
+// The library's entry point, called by the platform's loader (DllMain on Windows, a load-time
+// constructor elsewhere).
+#pragma once
+
+namespace tq {
+
+enum { kEntryProcessDetach = 0, kEntryProcessAttach = 1, kEntryThreadAttach = 2, kEntryThreadDetach = 3 };
+
+// Records the module instance, whatever the reason; always reports success (non-zero).
+int moduleEntry(void *instance, int reason);
+
+} // namespace tq

@@ -1,0 +1,55 @@
+// The records that cross to the host have fixed layouts: a build whose compiler lays them out otherwise
+// must not produce a library.
+#include "tqsessionmanager.h"
+
+#include <cstddef>
+
+#define TQ_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
+
+TQ_AT(HostEvent, eventCode, 0);
+TQ_AT(HostEvent, sessionWord, 4);
+TQ_AT(HostEvent, word8, 8);
+TQ_AT(HostEvent, word12, 12);
+TQ_AT(HostEvent, body.words[0], 16);
+TQ_AT(HostEvent, body.words[2], 24);
+TQ_AT(HostEvent, body.words[5], 36);
+TQ_AT(HostEvent, body.words[6], 40);
+TQ_AT(HostEvent, body.words[7], 44);
+TQ_AT(HostEvent, body.diagText, 16);
+TQ_AT(HostEvent, diagTerminator, 1040);
+
+TQ_AT(ControlTransferContext, userData, 264);
+TQ_AT(ControlTransferContext, bytesReceived, 272);
+TQ_AT(ControlTransferContext, done, 276);
+TQ_AT(ControlTransferContext, onStarted, 280);
+
+TQ_AT(ControlMessage, kind, 4);
+TQ_AT(ControlMessage, complete, 8);
+
+TQ_AT(TQListCursor, previous, 0);
+TQ_AT(TQListNode, element, 0);
+
+#if TQ_WIDE_POINTERS
+TQ_AT(HostEvent, pointers, 1048);
+static_assert(sizeof(HostEvent) == 1088, "HostEvent size");
+TQ_AT(ControlTransferContext, onProgress, 288);
+TQ_AT(ControlTransferContext, onFinished, 296);
+TQ_AT(ControlMessage, fileNameWord, 0);
+TQ_AT(ControlMessage, contextWord, 12);
+TQ_AT(ControlMessage, fileName, 16);
+TQ_AT(ControlMessage, context, 24);
+TQ_AT(TQListCursor, current, 8);
+TQ_AT(TQListNode, next, 8);
+#else
+static_assert(sizeof(HostEvent) == 1044, "HostEvent size");
+static_assert(sizeof(void *) == 4, "32-bit pointers");
+TQ_AT(ControlTransferContext, onProgress, 284);
+TQ_AT(ControlTransferContext, onFinished, 288);
+static_assert(sizeof(ControlTransferContext) == 292, "ControlTransferContext size");
+TQ_AT(ControlMessage, fileName, 0);
+TQ_AT(ControlMessage, context, 12);
+static_assert(sizeof(ControlMessage) == 16, "ControlMessage size");
+TQ_AT(TQListCursor, current, 4);
+TQ_AT(TQListNode, next, 4);
+static_assert(sizeof(TQListCursor) == 8 && sizeof(TQListNode) == 8, "cursor and node sizes");
+#endif

@@ -1,0 +1,99 @@
+#include "core/runtime.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tq {
+
+namespace {
+int lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+} // namespace
+
+int stricmp(const char *a, const char *b) {
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    for (;; ++x, ++y) {
+        int d = lower(*x) - lower(*y);
+        if (d != 0 || *x == 0) return d;
+    }
+}
+
+PathParts splitPath(const char *path) {
+    PathParts parts;
+    if (!path) return parts;
+    std::string_view rest(path);
+    if (rest.size() >= 2 && rest[1] == ':') {
+        parts.drive = rest.substr(0, 2);
+        rest.remove_prefix(2);
+    }
+    size_t slash = rest.find_last_of("\\/");
+    if (slash != std::string_view::npos) {
+        parts.folder = rest.substr(0, slash + 1);
+        rest.remove_prefix(slash + 1);
+    }
+    size_t dot = rest.find_last_of('.');
+    if (dot != std::string_view::npos) {
+        parts.extension = rest.substr(dot);
+        rest = rest.substr(0, dot);
+    }
+    parts.name = rest;
+    return parts;
+}
+
+int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return -1;
+    int64_t product = int64_t(a) * int64_t(b);
+    bool negative = (product < 0) != (c < 0);
+    uint64_t n = product < 0 ? uint64_t(-(product + 1)) + 1 : uint64_t(product);
+    uint64_t d = c < 0 ? uint64_t(-(int64_t(c))) : uint64_t(c);
+    uint64_t q = n / d;
+    if ((n % d) * 2 >= d) ++q; // halves away from zero
+    if (negative) {
+        if (q > uint64_t(INT32_MAX) + 1) return -1;
+        return int32_t(-int64_t(q));
+    }
+    if (q > uint64_t(INT32_MAX)) return -1;
+    return int32_t(q);
+}
+
+bool copyWhole(char *out, size_t size, const char *text) {
+    if (!out || !text || size == 0) return false;
+    size_t len = std::strlen(text);
+    if (len >= size) return false;
+    std::memcpy(out, text, len + 1);
+    return true;
+}
+
+void copyCut(char *out, size_t size, const char *text) {
+    if (!out || size == 0) return;
+    size_t len = text ? strnlen(text, size - 1) : 0;
+    if (len) std::memcpy(out, text, len);
+    out[len] = 0;
+}
+
+bool composeV(char *out, size_t size, const char *format, va_list args) {
+    if (!out || size == 0 || !format) return false;
+    int n = std::vsnprintf(out, size, format, args);
+    if (n < 0 || size_t(n) >= size) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool compose(char *out, size_t size, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    bool ok = composeV(out, size, format, args);
+    va_end(args);
+    return ok;
+}
+
+bool joinPath(char *out, size_t size, const char *head, const char *tail) {
+    if (!head || !tail) return false;
+    return compose(out, size, "%s%c%s", head, kSeparator, tail);
+}
+
+} // namespace tq

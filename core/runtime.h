@@ -1,0 +1,44 @@
+// Text and arithmetic helpers with the semantics of the Windows runtime the library was designed on,
+// written portably so that every platform computes the same results.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tq {
+
+// _stricmp: compares with ASCII letters folded to lower case.
+int stricmp(const char *a, const char *b);
+
+// _splitpath: drive ("X:"), folder (up to and including the last '\' or '/'), base name, and extension
+// (from the last '.' of the last component, dot included). The views point into `path`.
+struct PathParts {
+    std::string_view drive, folder, name, extension;
+};
+PathParts splitPath(const char *path);
+
+// MulDiv: a * b / c with a 64-bit product, rounded to the nearest integer (halves away from zero);
+// -1 when c is 0 or the quotient does not fit in 32 bits.
+int32_t mulDiv(int32_t a, int32_t b, int32_t c);
+
+// Copies `text` whole into `out` (capacity `size`, terminator included); false, with `out` untouched,
+// when it does not fit.
+bool copyWhole(char *out, size_t size, const char *text);
+// Copies at most size - 1 characters of `text` and terminates: a longer text is cut.
+void copyCut(char *out, size_t size, const char *text);
+
+// Composes with printf rules into `out`; false when the result would not fit (then `out` is empty).
+bool composeV(char *out, size_t size, const char *format, va_list args);
+bool compose(char *out, size_t size, const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// Joins `head` and `tail` with the platform separator into `out`; false when the path would need more
+// than size - 1 characters.
+bool joinPath(char *out, size_t size, const char *head, const char *tail);
+
+} // namespace tq

@@ -1,0 +1,60 @@
+// Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
+#include "core/module_state.h"
+#include "core/runtime.h"
+#include "sessions/registry.h"
+#include "storage/folders.h"
+#include "storage/listings.h"
+
+namespace tq {
+namespace {
+
+// The fixed folders of both trees, in the order they are made sure of. The module tree's root is
+// installed with the client and never created here.
+bool ensureFixedFolders() {
+    char kavo[kMaxPath];
+    if (!joinPath(kavo, sizeof kavo, "funclips", "kavo")) return false;
+    struct Folder {
+        bool documents;
+        const char *name;
+    } const folders[] = {
+        {true, nullptr}, {true, "myclips"}, {false, "funclips"}, {false, kavo}, {false, "resources"}, {true, "live"},
+    };
+    for (const Folder &f : folders) {
+        bool present = f.documents ? fsDocumentsFolderExists(f.name) : fsModuleFolderExists(f.name);
+        if (present) continue;
+        if (!(f.documents ? fsCreateDocumentsFolder(f.name) : fsCreateModuleFolder(f.name))) return false;
+    }
+    return true;
+}
+
+} // namespace
+} // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t InitSessionManager(void) {
+    // A second start without a shut-down starts a new, empty registry.
+    sessionRegistryDestroy();
+    if (!sessionRegistryCreate()) {
+        setLastError(kTQErrorResourceAllocationError);
+        return kTQErrorResourceAllocationError;
+    }
+    setLastError(kTQErrorSuccess);
+    if (!ensureFixedFolders()) {
+        setLastError(kTQErrorFailure);
+        return kTQErrorFailure;
+    }
+    listingsReset();
+    setLastError(kTQErrorSuccess);
+    return kTQErrorSuccess;
+}
+
+TQ_API void CloseSessionManager(void) {
+    char live[kMaxPath];
+    if (fsMakeDocumentsPath("live", live)) TQClearOutDirectory(live);
+    sessionRegistryDestroy();
+}
+
+} // extern "C"

@@ -1,0 +1,343 @@
+/*
+ * TQSessionManager: the file-and-session layer of a video instant-messaging client.
+ *
+ * A host loads the library into its own process, starts it with InitSessionManager, registers one session
+ * per conversation and drives clips, transfers, archives and configuration through the functions below.
+ * Every function runs on the caller's thread; the host calls the library from one thread at a time.
+ *
+ * This header compiles as C99 and as C++. All functions use the C calling convention of the platform and
+ * undecorated names, except fsMakeMovieClipFullyQualified, which has C++ linkage and is therefore only
+ * declared for C++ hosts.
+ *
+ * Records that cross to the host (HostEvent, ControlMessage, ControlTransferContext, TQListCursor,
+ * TQListNode) have fixed layouts. On 32-bit platforms every field sits at its documented byte offset. On
+ * 64-bit platforms every non-pointer word keeps that offset too; see each record for where the wider
+ * pointers are carried.
+ */
+#ifndef TQSESSIONMANAGER_H
+#define TQSESSIONMANAGER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(TQ_BUILDING_LIBRARY)
+#define TQ_API __declspec(dllexport)
+#else
+#define TQ_API __declspec(dllimport)
+#endif
+#else
+#define TQ_API __attribute__((visibility("default")))
+#endif
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+/* Pointers do not fit a 32-bit word: records carry them in fields of their own (see each record). */
+#define TQ_WIDE_POINTERS 1
+#else
+#define TQ_WIDE_POINTERS 0
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Error codes                                                                                           */
+/* ---------------------------------------------------------------------------------------------------- */
+enum {
+    kTQErrorSuccess = 0,
+    kTQErrorFailure = 1,
+    kTQErrorUnknownMsg = 2,
+    kTQErrorCaptureDeviceUnavailable = 3,
+    kTQErrorInternalStateError = 4,
+    kTQErrorNotImplemented = 5,
+    kTQErrorNullPointer = 6,
+    kTQErrorComError = 7,
+    kTQErrorOutOfMemory = 8,
+    kTQErrorResourceAllocationError = 9,
+    kTQErrorResourceUnavailable = 10,
+    kTQErrorNoSessionForUser = 11,
+    kTQErrorFileAlreadyRegistered = 12
+};
+
+/* Host event codes. */
+enum {
+    kTQEventFileRegistered = 1,
+    kTQEventTransferProgress = 2,
+    kTQEventFileUnregistered = 3,
+    kTQEventSessionNeeded = 4,
+    kTQEventBandwidthQuery = 5,
+    kTQEventDiagnostic = 6,
+    kTQEventCPUSpeedQuery = 7,
+    kTQEventPlayPosition = 8,
+    kTQEventRecordPosition = 9,
+    kTQEventAVSetupHelp = 10,
+    kTQEventResolveLink = 11
+};
+
+/* A video control (player or recorder): a window handle on Windows, a number of the host's choosing
+ * elsewhere. 0 means that the control does not exist yet. */
+typedef uint32_t TQWindow;
+
+/* The window message that the library sends to a video control, with wParam 0 and lParam the address of
+ * a ControlMessage. */
+#define TQ_CONTROL_MESSAGE 1030u
+
+/* A 32-bit word that may carry a pointer on a 32-bit platform. On 64-bit platforms the word itself only
+ * carries integers and the pointer travels in the record's pointer fields. */
+#if TQ_WIDE_POINTERS
+typedef union TQWord {
+    int32_t i;
+    uint32_t u;
+} TQWord;
+#else
+typedef union TQWord {
+    int32_t i;
+    uint32_t u;
+    void *p;
+} TQWord;
+#endif
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* HostEvent: 1044 bytes on 32-bit platforms.                                                            */
+/*                                                                                                       */
+/*   0 eventCode      4 sessionWord     8 word8      12 word12                                           */
+/*  16..44 words[0..7] (offsets 16, 20, ..., 44) or diagText[1024]                                       */
+/*  1040 diagTerminator, 1041..1043 reserved                                                             */
+/*                                                                                                       */
+/* The pointer words are those at 4 (event 11: the link text), 8 (event 11: the resolved path), 36 (the  */
+/* control's context), 40 (the file name) and 44 (the remote user). On 64-bit platforms the words at     */
+/* those offsets stay 32-bit and are written as 0 where a pointer is meant; the pointers themselves      */
+/* follow the 1044 bytes, in `pointers`, at offset 1048 (record size 1088). Read and write them with the  */
+/* TQ_EVENT_* macros below, which name the right place on every platform.                                */
+/* ---------------------------------------------------------------------------------------------------- */
+typedef struct TQEventPointers {
+    void *at4;
+    void *at8;
+    void *at36;
+    void *at40;
+    void *at44;
+} TQEventPointers;
+
+typedef struct HostEvent {
+    int32_t eventCode;
+    TQWord sessionWord;
+    TQWord word8;
+    int32_t word12;
+    union {
+        TQWord words[8]; /* offsets 16, 20, 24, 28, 32, 36, 40, 44 */
+        char diagText[1024];
+    } body;
+    char diagTerminator;
+    char reserved[3];
+#if TQ_WIDE_POINTERS
+    char reserved64[4];
+    TQEventPointers pointers;
+#endif
+} HostEvent;
+
+/* Word n of the body stands at byte 16 + 4 * n. */
+#define TQ_EVENT_WORD(e, offset) ((e)->body.words[((offset) - 16) / 4].i)
+
+#if TQ_WIDE_POINTERS
+#define TQ_EVENT_LINK_TEXT(e) ((e)->pointers.at4)     /* event 11, in */
+#define TQ_EVENT_RESOLVED_PATH(e) ((e)->pointers.at8) /* event 11, out */
+#define TQ_EVENT_CONTEXT(e) ((e)->pointers.at36)      /* events 1 to 3 */
+#define TQ_EVENT_FILE_NAME(e) ((e)->pointers.at40)    /* events 1 and 3 */
+#define TQ_EVENT_REMOTE_USER(e) ((e)->pointers.at44)  /* event 4 */
+#else
+#define TQ_EVENT_LINK_TEXT(e) ((e)->sessionWord.p)
+#define TQ_EVENT_RESOLVED_PATH(e) ((e)->word8.p)
+#define TQ_EVENT_CONTEXT(e) ((e)->body.words[5].p)
+#define TQ_EVENT_FILE_NAME(e) ((e)->body.words[6].p)
+#define TQ_EVENT_REMOTE_USER(e) ((e)->body.words[7].p)
+#endif
+
+typedef int32_t (*HostEventProc)(HostEvent *event);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* ControlTransferContext: owned by a control, followed by the library during a transfer.               */
+/*   0..263 the control's own, 264 userData, 268 the control's own, 272 bytesReceived, 276 done,         */
+/*   280 onStarted, 284 onProgress, 288 onFinished (32-bit; on 64-bit: 280, 288, 296).                   */
+/* ---------------------------------------------------------------------------------------------------- */
+typedef int32_t (*TQTransferStartedProc)(uint32_t userData);
+typedef int32_t (*TQTransferProgressProc)(uint32_t userData, int32_t progressValue, int32_t byteCount);
+typedef int32_t (*TQTransferFinishedProc)(uint32_t userData);
+
+typedef struct ControlTransferContext {
+    unsigned char controlData[264];
+    uint32_t userData;
+    uint32_t controlWord;
+    int32_t bytesReceived;
+    int32_t done;
+    TQTransferStartedProc onStarted;
+    TQTransferProgressProc onProgress;
+    TQTransferFinishedProc onFinished;
+} ControlTransferContext;
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* ControlMessage: sent with TQ_CONTROL_MESSAGE.                                                        */
+/*   0 fileName, 4 kind (1 movie, 2 picture), 8 complete, 12 context (32-bit).                           */
+/*   On 64-bit the words at 0 and 12 are 0 and the pointers follow at 16 (fileName) and 24 (context);    */
+/*   use TQ_MESSAGE_FILE_NAME and TQ_MESSAGE_CONTEXT.                                                     */
+/* ---------------------------------------------------------------------------------------------------- */
+typedef struct ControlMessage {
+#if TQ_WIDE_POINTERS
+    uint32_t fileNameWord;
+    int32_t kind;
+    int32_t complete;
+    uint32_t contextWord;
+    const char *fileName;
+    ControlTransferContext *context;
+#else
+    const char *fileName;
+    int32_t kind;
+    int32_t complete;
+    ControlTransferContext *context;
+#endif
+} ControlMessage;
+
+#define TQ_MESSAGE_FILE_NAME(m) ((m)->fileName)
+#define TQ_MESSAGE_CONTEXT(m) ((m)->context)
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* List cursor and node, reached by the host through the configuration iterators.                       */
+/*   cursor: 0 previous node, 4 current node; node: 0 element, 4 next node (32-bit).                     */
+/*   On 64-bit both records hold two 8-byte pointers in the same order.                                  */
+/* ---------------------------------------------------------------------------------------------------- */
+typedef struct TQListNode {
+    void *element;
+    struct TQListNode *next;
+} TQListNode;
+
+typedef struct TQListCursor {
+    TQListNode *previous;
+    TQListNode *current;
+} TQListCursor;
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Start-up and shut-down                                                                                */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t InitSessionManager(void);
+TQ_API void CloseSessionManager(void);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Host events and diagnostics                                                                           */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API void TQInstallEventProc(HostEventProc proc);
+TQ_API void TQDiag(int32_t first, const char *format, ...);
+TQ_API void TQDiagTag(int32_t first, int32_t tag, const char *format, ...);
+TQ_API int32_t TQDiagTagData(int32_t first, int32_t tag, int32_t data);
+TQ_API int32_t TQGetMostRecentBandwidthMeasurement(int32_t first, int32_t *out);
+TQ_API int32_t TQGetCPUSpeed(int32_t first, int32_t *out);
+TQ_API void TQDisplayAVSetupHelp(int32_t value);
+TQ_API void TQUpdatePlayPosition(int32_t first, int32_t second, int32_t position);
+TQ_API void TQUpdateRecordPosition(int32_t first, int32_t second, int32_t position);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Sessions. Screen names longer than 32 characters are cut to their first 32.                           */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
+                               const char *remoteUser);
+TQ_API int32_t TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
+                                  const char *localUser, const char *remoteUser);
+TQ_API int32_t TQDestroySession(int32_t sessionId);
+TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost);
+TQ_API int32_t smGetLiveDirExists(int32_t sessionId);
+TQ_API int32_t smSetLiveDirCreated(int32_t sessionId);
+TQ_API int32_t smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength);
+TQ_API int32_t smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength);
+TQ_API TQWindow smGetPlayerForSession(int32_t sessionId);
+TQ_API TQWindow smGetRecorderForSession(int32_t sessionId);
+TQ_API int32_t smGetSessionForRemoteUser(const char *remoteUser);
+TQ_API int32_t smGetSessionContainingVideoControl(TQWindow control);
+TQ_API int32_t smLocalAndRemoteUserAreSame(int32_t sessionId);
+TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Folders. Output buffers hold at least 260 characters.                                                 */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder);
+TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder);
+TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder);
+TQ_API int32_t TQGetResourceFolderName(char *folder);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Listings and file kinds                                                                               */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t TQGetFirstFileName(const char *folder, char *name);
+TQ_API int32_t TQGetNextFileName(char *name);
+TQ_API int32_t TQGetFirstFolder(const char *folder, char *name);
+TQ_API int32_t TQGetNextFolder(char *name);
+TQ_API int32_t TQClearOutDirectory(const char *folder);
+TQ_API int32_t TQIsMovieFile(const char *name);
+TQ_API int32_t TQIsPictureFile(const char *name);
+TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Live session folders                                                                                  */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension);
+TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
+                                   const char *extension);
+TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
+                                     uint32_t destinationSize, char *folder, uint32_t folderSize,
+                                     int32_t toMyClips);
+TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
+                                         uint32_t pathSize);
+TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide, const char *fileName,
+                                                    char *path);
+TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name);
+TQ_API int32_t fsGetNextFileNameInSession(char *name);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* My Clips and themes                                                                                   */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
+TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName);
+TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
+                                     const char *oldName);
+TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
+TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second);
+TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Playback and transfers                                                                                */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local);
+TQ_API void TQPlayQueuedMovies(int32_t sessionId);
+TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes, int32_t silent,
+                              int32_t local, int32_t hostValue);
+TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount);
+TQ_API int32_t TQUnregisterFile(const char *fileName);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Session archive                                                                                       */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength);
+
+/* ---------------------------------------------------------------------------------------------------- */
+/* Configuration                                                                                         */
+/* ---------------------------------------------------------------------------------------------------- */
+TQ_API int32_t InitializeXmlConfigModule(void);
+TQ_API void ReleaseXmlConfigResources(void);
+TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameterName);
+TQ_API TQListCursor *TQGetBandwidthLevelIterator(void);
+TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor);
+TQ_API double TQGetBandwidthLevelBoundary(TQListCursor *cursor);
+TQ_API TQListCursor *TQGetCPULevelIterator(TQListCursor *bandwidthLevels);
+TQ_API const char *TQGetCPULevelName(TQListCursor *cursor);
+TQ_API uint16_t TQGetCPULevelBoundary(TQListCursor *cursor);
+TQ_API TQListCursor *TQGetServiceLevelItemIterator(TQListCursor *cpuLevels);
+TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor);
+TQ_API const char *TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
+                                              const char *parameterName);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/* The one export with C++ linkage: its decorated name encodes its argument types. */
+TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path);
+#endif
+
+#endif /* TQSESSIONMANAGER_H */

@@ -1,0 +1,59 @@
+#include "storage/file_kinds.h"
+
+#include "core/module_state.h"
+#include "core/runtime.h"
+
+#include <cstring>
+
+namespace tq {
+
+int32_t fileKind(const char *name) {
+    if (TQIsMovieFile(name)) return kKindMovie;
+    if (TQIsPictureFile(name)) return kKindPicture;
+    return 0;
+}
+
+} // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t TQIsMovieFile(const char *name) {
+    if (!name) return 0;
+    const char *dot = std::strrchr(name, '.');
+    if (!dot) return 0;
+    return stricmp(dot, ".avi") == 0 || stricmp(dot, ".mov") == 0 ? 1 : 0;
+}
+
+TQ_API int32_t TQIsPictureFile(const char *name) {
+    if (!name) return 0;
+    // The extension is held in 12 characters with the terminator: a longer one is never a picture.
+    std::string_view ext = splitPath(name).extension;
+    if (ext.empty() || ext.size() > 11) return 0;
+    char buffer[12];
+    std::memcpy(buffer, ext.data(), ext.size());
+    buffer[ext.size()] = 0;
+    for (const char *known : {".bmp", ".gif", ".jpg", ".jpeg"})
+        if (stricmp(buffer, known) == 0) return 1;
+    return 0;
+}
+
+TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath) {
+    const char *dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!dot) {
+        setLastError(kTQErrorNullPointer);
+        return 0;
+    }
+    setLastError(kTQErrorFailure);
+    if (stricmp(dot, ".tqsession") != 0) return 0;
+    if (!pagePath) {
+        setLastError(kTQErrorSuccess);
+        return 1;
+    }
+    if (!joinPath(pagePath, kMaxPath, path, "readme.html") || !platform().pathExists(pagePath)) return 0;
+    setLastError(kTQErrorSuccess);
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,13 @@
+// The kinds of file the library handles.
+#pragma once
+
+#include <cstdint>
+
+namespace tq {
+
+enum { kKindMovie = 1, kKindPicture = 2 };
+
+// 1 for a movie, 2 for a picture, 0 for neither (a movie is tested first).
+int32_t fileKind(const char *name);
+
+} // namespace tq

@@ -1,0 +1,122 @@
+#include "storage/folders.h"
+
+#include "core/module_state.h"
+#include "core/runtime.h"
+#include "tqsessionmanager.h"
+
+#include <cstring>
+
+namespace tq {
+
+namespace {
+constexpr const char *kLumo = "lumo";
+
+bool joined(char *out, const char *head, const char *tail) { return joinPath(out, kMaxPath, head, tail); }
+
+// `<module folder>/lumo/<parts...>` with the platform separator between the parts.
+int modulePath2(char *out, const char *a, const char *b) {
+    char relative[kMaxPath];
+    if (!joined(relative, a, b)) return 0;
+    return fsMakeModulePath(out, relative);
+}
+
+int failWith1(int ok) {
+    setLastError(ok ? kTQErrorSuccess : kTQErrorFailure);
+    return ok;
+}
+} // namespace
+
+bool isPlainComponent(const char *name) {
+    if (!name || !*name) return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    if (std::strpbrk(name, "\\/")) return false;
+    if (name[1] == ':') return false;
+    return true;
+}
+
+bool localNameForPath(int sessionId, char (&name)[33]) {
+    return smGetLocalUserForSession(sessionId, name, sizeof name) && isPlainComponent(name);
+}
+
+int fsMakeDocumentsPath(const char *name, char *out) {
+    char documents[kMaxPath];
+    if (!out || !platform().documentsFolder(documents)) return 0;
+    char lumo[kMaxPath];
+    if (!joined(lumo, documents, kLumo)) return 0;
+    if (!name) return copyWhole(out, kMaxPath, lumo) ? 1 : 0;
+    return joined(out, lumo, name) ? 1 : 0;
+}
+
+int fsMakeModulePath(char *out, const char *relative) {
+    char file[kMaxPath];
+    if (!out || !relative) return 0;
+    int len = platform().moduleFilePath(state().instance, file, kMaxPath);
+    if (len <= 0 || len >= kMaxPath) return 0;
+    char *cut = std::strrchr(file, kSeparator);
+    if (cut)
+        cut[1] = 0; // keeps the separator
+    else
+        file[0] = 0; // no folder: the tree is relative
+    return compose(out, kMaxPath, "%s%s%c%s", file, kLumo, kSeparator, relative) ? 1 : 0;
+}
+
+int fsDocumentsFolderExists(const char *name) {
+    char path[kMaxPath];
+    return fsMakeDocumentsPath(name, path) && platform().pathExists(path) ? 1 : 0;
+}
+
+int fsModuleFolderExists(const char *relative) {
+    char path[kMaxPath];
+    return fsMakeModulePath(path, relative) && platform().pathExists(path) ? 1 : 0;
+}
+
+int fsCreateDocumentsFolder(const char *name) {
+    char path[kMaxPath];
+    return fsMakeDocumentsPath(name, path) && platform().createDirectory(path) ? 1 : 0;
+}
+
+int fsCreateModuleFolder(const char *relative) {
+    char path[kMaxPath];
+    return fsMakeModulePath(path, relative) && platform().createDirectory(path) ? 1 : 0;
+}
+
+} // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
+    char myclips[kMaxPath], local[33];
+    if (!folder || !fsMakeDocumentsPath("myclips", myclips) || !localNameForPath(sessionId, local) ||
+        !joined(folder, myclips, local))
+        return failWith1(0);
+    if (platform().pathExists(folder)) return failWith1(1);
+    return failWith1(platform().createDirectory(folder) ? 1 : 0);
+}
+
+TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
+    char local[33];
+    return failWith1(folder && localNameForPath(sessionId, local) && modulePath2(folder, "funclips", local));
+}
+
+TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
+    return failWith1(folder && modulePath2(folder, "funclips", "kavo"));
+}
+
+TQ_API int32_t TQGetResourceFolderName(char *folder) { return failWith1(folder && fsMakeModulePath(folder, "resources")); }
+
+} // extern "C"
+
+// C++ linkage, so that its exported name carries its argument types.
+TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path) {
+    char kavo[kMaxPath], sub[kMaxPath];
+    if (!path) return setLastError(kTQErrorFailure);
+    // A path that cannot be built leaves an empty text, never a shorter path that names something else.
+    if (!subfolder || !fileName || !modulePath2(kavo, "funclips", "kavo") || !joined(sub, kavo, subfolder) ||
+        !joined(path, sub, fileName)) {
+        path[0] = 0;
+        return setLastError(kTQErrorFailure);
+    }
+    setLastError(kTQErrorSuccess);
+}

@@ -1,0 +1,58 @@
+// A private install for each test: the library file and its lumo tree copied into a fresh folder, a
+// documents folder of the test's own, and the library loaded from there as a host loads it.
+#pragma once
+
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tqtest {
+
+namespace fs = std::filesystem;
+
+// The library's path separator on this platform.
+#if defined(_WIN32)
+inline constexpr char kSep = '\\';
+#else
+inline constexpr char kSep = '/';
+#endif
+
+// Joins parts with the library's separator, as the library composes its paths.
+std::string join(std::initializer_list<std::string> parts);
+
+void writeFile(const std::string &path, const std::string &content);
+std::string readFile(const std::string &path);
+bool exists(const std::string &path);
+bool isDirectory(const std::string &path);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> entries(const std::string &folder);
+
+// Records every host event, byte for byte, and answers as the test says.
+struct EventRecorder {
+    static std::vector<HostEvent> events;
+    static std::function<int32_t(HostEvent *)> answer;
+    static int32_t proc(HostEvent *event);
+    static void reset();
+};
+
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Library tq;
+    std::string root;       // the test's own folder
+    std::string appDir;     // holds the library file and lumo/
+    std::string documents;  // the documents folder the library sees
+
+    std::string moduleLumo() const { return join({appDir, "lumo"}); }
+    std::string documentsLumo() const { return join({documents, "lumo"}); }
+};
+
+} // namespace tqtest

@@ -1,0 +1,33 @@
+#include "support/library.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace tqtest {
+
+void *openLibrary(const std::string &path, std::string *error) {
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h && error) *error = dlerror();
+    return h;
+}
+
+void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
+
+void closeLibrary(void *handle) { dlclose(handle); }
+
+void setEnvironment(const char *name, const char *value) {
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+std::string prepareDocuments(const std::string &home) {
+    std::string documents = home + "/Documents";
+    setEnvironment("HOME", home.c_str());
+    setEnvironment("XDG_CONFIG_HOME", (home + "/.config").c_str());
+    setEnvironment("XDG_DOCUMENTS_DIR", documents.c_str());
+    return documents;
+}
+
+} // namespace tqtest
