@@ -4,6 +4,7 @@
 #include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
+#include "transfers/movie_queue.h"
 
 namespace tq {
 namespace {
@@ -35,7 +36,9 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t InitSessionManager(void) {
-    // A second start without a shut-down starts a new, empty registry.
+    // A second start without a shut-down starts a new, empty registry and queue: what was queued belongs
+    // to sessions that are no longer known.
+    movieQueueDestroy();
     sessionRegistryDestroy();
     if (!sessionRegistryCreate()) {
         setLastError(kTQErrorResourceAllocationError);
@@ -47,6 +50,8 @@ TQ_API int32_t InitSessionManager(void) {
         return kTQErrorFailure;
     }
     listingsReset();
+    // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.
+    movieQueueCreate();
     setLastError(kTQErrorSuccess);
     return kTQErrorSuccess;
 }
@@ -54,6 +59,7 @@ TQ_API int32_t InitSessionManager(void) {
 TQ_API void CloseSessionManager(void) {
     char live[kMaxPath];
     if (fsMakeDocumentsPath("live", live)) TQClearOutDirectory(live);
+    movieQueueDestroy();
     sessionRegistryDestroy();
 }
 

@@ -302,13 +302,34 @@ TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *seco
 TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 
 /* ---------------------------------------------------------------------------------------------------- */
-/* Playback and transfers                                                                                */
+/* Playback and transfers. `local` 1 means the session's recorder, any other value its player. A file    */
+/* name holds at most 263 characters: a longer one is refused with kTQErrorNullPointer, never cut.        */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/* Queues a finished movie or picture until its control exists. kTQErrorSuccess; kTQErrorFailure for a
+ * file of neither kind; kTQErrorNullPointer for a name over 263 characters; kTQErrorResourceUnavailable
+ * when the item cannot be allocated or queued (also before InitSessionManager). */
 TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local);
+/* Hands every queued file of the session to its control (TQ_CONTROL_MESSAGE, complete 1) and removes it,
+ * also when that control still does not exist. Session 0 does nothing. */
 TQ_API void TQPlayQueuedMovies(int32_t sessionId);
+/* Registers a transfer with the session of `remoteUser` (at most 19 at once), sends kTQEventFileRegistered
+ * and, unless `silent`, the control message (complete 0) to the control that `local` picks, whether or
+ * not a host event procedure is installed. Results: kTQErrorSuccess; kTQErrorFileAlreadyRegistered for a
+ * name registered already in any letter case; kTQErrorNoSessionForUser; kTQErrorResourceUnavailable when
+ * 19 transfers are registered; kTQErrorNullPointer for a null name or one over 263 characters (these
+ * three change nothing and send no event); kTQErrorFailure for a non-silent file that is neither movie
+ * nor picture (after the event, not registered); any other value is the control's non-zero answer (the
+ * transfer is registered all the same). */
 TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes, int32_t silent,
                               int32_t local, int32_t hostValue);
+/* Adds `byteCount` moved bytes to the transfer of exactly `fileName` (case included) and sends
+ * kTQEventTransferProgress with the percentage (-1 while totalBytes is 0) and the rate in bytes per
+ * second since the first report (0 at the first report, -1 when no millisecond has passed). An unknown
+ * name is ignored. */
 TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount);
+/* Ends the transfer of exactly `fileName`: the context's onFinished and done, the hand-over of a file
+ * whose control did not exist at its start (or its queueing), kTQEventFileUnregistered. Always 0. */
 TQ_API int32_t TQUnregisterFile(const char *fileName);
 
 /* ---------------------------------------------------------------------------------------------------- */

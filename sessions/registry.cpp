@@ -122,6 +122,8 @@ TQ_API int32_t TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow r
     if (recorder) r->recorder = recorder;
     if (localUser) storeName(r->localUser, localUser);
     if (remoteUser) storeName(r->remoteUser, remoteUser);
+    // Both controls known: what was queued for the session can reach them now.
+    if (r->player && r->recorder) TQPlayQueuedMovies(sessionId);
     return kTQErrorSuccess;
 }
 

@@ -1,0 +1,76 @@
+#include "support/controls.h"
+
+#include <cstring>
+
+namespace tqtest {
+
+std::vector<SeenMessage> ControlRecorder::seen;
+std::function<intptr_t(uint32_t, ControlMessage *)> ControlRecorder::answer;
+
+intptr_t ControlRecorder::proc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto *m = reinterpret_cast<ControlMessage *>(lParam);
+    SeenMessage s{control, message, wParam, {}, 0, 0, false, true};
+    if (m) {
+        const char *name = TQ_MESSAGE_FILE_NAME(m);
+        s.fileName = name ? name : "(null)";
+        s.kind = m->kind;
+        s.complete = m->complete;
+        s.contextWasNull = TQ_MESSAGE_CONTEXT(m) == nullptr;
+#if TQ_WIDE_POINTERS
+        s.pointerWordsZero = m->fileNameWord == 0 && m->contextWord == 0;
+#endif
+    }
+    seen.push_back(s);
+    return answer && m ? answer(control, m) : 0;
+}
+
+void ControlRecorder::reset() {
+    seen.clear();
+    answer = nullptr;
+}
+
+std::vector<ContextCall> ContextRecorder::calls;
+std::function<void(const ContextCall &)> ContextRecorder::during;
+ControlTransferContext ContextRecorder::context;
+
+namespace {
+void record(const char *what, uint32_t userData, int32_t progressValue, int32_t byteCount) {
+    ContextCall call{what,
+                     userData,
+                     progressValue,
+                     byteCount,
+                     ContextRecorder::context.bytesReceived,
+                     ContextRecorder::context.done};
+    ContextRecorder::calls.push_back(call);
+    if (ContextRecorder::during) ContextRecorder::during(call);
+}
+int32_t onStarted(uint32_t userData) {
+    record("started", userData, 0, 0);
+    return 0;
+}
+int32_t onProgress(uint32_t userData, int32_t progressValue, int32_t byteCount) {
+    record("progress", userData, progressValue, byteCount);
+    return 0;
+}
+int32_t onFinished(uint32_t userData) {
+    record("finished", userData, 0, 0);
+    return 0;
+}
+} // namespace
+
+void ContextRecorder::reset() {
+    calls.clear();
+    during = nullptr;
+    std::memset(&context, 0, sizeof context);
+    context.userData = 7;
+    context.onStarted = onStarted;
+    context.onProgress = onProgress;
+    context.onFinished = onFinished;
+}
+
+std::vector<std::string> DebugRecorder::lines;
+void DebugRecorder::proc(const char *line) {
+    lines.push_back(line ? line : "(null)");
+}
+
+} // namespace tqtest

@@ -1,0 +1,59 @@
+// Video controls, transfer contexts and a debug output made by the test: each records what the library
+// does to it and answers as the test scripts it.
+#pragma once
+
+#include "tqsessionmanager.h"
+#include "tqsessionmanager_host.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tqtest {
+
+// One control message as the control saw it during the call.
+struct SeenMessage {
+    uint32_t control;
+    uint32_t message;
+    uintptr_t wParam;
+    std::string fileName;
+    int32_t kind;
+    int32_t complete;
+    bool contextWasNull;   // the library always sends a null context
+    bool pointerWordsZero; // on wide-pointer platforms the 32-bit words at 0 and 12 stay 0
+};
+
+// Attach ControlRecorder::proc to every control handle of the test.
+struct ControlRecorder {
+    static std::vector<SeenMessage> seen;
+    // Scripts the answer (and may store a context in the message); 0 and no context when unset.
+    static std::function<intptr_t(uint32_t control, ControlMessage *message)> answer;
+    static intptr_t proc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    static void reset();
+};
+
+// A context whose callbacks record each call, with the counters as they stood at that moment.
+struct ContextCall {
+    std::string what; // "started", "progress", "finished"
+    uint32_t userData;
+    int32_t progressValue;
+    int32_t byteCount;
+    int32_t bytesReceived;
+    int32_t done;
+};
+
+struct ContextRecorder {
+    static std::vector<ContextCall> calls;
+    // Runs inside a callback, after it was recorded (to call back into the library).
+    static std::function<void(const ContextCall &)> during;
+    static ControlTransferContext context; // userData 7 and all three callbacks after reset()
+    static void reset();
+};
+
+struct DebugRecorder {
+    static std::vector<std::string> lines;
+    static void proc(const char *line);
+};
+
+} // namespace tqtest
