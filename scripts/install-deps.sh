@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
-# Usage: scripts/install-deps.sh [linux] [i386] [windows] [browser] [tools]  (default: linux)
+# Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools]  (default: linux)
 set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(linux)
@@ -9,6 +9,7 @@ packages=()
 for g in "${groups[@]}"; do
   case "$g" in
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
+    bench) packages+=(libbenchmark-dev) ;;
     *) echo "install-deps: unknown group $g" >&2; exit 2 ;;
   esac
 done

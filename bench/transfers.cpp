@@ -1,0 +1,91 @@
+// The hot path of a transfer: one progress report with a host event procedure installed and a context
+// with onProgress, beside a bare call of the same two procedures and one read of the platform clock.
+// The library's own cost per report is the difference; compare the figures as ratios of one run.
+#include "core/module_state.h"
+#include "sessions/registry.h"
+#include "transfers/movie_queue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+constexpr TQWindow kPlayer = 0x101;
+
+int32_t onEvent(HostEvent *event) {
+    benchmark::DoNotOptimize(event->word12);
+    return 0;
+}
+
+int32_t onProgress(uint32_t, int32_t, int32_t byteCount) {
+    benchmark::DoNotOptimize(byteCount);
+    return 0;
+}
+
+ControlTransferContext g_context;
+
+intptr_t acceptingControl(uint32_t, uint32_t, uintptr_t, intptr_t lParam) {
+    TQ_MESSAGE_CONTEXT(reinterpret_cast<ControlMessage *>(lParam)) = &g_context;
+    return 0;
+}
+
+// A session with `entries` transfers registered; the last one is reported on.
+std::string setUp(int entries) {
+    tq::platform().documentsFolder = [](char *) { return 0; }; // nothing reaches the user's folders
+    tq::sessionRegistryCreate();
+    tq::movieQueueCreate();
+    TQCreateSession(5, kPlayer, 0x102, "me", "bob");
+    TQHostAttachControl(kPlayer, acceptingControl);
+    g_context.userData = 7;
+    g_context.onProgress = onProgress;
+    TQInstallEventProc(onEvent);
+    std::string name;
+    for (int i = 0; i < entries; ++i) {
+        name = "C:\\lumo\\live\\session\\remote\\clip" + std::to_string(i) + ".mov";
+        TQRegisterFile("bob", name.c_str(), 1 << 30, 0, 0, i);
+    }
+    return name;
+}
+
+void tearDown(int entries) {
+    for (int i = 0; i < entries; ++i)
+        TQUnregisterFile(("C:\\lumo\\live\\session\\remote\\clip" + std::to_string(i) + ".mov").c_str());
+    TQInstallEventProc(nullptr);
+    tq::movieQueueDestroy();
+    tq::sessionRegistryDestroy();
+    tq::restoreDefaultPlatform();
+}
+
+void BM_ProgressReport(benchmark::State &state) {
+    int entries = int(state.range(0));
+    std::string name = setUp(entries);
+    for (auto _ : state)
+        TQFileTransferProgress(name.c_str(), 1, 100);
+    tearDown(entries);
+}
+BENCHMARK(BM_ProgressReport)->Arg(1)->Arg(19);
+
+// What a report cannot do without: the two procedures it calls, through pointers the compiler cannot see.
+void BM_BareProcedures(benchmark::State &state) {
+    HostEvent event{};
+    HostEventProc proc = onEvent;
+    TQTransferProgressProc progress = onProgress;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(proc);
+        benchmark::DoNotOptimize(progress);
+        progress(7, 1, 100);
+        proc(&event);
+    }
+}
+BENCHMARK(BM_BareProcedures);
+
+void BM_ClockRead(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tq::platform().clockMilliseconds());
+}
+BENCHMARK(BM_ClockRead);
+
+} // namespace
+
+BENCHMARK_MAIN();
