@@ -488,6 +488,8 @@ TEST_F(Transfers, OverLongNamesAreRefused) {
 
     ASSERT_EQ(kTQErrorSuccess, tq.TQRegisterFile("bob", longest.c_str(), 10, 0, 0, 0));
     ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, longest.c_str(), 0));
+    ASSERT_EQ(1u, DebugRecorder::lines.size());
+    EXPECT_EQ(("Adding " + longest).substr(0, 255), DebugRecorder::lines[0]) << "a debug line is cut to 256";
     EXPECT_EQ(kTQErrorNullPointer, tq.TQRegisterFile("bob", cutToLongest.c_str(), 10, 0, 0, 0));
     tq.TQFileTransferProgress(cutToLongest.c_str(), 1, 1);
     tq.TQUnregisterFile(cutToLongest.c_str());
