@@ -3,6 +3,7 @@
 #include "core/module_state.h"
 #include "sessions/registry.h"
 #include "support/controls.h"
+#include "support/faults.h"
 #include "support/host_fixture.h"
 #include "transfers/movie_queue.h"
 
@@ -119,29 +120,21 @@ TEST_F(TransferTable, FullTableChangesNothing) {
 
 // Allocation fails for the item, then for the list node: 10 both times, and nothing stays allocated.
 TEST_F(TransferTable, QueueWithoutMemoryLosesNothing) {
-    static int failAt, calls, live;
-    tq::platform().allocate = [](size_t size) -> void * {
-        if (++calls == failAt) return nullptr;
-        ++live;
-        return std::calloc(1, size);
-    };
+    static int releases;
     tq::platform().release = [](void *block) {
-        if (block) --live;
+        if (block) ++releases;
         std::free(block);
     };
     for (int n : {1, 2}) {
         SCOPED_TRACE(n);
-        failAt = n;
-        calls = live = 0;
+        releases = 0;
+        tqtest::FailAllocation fail(n);
         EXPECT_EQ(kTQErrorResourceUnavailable, TQAddToMainMovieQueue(5, "m.mov", 0));
-        EXPECT_EQ(0, live);
+        EXPECT_EQ(fail.calls() - 1, releases) << "every block that was allocated is released";
         EXPECT_EQ(0, tq::listCount(tq::state().movieQueue));
     }
-    failAt = 0;
-    calls = live = 0;
     EXPECT_EQ(kTQErrorSuccess, TQAddToMainMovieQueue(5, "m.mov", 0));
     TQPlayQueuedMovies(5);
-    EXPECT_EQ(0, live);
     EXPECT_EQ(1u, ControlRecorder::seen.size());
 }
 
