@@ -10,6 +10,7 @@ for g in "${groups[@]}"; do
   case "$g" in
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
     bench) packages+=(libbenchmark-dev) ;;
+    tools) packages+=(python3 libjpeg-turbo-progs) ;;
     *) echo "install-deps: unknown group $g" >&2; exit 2 ;;
   esac
 done
