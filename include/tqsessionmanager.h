@@ -292,12 +292,65 @@ TQ_API int32_t fsGetNextFileNameInSession(char *name);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* My Clips and themes                                                                                   */
+/*                                                                                                       */
+/* Names given for My Clips (to delete, the old and the new name of a rename) are names of entries of    */
+/* the local user's My Clips folder, as its listing gives them, never paths. No path longer than 259     */
+/* characters is ever composed: a name that would need one is treated as described for each function.   */
+/* Every new session's My Clips folder receives the default picture KAVOPicture.jpg from the installed   */
+/* resources (TQCreateSession); a picture of that name already there, file or folder, is left untouched. */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/* Offers a clip for saving into My Clips with a save dialog. A non-zero remoteSide means the clip is the
+ * remote user's: the proposed name "<remote user> <n>" is built from the remote screen name and the
+ * player control owns the dialog; zero means the local user's name and the recorder. <n> is the smallest
+ * number from 1 for which nothing (file or folder) named "<name> <n><extension>" is in My Clips, the
+ * extension being the clip path from its last dot on. Movies (.mov, .avi) are offered with the movie
+ * filter and the default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's
+ * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced.
+ * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
+ * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or ".."). */
 TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
+
+/* Asks "Are you sure you want to delete this clip?" (TQ_MB_OKCANCEL), then deletes the file. Results:
+ * any answer but TQ_IDOK, returned as it is (TQ_IDCANCEL; 0 when the box could not be shown); 0 when My
+ * Clips cannot be named (unknown session) or the system refuses the deletion; -1 when My Clips has no
+ * entry of that name, which includes a null name, a name holding a separator, a drive prefix or a
+ * wildcard (* or ?), "." and "..", and a name that would make the path longer than 259 characters; 1
+ * for a folder, which is left as it is (saved sessions are folders); 1 when the file was deleted. */
 TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName);
+
+/* Renames an entry of My Clips, a file or a saved session folder: NEW name first, then the OLD name.
+ * Returns 1 when it was renamed, else 0. The new name is validated first; the first failing check shows
+ * its error box (caption "Invalid Name", TQ_MB_ICONERROR) and returns 0:
+ *   1. the base name (without extension) is empty or only white space: "A name may not consist of only
+ *      spaces";
+ *   2. the name holds any of \ / : * ? " < > | (so no drive or folder part): "A name may not contain any
+ *      of the following characters:...";
+ *   (an unknown session: 0 without a box)
+ *   3. the base name, 4 characters for an extension, a separator and the My Clips path come to 260 or
+ *      more, or the real path would be longer than 259 characters (an extension longer than 4):
+ *      "The name you provided is too long.";
+ *   4. something of the new name exists in My Clips (also the old name itself): "A clip or session with
+ *      this name already exists. Please choose a different name."
+ * A null new name returns 0 without a box. An old name that is null, is no plain entry name (separator,
+ * drive prefix, "." or ".."), would make a path longer than 259 characters, or names nothing, returns 0
+ * without a box, as does a move that the system refuses. */
 TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
                                      const char *oldName);
+
+/* The default movie theme: two texts of the host's choosing, kept as two lines of themes.cfg in the
+ * local user's clip-settings folder (TQGetMyMovieClipsFolderName). Create and Set write the file anew
+ * and return 1, or 0 when the folder cannot be named, the file cannot be opened or written (a full disk
+ * is reported, and may leave the file cut), a value is null (then nothing is touched), or the folder
+ * path leaves no room for "themes.cfg". Create makes the clip-settings folder first when it is missing;
+ * Set never does. */
 TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
+/* Reads both values into buffers of at least 260 characters and returns 1, or 0 when a buffer is null,
+ * the file is missing (or its path would be longer than 259 characters), or it holds fewer than two
+ * lines; the buffers may then hold what was read so far. Each value is read up to its line break, which
+ * may be LF or CR LF, so a file written on either platform reads back on the other. A value of up to 259
+ * characters reads back as written; a longer one arrives as its first 259 characters, and the rest of
+ * its line becomes the second value. A value that holds a line break is read as two lines. */
 TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second);
 TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 

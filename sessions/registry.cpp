@@ -2,6 +2,7 @@
 
 #include "core/host_events.h"
 #include "core/runtime.h"
+#include "storage/my_clips.h"
 
 #include <cstring>
 
@@ -9,11 +10,17 @@ namespace tq {
 
 namespace {
 
-SessionState &sessions() { return state().sessions; }
+SessionState &sessions() {
+    return state().sessions;
+}
 
-void storeName(char (&field)[kScreenNameMax + 1], const char *name) { copyCut(field, sizeof field, name); }
+void storeName(char (&field)[kScreenNameMax + 1], const char *name) {
+    copyCut(field, sizeof field, name);
+}
 
-void releaseRecord(void *record) { platform().release(record); }
+void releaseRecord(void *record) {
+    platform().release(record);
+}
 
 SessionRecord *findWithMode(int32_t mode, const void *target) {
     sessions().compareMode = mode;
@@ -55,7 +62,9 @@ int32_t sessionCompare(const void *element, const void *target) {
     }
 }
 
-SessionRecord *sessionFindById(int32_t sessionId) { return findWithMode(kSessionCompareById, &sessionId); }
+SessionRecord *sessionFindById(int32_t sessionId) {
+    return findWithMode(kSessionCompareById, &sessionId);
+}
 
 SessionRecord *sessionFindByRemoteUser(const char *name) {
     return name ? findWithMode(kSessionCompareByRemoteUser, name) : nullptr;
@@ -107,6 +116,8 @@ TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow reco
         releaseRecord(r);
         return kTQErrorFailure;
     }
+    // A session is registered even when the picture cannot be put in place.
+    ProvisionDefaultPicture(sessionId);
     return kTQErrorSuccess;
 }
 

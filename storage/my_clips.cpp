@@ -1,0 +1,183 @@
+#include "storage/my_clips.h"
+
+#include "core/host_extension.h"
+#include "core/module_state.h"
+#include "core/runtime.h"
+#include "storage/folders.h"
+#include "storage/unique_name.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace tq {
+
+namespace {
+
+constexpr const char *kDefaultPicture = "KAVOPicture.jpg";
+
+// Texts of the string table.
+enum : unsigned {
+    kTextNameTaken = 1,
+    kTextInvalidName = 2,
+    kTextTooLong = 3,
+    kTextForbiddenCharacter = 4,
+    kTextBlank = 5,
+    kTextConfirmDelete = 6,
+    kTextDeletingClip = 7,
+    kTextMovieFilter = 10,
+    kTextPictureFilter = 11,
+};
+constexpr int kTextSize = 256;
+// Screen names are read into a buffer wider than any stored name.
+constexpr int kScreenNameBuffer = 52;
+
+constexpr uint32_t kSaveFlags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
+// The characters that no new name may hold anywhere.
+constexpr const char *kForbiddenInName = "\\/:*?\"<>|";
+// A new name's length is judged as if it ended in ".mov".
+constexpr size_t kAssumedExtension = 4;
+
+int32_t fail(int32_t code, int32_t result = 0) {
+    setLastError(code);
+    return result;
+}
+
+bool isBlank(std::string_view text) {
+    for (unsigned char c : text)
+        if (c != ' ' && (c < '\t' || c > '\r')) return false;
+    return true;
+}
+
+// `<folder>/<name>` for a name that stands for one entry of the folder and leaves the path within
+// kMaxPath. Wildcards are refused too: a directory search would read them as a pattern and find some
+// other entry.
+bool entryPath(char *out, const char *folder, const char *name, bool wildcardsMatter) {
+    if (!isPlainComponent(name)) return false;
+    if (wildcardsMatter && std::strpbrk(name, "*?")) return false;
+    return joinPath(out, kMaxPath, folder, name);
+}
+
+int32_t refuseName(TQWindow owner, unsigned text) {
+    char message[kTextSize], caption[kTextSize];
+    loadText(text, message, sizeof message);
+    loadText(kTextInvalidName, caption, sizeof caption);
+    showMessageBox(owner, message, caption, TQ_MB_ICONERROR);
+    return fail(kTQErrorFailure);
+}
+
+} // namespace
+
+int ProvisionDefaultPicture(int32_t sessionId) {
+    char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
+    if (!TQGetMyClipsFolderName(sessionId, folder)) return 0;
+    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return fail(kTQErrorFailure);
+    if (platform().pathExists(target)) return 1;
+    if (!TQGetResourceFolderName(resources) || !joinPath(source, sizeof source, resources, kDefaultPicture))
+        return fail(kTQErrorFailure);
+    if (!platform().copyFile(source, target, 0)) return fail(kTQErrorFailure);
+    setLastError(kTQErrorSuccess);
+    return 1;
+}
+
+} // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide) {
+    if (!clipPath) return (void)fail(kTQErrorNullPointer);
+    char folder[kMaxPath];
+    if (!TQGetMyClipsFolderName(sessionId, folder)) return (void)fail(kTQErrorFailure);
+
+    // The screen name starts the proposed file name; a remote one comes from the peer and must not lead
+    // the name out of the folder.
+    char user[kScreenNameBuffer];
+    int known = remoteSide ? smGetRemoteUserForSession(sessionId, user, sizeof user)
+                           : smGetLocalUserForSession(sessionId, user, sizeof user);
+    if (!known || !isPlainComponent(user)) return (void)fail(kTQErrorFailure);
+
+    // Everything from the last dot on, even when that dot sits in a folder name.
+    const char *extension = std::strrchr(clipPath, '.');
+    if (!extension) return (void)fail(kTQErrorNullPointer);
+
+    char file[kMaxPath];
+    if (!MakeUniqueClipName(folder, user, extension, file)) return (void)fail(kTQErrorFailure);
+
+    bool movie = TQIsMovieFile(clipPath) != 0;
+    char filter[kTextSize];
+    loadText(movie ? kTextMovieFilter : kTextPictureFilter, filter, sizeof filter);
+    filterBarsToTerminators(filter);
+
+    FileDialogRequest request{};
+    request.save = true;
+    request.owner = remoteSide ? smGetPlayerForSession(sessionId) : smGetRecorderForSession(sessionId);
+    request.instance = nullptr;
+    request.filter = filter;
+    request.filterIndex = 1;
+    request.file = file;
+    request.fileSize = sizeof file;
+    request.initialDir = folder;
+    request.defaultExt = movie ? "mov" : "jpg";
+    request.flags = kSaveFlags;
+    if (!showFileDialog(request)) return (void)fail(kTQErrorFailure);
+
+    // The dialog has already asked before an existing file is replaced. The copy's outcome is not
+    // reported: the user chose, and sees the collection.
+    platform().copyFile(clipPath, file, 0);
+    setLastError(kTQErrorSuccess);
+}
+
+TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName) {
+    char text[kTextSize], caption[kTextSize];
+    loadText(kTextConfirmDelete, text, sizeof text);
+    loadText(kTextDeletingClip, caption, sizeof caption);
+    int answer = showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);
+    if (answer != TQ_IDOK) return answer;
+
+    char folder[kMaxPath], path[kMaxPath];
+    if (!TQGetMyClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
+    // A name that cannot stand for an entry of the folder, or whose path would not fit, names none.
+    if (!entryPath(path, folder, fileName, true)) return fail(kTQErrorFailure, -1);
+
+    FindData found;
+    FindHandle search = platform().findFirst(path, &found);
+    if (search == kInvalidFind) return fail(kTQErrorFailure, -1);
+    platform().findClose(search);
+    // Saved sessions are folders: never deleted here.
+    if (found.attributes & kAttrDirectory) return 1;
+    return platform().deleteFile(path) ? 1 : 0;
+}
+
+TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
+                                     const char *oldName) {
+    if (!newName) return fail(kTQErrorFailure);
+    PathParts parts = splitPath(newName);
+    if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
+    // The whole name is searched, so a drive or a folder part is refused as well: a new name is a plain
+    // name.
+    if (std::strpbrk(newName, kForbiddenInName)) return refuseName(owner, kTextForbiddenCharacter);
+
+    char folder[kMaxPath];
+    if (!TQGetMyClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
+    size_t folderLength = std::strlen(folder);
+    // The length rule counts ".mov" whatever the extension; a longer extension must still leave the
+    // real path within kMaxPath.
+    if (parts.name.size() + kAssumedExtension + 1 + folderLength >= size_t(kMaxPath) ||
+        folderLength + 1 + std::strlen(newName) >= size_t(kMaxPath))
+        return refuseName(owner, kTextTooLong);
+    char target[kMaxPath];
+    if (!joinPath(target, sizeof target, folder, newName)) return refuseName(owner, kTextTooLong);
+    if (platform().pathExists(target)) return refuseName(owner, kTextNameTaken);
+
+    // The old name is the host's, taken from the folder's listing; one that is no entry of the folder
+    // fails as a move would.
+    char source[kMaxPath];
+    if (!entryPath(source, folder, oldName, false)) return fail(kTQErrorFailure);
+    // Files and folders alike: a saved session can take a new name too.
+    if (!platform().moveFile(source, target)) return fail(kTQErrorFailure);
+    setLastError(kTQErrorSuccess);
+    return 1;
+}
+
+} // extern "C"

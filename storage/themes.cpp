@@ -1,0 +1,109 @@
+// The user's default movie theme: two texts of the host's choosing in themes.cfg, one per line, in the
+// user's clip-settings folder.
+#include "core/module_state.h"
+#include "core/runtime.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tq {
+
+namespace {
+
+constexpr const char *kThemeFile = "themes.cfg";
+// Each value is read into a caller's buffer of kMaxPath characters with the terminator.
+constexpr size_t kValueSize = kMaxPath;
+// Two reads never look further than two full values, each followed by a CR LF.
+constexpr size_t kMostRead = 2 * (kValueSize - 1 + 2);
+
+int32_t fail(int32_t code) {
+    setLastError(code);
+    return 0;
+}
+
+int32_t themePath(int32_t sessionId, char *path, bool createFolder) {
+    char folder[kMaxPath];
+    if (!TQGetMyMovieClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
+    if (createFolder && !platform().pathExists(folder) && !platform().createDirectory(folder))
+        return fail(kTQErrorFailure);
+    // A folder that leaves no room for the file name is one where the file cannot be opened.
+    if (!joinPath(path, kMaxPath, folder, kThemeFile)) return fail(kTQErrorResourceAllocationError);
+    return 1;
+}
+
+int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool createFolder) {
+    // Checked before anything is touched, so a bad call never empties an existing theme.
+    if (!first || !second) return fail(kTQErrorNullPointer);
+    char path[kMaxPath];
+    if (!themePath(sessionId, path, createFolder)) return 0;
+    FILE *file = platform().openFile(path, "wt");
+    if (!file) return fail(kTQErrorResourceAllocationError);
+    bool written =
+        std::fputs(first, file) >= 0 && std::fputs("\n", file) >= 0 && std::fputs(second, file) >= 0;
+    if (std::fclose(file) != 0) written = false;
+    // A full disk must not pass for a saved theme.
+    if (!written) return fail(kTQErrorFailure);
+    setLastError(kTQErrorSuccess);
+    return 1;
+}
+
+// Takes one value from `p`: at most kValueSize - 1 characters, up to and including a line break (LF, or
+// CR LF as a file written on Windows has it). A value that fills the buffer exactly still takes the line
+// break that follows it, so that it reads back whole; a longer one is cut and the next read goes on
+// with the rest of its line. False when nothing at all was left.
+bool takeValue(const char *&p, const char *end, char *out) {
+    if (p == end) return false;
+    size_t n = 0;
+    while (p < end && n < kValueSize - 1) {
+        if (*p == '\n') {
+            ++p;
+            out[n] = 0;
+            return true;
+        }
+        if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+            p += 2;
+            out[n] = 0;
+            return true;
+        }
+        out[n++] = *p++;
+    }
+    if (p < end && *p == '\n')
+        ++p;
+    else if (end - p >= 2 && p[0] == '\r' && p[1] == '\n')
+        p += 2;
+    out[n] = 0;
+    return true;
+}
+
+} // namespace
+
+} // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
+    return writeTheme(sessionId, first, second, true);
+}
+
+TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
+    return writeTheme(sessionId, first, second, false);
+}
+
+TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second) {
+    if (!first || !second) return fail(kTQErrorNullPointer);
+    char path[kMaxPath];
+    if (!themePath(sessionId, path, false)) return 0;
+    FILE *file = platform().openFile(path, "rt");
+    if (!file) return fail(kTQErrorResourceAllocationError);
+    char data[kMostRead];
+    size_t length = std::fread(data, 1, sizeof data, file);
+    std::fclose(file);
+    const char *p = data, *end = data + length;
+    if (!takeValue(p, end, first) || !takeValue(p, end, second)) return fail(kTQErrorFailure);
+    setLastError(kTQErrorSuccess);
+    return 1;
+}
+
+} // extern "C"
