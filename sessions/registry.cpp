@@ -10,17 +10,11 @@ namespace tq {
 
 namespace {
 
-SessionState &sessions() {
-    return state().sessions;
-}
+SessionState &sessions() { return state().sessions; }
 
-void storeName(char (&field)[kScreenNameMax + 1], const char *name) {
-    copyCut(field, sizeof field, name);
-}
+void storeName(char (&field)[kScreenNameMax + 1], const char *name) { copyCut(field, sizeof field, name); }
 
-void releaseRecord(void *record) {
-    platform().release(record);
-}
+void releaseRecord(void *record) { platform().release(record); }
 
 SessionRecord *findWithMode(int32_t mode, const void *target) {
     sessions().compareMode = mode;
@@ -62,9 +56,7 @@ int32_t sessionCompare(const void *element, const void *target) {
     }
 }
 
-SessionRecord *sessionFindById(int32_t sessionId) {
-    return findWithMode(kSessionCompareById, &sessionId);
-}
+SessionRecord *sessionFindById(int32_t sessionId) { return findWithMode(kSessionCompareById, &sessionId); }
 
 SessionRecord *sessionFindByRemoteUser(const char *name) {
     return name ? findWithMode(kSessionCompareByRemoteUser, name) : nullptr;
