@@ -160,14 +160,12 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
 
     char folder[kMaxPath];
     if (!TQGetMyClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
-    size_t folderLength = std::strlen(folder);
-    // The length rule counts ".mov" whatever the extension; a longer extension must still leave the
-    // real path within kMaxPath.
-    if (parts.name.size() + kAssumedExtension + 1 + folderLength >= size_t(kMaxPath) ||
-        folderLength + 1 + std::strlen(newName) >= size_t(kMaxPath))
-        return refuseName(owner, kTextTooLong);
+    // The length rule counts ".mov" whatever the extension; a longer extension that passes it must
+    // still leave the real path within kMaxPath, and is too long as well when it does not.
     char target[kMaxPath];
-    if (!joinPath(target, sizeof target, folder, newName)) return refuseName(owner, kTextTooLong);
+    if (parts.name.size() + kAssumedExtension + 1 + std::strlen(folder) >= size_t(kMaxPath) ||
+        !joinPath(target, sizeof target, folder, newName))
+        return refuseName(owner, kTextTooLong);
     if (platform().pathExists(target)) return refuseName(owner, kTextNameTaken);
 
     // The old name is the host's, taken from the folder's listing; one that is no entry of the folder
