@@ -82,6 +82,9 @@ class MyClips : public HostTest {
         tq.TQHostSetDialogProcs(&Script::dialog, &Script::box);
         myClips = join({documentsLumo(), "myclips", "ann"});
         ASSERT_TRUE(isDirectory(myClips));
+        char named[260];
+        ASSERT_EQ(tq.TQGetMyClipsFolderName(1, named), 1);
+        libraryMyClips = named; // the library's own spelling of the same folder
     }
     void TearDown() override {
         tq.CloseSessionManager();
@@ -91,7 +94,7 @@ class MyClips : public HostTest {
     void makeFolder(const std::string &path) { fs::create_directories(fs::u8path(path)); }
 
     static constexpr TQWindow kPlayer = 11, kRecorder = 12, kOwner = 77;
-    std::string myClips;
+    std::string myClips, libraryMyClips;
 };
 
 // ---- saving ------------------------------------------------------------------------------------------
@@ -116,7 +119,7 @@ TEST_F(MyClips, SaveAsksWithTheFirstFreeNumberAndCopiesToTheChosenPath) {
     EXPECT_EQ(d.filterIndex, 1);
     EXPECT_EQ(d.file, "bob 2");
     EXPECT_EQ(d.fileSize, 260u);
-    EXPECT_EQ(d.initialDir, myClips);
+    EXPECT_EQ(d.initialDir, libraryMyClips);
     EXPECT_EQ(d.defaultExt, "mov");
     EXPECT_EQ(d.flags, 0x80006u);
     EXPECT_EQ(readFile(clip("beach.mov")), "movie bytes") << "the dialog has asked before replacing";
@@ -261,7 +264,7 @@ TEST_F(MyClips, RenameRefusesBadNamesWithOneBoxEachInOrder) {
     writeFile(clip("taken.mov"), "");
     makeFolder(clip("trip.tqsession"));
     // The longest base name that the ".mov" rule lets through, with the separator and the folder.
-    const size_t longest = 259 - 4 - 1 - myClips.size();
+    const size_t longest = 259 - 4 - 1 - libraryMyClips.size();
     struct Case {
         std::string name;
         const std::string &text;

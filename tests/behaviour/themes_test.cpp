@@ -1,18 +1,12 @@
 // The default movie theme through the exports: themes.cfg in the user's clip-settings folder.
 #include "support/host_fixture.h"
 
+#include <fstream>
 #include <string>
 
 using namespace tqtest;
 
 namespace {
-
-// The line break that the platform's text mode writes.
-#if defined(_WIN32)
-const std::string kLineBreak = "\r\n";
-#else
-const std::string kLineBreak = "\n";
-#endif
 
 class Themes : public HostTest {
   protected:
@@ -22,6 +16,10 @@ class Themes : public HostTest {
         ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
         settings = join({moduleLumo(), "funclips", "ann"});
         file = join({settings, "themes.cfg"});
+        // The line break that this platform's text mode writes.
+        const std::string probe = join({root, "probe.txt"});
+        std::ofstream(fs::u8path(probe)) << "\n";
+        lineBreak = readFile(probe);
     }
     void TearDown() override {
         tq.CloseSessionManager();
@@ -38,7 +36,7 @@ class Themes : public HostTest {
         return {result, first, second};
     }
 
-    std::string settings, file;
+    std::string settings, file, lineBreak;
 };
 
 TEST_F(Themes, CreateMakesTheFolderAndSetNeedsIt) {
@@ -48,10 +46,10 @@ TEST_F(Themes, CreateMakesTheFolderAndSetNeedsIt) {
 
     EXPECT_EQ(tq.TQCreateDefaultMovieTheme(1, "blue", "waves"), 1);
     EXPECT_TRUE(isDirectory(settings));
-    EXPECT_EQ(readFile(file), "blue" + kLineBreak + "waves") << "no line break after the second value";
+    EXPECT_EQ(readFile(file), "blue" + lineBreak + "waves") << "no line break after the second value";
 
     EXPECT_EQ(tq.TQSetDefaultMovieTheme(1, "red", "sky"), 1);
-    EXPECT_EQ(readFile(file), "red" + kLineBreak + "sky") << "the earlier content is replaced";
+    EXPECT_EQ(readFile(file), "red" + lineBreak + "sky") << "the earlier content is replaced";
     Read r = read();
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.first, "red");
@@ -114,7 +112,7 @@ TEST_F(Themes, UnusableCallsTouchNothing) {
     ASSERT_EQ(tq.TQCreateDefaultMovieTheme(1, "blue", "waves"), 1);
     EXPECT_EQ(tq.TQCreateDefaultMovieTheme(1, nullptr, "x"), 0);
     EXPECT_EQ(tq.TQSetDefaultMovieTheme(1, "x", nullptr), 0);
-    EXPECT_EQ(readFile(file), "blue" + kLineBreak + "waves");
+    EXPECT_EQ(readFile(file), "blue" + lineBreak + "waves");
 
     EXPECT_EQ(tq.TQCreateDefaultMovieTheme(9, "a", "b"), 0);
     EXPECT_EQ(read(9).result, 0);
