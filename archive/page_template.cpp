@@ -1,0 +1,132 @@
+#include "archive/page_template.h"
+
+#include "archive/text_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace tq {
+
+namespace {
+
+enum Placeholder { kTitle, kLocalName, kRemoteName, kDate, kTime, kText, kPlaceholderCount };
+constexpr std::string_view kPlaceholders[kPlaceholderCount] = {
+    "TQ_SESSION_TITLE", "TQ_SESSION_LOCAL_NAME", "TQ_SESSION_REMOTE_NAME",
+    "TQ_SESSION_DATE",  "TQ_SESSION_TIME",       "TQ_SESSION_TEXT",
+};
+constexpr size_t longestPlaceholder() {
+    size_t n = 0;
+    for (auto p : kPlaceholders)
+        n = p.size() > n ? p.size() : n;
+    return n;
+}
+
+// The template is read in chunks of at most 99 characters; the tail of a chunk that could still grow
+// into a placeholder waits for the next one, so a placeholder is never cut in two.
+constexpr size_t kChunk = 99;
+constexpr size_t kHeldMax = longestPlaceholder() - 1;
+
+// Length of the longest tail of `text` that is the beginning of some placeholder.
+size_t pendingTail(std::string_view text) {
+    for (size_t k = std::min(kHeldMax, text.size()); k > 0; --k) {
+        std::string_view tail = text.substr(text.size() - k);
+        for (auto p : kPlaceholders)
+            if (p.substr(0, k) == tail) return k;
+    }
+    return 0;
+}
+
+// A value is text, not markup: converted to UTF-8, then escaped so that a screen name or a title can
+// never open a tag or an attribute in the page.
+void putValue(FILE *page, const char *value) {
+    ConvertedText converted(value ? value : "");
+    if (!converted.ok()) return;
+    for (const char *p = converted.text(); *p; ++p) {
+        switch (*p) {
+        case '&':
+            std::fputs("&amp;", page);
+            break;
+        case '<':
+            std::fputs("&lt;", page);
+            break;
+        case '>':
+            std::fputs("&gt;", page);
+            break;
+        case '"':
+            std::fputs("&quot;", page);
+            break;
+        default:
+            std::fputc(*p, page);
+        }
+    }
+}
+
+class Writer {
+  public:
+    Writer(FILE *page, const PageValues &values, const PageTranscript &transcript)
+        : page_(page), transcript_(transcript), values_{values.title, values.localName, values.remoteName,
+                                                        values.date, values.time} {}
+
+    // Writes `text`, each placeholder in it replaced, whatever order they stand in.
+    void write(std::string_view text) {
+        size_t pos = 0;
+        for (;;) {
+            size_t at = std::string_view::npos;
+            int which = -1;
+            for (int i = 0; i < kPlaceholderCount; ++i) {
+                size_t found = text.find(kPlaceholders[i], pos);
+                if (found < at) {
+                    at = found;
+                    which = i;
+                }
+            }
+            if (which < 0) break;
+            std::fwrite(text.data() + pos, 1, at - pos, page_);
+            if (which == kText)
+                expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
+            else
+                putValue(page_, values_[which]);
+            pos = at + kPlaceholders[which].size();
+        }
+        std::fwrite(text.data() + pos, 1, text.size() - pos, page_);
+    }
+
+  private:
+    FILE *page_;
+    const PageTranscript &transcript_;
+    const char *values_[kText];
+};
+
+} // namespace
+
+bool writePageFromTemplate(FILE *templateFile, FILE *page, const PageValues &values,
+                           const PageTranscript &transcript) {
+    Writer writer(page, values, transcript);
+    char buffer[kChunk + kHeldMax];
+    size_t held = 0;
+    for (;;) {
+        size_t n = held;
+        bool lineEnd = false, fileEnd = false;
+        for (size_t taken = 0; taken < kChunk; ++taken) {
+            int c = std::getc(templateFile);
+            if (c == EOF) {
+                fileEnd = true;
+                break;
+            }
+            buffer[n++] = char(c);
+            if (c == '\n') {
+                lineEnd = true;
+                break;
+            }
+        }
+        std::string_view chunk(buffer, n);
+        size_t wait = (lineEnd || fileEnd) ? 0 : pendingTail(chunk);
+        writer.write(chunk.substr(0, n - wait));
+        std::memmove(buffer, buffer + n - wait, wait);
+        held = wait;
+        if (fileEnd) return !std::ferror(templateFile);
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,58 @@
+/*
+ * quenda: the small text library that TQSessionManager loads beside itself.
+ *
+ * Function 1609 turns a text into UTF-8: a text that is valid UTF-8 already comes back unchanged, any
+ * other text is read as Windows-1252 and each of its bytes becomes the UTF-8 form of its character.
+ * ASCII never changes, so markup such as HTML tags comes through exactly as it was. Function 1611 frees
+ * what 1609 made.
+ *
+ * On Windows the DLL exports the two by ordinal only (1609 and 1611, no names); link against the import
+ * library (libquenda.dll.a), which imports them by ordinal, or look them up with
+ * GetProcAddress(module, MAKEINTRESOURCEA(1609)). Elsewhere the shared library exports them under the
+ * names below, which carry their numbers.
+ *
+ * A host calls 1609 on a transcript to learn the length of its converted form, which TQSaveWholeSession
+ * takes:
+ *
+ *     char *utf8 = NULL;
+ *     int32_t length = quenda_1609(transcript, &utf8, 0);
+ *     if (length >= 0) {
+ *         quenda_1611(utf8);
+ *         TQSaveWholeSession(session, transcript, length);
+ *     }
+ *
+ * This header compiles as C99 and as C++.
+ */
+#ifndef QUENDA_H
+#define QUENDA_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(QUENDA_BUILDING_LIBRARY)
+#define QUENDA_API
+#else
+#define QUENDA_API __declspec(dllimport)
+#endif
+#else
+#define QUENDA_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Converts `text` (NUL-terminated) to UTF-8. `flags` must be 0. On success stores a new NUL-terminated
+ * text in *out and returns its length in bytes (0 or more); release it with quenda_1611. On failure (a
+ * null argument, non-zero flags, no memory, a result longer than INT32_MAX bytes) returns -1 and stores
+ * a null pointer in *out when `out` is not null. */
+QUENDA_API int32_t quenda_1609(const char *text, char **out, int32_t flags);
+
+/* Frees a text that quenda_1609 made; a null pointer is ignored. */
+QUENDA_API void quenda_1611(char *text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUENDA_H */
