@@ -1,0 +1,357 @@
+// Saving a whole session: the naming dialog, the archive folder, the page written from the template and
+// the transcript with its clip links resolved by the host and copied into the archive.
+#include "support/host_fixture.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace tqtest;
+
+namespace {
+
+const std::string kMovieIcon =
+    "><img src=\"images/pictureMenuMovie.gif\" border=0 vspace=0 hspace=2 align=bottom";
+const std::string kPictureIcon =
+    "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
+const char *const kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
+
+// The save dialog as the host answers it: each request is kept, and the answer is the path set beforehand
+// (an empty path cancels).
+struct SaveDialog {
+    struct Shown {
+        TQFileDialog request;
+        std::string proposed, initialDir, defaultExt;
+    };
+    static inline std::vector<Shown> shown;
+    static inline std::string answer;
+    static int32_t proc(TQFileDialog *d) {
+        shown.push_back(
+            {*d, d->file, d->initialDir ? d->initialDir : "", d->defaultExt ? d->defaultExt : ""});
+        if (answer.empty() || answer.size() >= d->fileSize) return 0;
+        std::memcpy(d->file, answer.c_str(), answer.size() + 1);
+        return 1;
+    }
+};
+
+class Archive : public HostTest {
+  protected:
+    struct Clip {
+        std::string path;
+        int32_t side;
+    };
+
+    void SetUp() override {
+        HostTest::SetUp();
+        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+        SaveDialog::shown.clear();
+        tq.TQHostSetDialogProcs(&SaveDialog::proc, nullptr);
+        tq.TQInstallEventProc(&EventRecorder::proc);
+        // The host knows the links in `clips`; every question is kept in `asked`.
+        EventRecorder::answer = [this](HostEvent *e) -> int32_t {
+            if (e->eventCode != kTQEventResolveLink) return 0;
+            EXPECT_EQ(TQ_EVENT_RESOLVED_PATH(e), nullptr);
+            EXPECT_EQ(TQ_EVENT_WORD(e, 16), 0);
+            std::string link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(e));
+            asked.push_back(link);
+            auto it = clips.find(link);
+            if (it == clips.end()) return 0;
+            TQ_EVENT_RESOLVED_PATH(e) = const_cast<char *>(it->second.path.c_str());
+            e->word12 = it->second.side;
+            TQ_EVENT_WORD(e, 16) = 1;
+            return 0;
+        };
+        ASSERT_EQ(tq.TQCreateSession(1, 0, 77, "ann", "bob"), kTQErrorSuccess);
+        archive = join({root, "talk.tqsession"});
+        SaveDialog::answer = archive;
+        clipFolder = join({root, "clips"});
+        fs::create_directories(fs::u8path(clipFolder));
+    }
+    void TearDown() override {
+        tq.TQHostSetDialogProcs(nullptr, nullptr);
+        tq.CloseSessionManager();
+        HostTest::TearDown();
+    }
+
+    // Replaces the installed template with a small one of the test's own.
+    void useTemplate(const std::string &text) {
+        writeFile(join({moduleLumo(), "resources", "readme.html"}), text);
+    }
+    std::string myClips(const std::string &user = "ann") { return join({documentsLumo(), "myclips", user}); }
+    // A clip file the host keeps, and the link by which the transcript names it.
+    std::string addClip(const std::string &link, const std::string &name, int32_t side,
+                        const std::string &body) {
+        std::string path = join({clipFolder, name});
+        writeFile(path, body);
+        clips[link] = {path, side};
+        return path;
+    }
+    int32_t save(const std::string &transcript, int32_t session = 1) {
+        return tq.TQSaveWholeSession(session, transcript.c_str(), int32_t(transcript.size()));
+    }
+    // The page as written, with the line ends of the platform's text mode made plain.
+    std::string page() {
+        std::string text = readFile(join({archive, "readme.html"})), plain;
+        for (char c : text)
+            if (c != '\r') plain += c;
+        return plain;
+    }
+
+    std::string archive, clipFolder;
+    std::map<std::string, Clip> clips;
+    std::vector<std::string> asked;
+};
+
+TEST_F(Archive, ANullTranscriptOrANonPositiveLengthFailsWithoutADialog) {
+    EXPECT_EQ(tq.TQSaveWholeSession(1, nullptr, 10), 0);
+    EXPECT_EQ(tq.TQSaveWholeSession(1, "hello", 0), 0);
+    EXPECT_EQ(tq.TQSaveWholeSession(1, "hello", -1), 0);
+    EXPECT_TRUE(SaveDialog::shown.empty());
+    EXPECT_FALSE(exists(archive));
+}
+
+TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
+    ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), "ann and bob 1.tqsession"}))));
+    SaveDialog::answer.clear();
+    EXPECT_EQ(save("hi"), 0) << "a cancelled dialog saves nothing";
+    ASSERT_EQ(SaveDialog::shown.size(), 1u);
+    const auto &d = SaveDialog::shown[0];
+    EXPECT_EQ(d.proposed, "ann and bob 2");
+    EXPECT_EQ(d.request.save, 1);
+    EXPECT_EQ(d.request.owner, 77u) << "owned by the recorder";
+    EXPECT_EQ(d.request.filter, nullptr);
+    EXPECT_EQ(d.request.filterIndex, 0);
+    EXPECT_EQ(d.request.fileSize, 260u);
+    EXPECT_EQ(d.initialDir, myClips());
+    EXPECT_EQ(d.defaultExt, "TQsession");
+    EXPECT_EQ(d.request.flags, 0x80006u);
+    EXPECT_FALSE(exists(archive));
+}
+
+TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
+    SaveDialog::answer = archive = join({root, "x.y.TQsession"});
+    addClip("c?lumo=1", "hello.avi", 1, "movie bytes");
+    ASSERT_EQ(save("<A HREF=\"c?lumo=1\">hello</A>"), 1);
+    EXPECT_EQ(entries(archive), (std::vector<std::string>{"ann", "bob", "images", "readme.html"}));
+    for (const char *image : kImages)
+        EXPECT_EQ(readFile(join({archive, "images", image})),
+                  readFile(join({moduleLumo(), "resources", "images", image})))
+            << image;
+    EXPECT_EQ(readFile(join({archive, "ann", "hello.avi"})), "movie bytes");
+    std::string text = page();
+    EXPECT_NE(text.find("<title>x</title>"), std::string::npos) << "the title ends at the first dot";
+    EXPECT_NE(text.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(text.find(">ann</span>"), std::string::npos);
+    EXPECT_NE(text.find(">bob</span>"), std::string::npos);
+    EXPECT_EQ(text.find("TQ_SESSION_"), std::string::npos) << "every placeholder is replaced";
+    EXPECT_NE(text.find("<A HREF=\"" + join({"ann", "hello.avi"}) + "\"" + kMovieIcon + ">hello</A>"),
+              std::string::npos);
+}
+
+TEST_F(Archive, AFinalNameWithoutADotFailsAfterThePageWasCreated) {
+    SaveDialog::answer = archive = join({root, "nodot"});
+    EXPECT_EQ(save("hi"), 0);
+    EXPECT_TRUE(isDirectory(join({archive, "images"})));
+    EXPECT_TRUE(exists(join({archive, "readme.html"})));
+    EXPECT_EQ(page(), "");
+}
+
+TEST_F(Archive, AnExistingFolderIsNotSavedInto) {
+    ASSERT_TRUE(fs::create_directories(fs::u8path(archive)));
+    writeFile(join({archive, "readme.html"}), "kept");
+    EXPECT_EQ(save("hi"), 0);
+    EXPECT_EQ(entries(archive), std::vector<std::string>{"readme.html"});
+    EXPECT_EQ(page(), "kept");
+}
+
+TEST_F(Archive, TheSameUserOnBothSidesGetsTwoFolders) {
+    ASSERT_EQ(tq.TQCreateSession(2, 0, 0, "Ann", "ann"), kTQErrorSuccess);
+    useTemplate("TQ_SESSION_TEXT");
+    addClip("l?lumo", "mine.mov", 1, "m");
+    addClip("r?lumo", "yours.jpg", 2, "y");
+    ASSERT_EQ(save("<A HREF=\"l?lumo\">a</A><A HREF=\"r?lumo\">b</A>", 2), 1);
+    EXPECT_EQ(entries(archive),
+              (std::vector<std::string>{"Ann_local", "ann_remote", "images", "readme.html"}));
+    EXPECT_EQ(readFile(join({archive, "Ann_local", "mine.mov"})), "m");
+    EXPECT_EQ(readFile(join({archive, "ann_remote", "yours.jpg"})), "y");
+    EXPECT_EQ(page(), "<A HREF=\"" + join({"Ann_local", "mine.mov"}) + "\"" + kMovieIcon +
+                          ">a</A><A HREF=\"" + join({"ann_remote", "yours.jpg"}) + "\"" + kPictureIcon +
+                          ">b</A>");
+}
+
+TEST_F(Archive, EveryPlaceholderOfTheTemplateIsReplacedWhereverItStands) {
+    SaveDialog::answer = archive = join({root, "T.tqsession"});
+    struct Case {
+        std::string tmpl, expected;
+    } const cases[] = {
+        {"TQ_SESSION_TITLE-TQ_SESSION_TITLE\n", "T-T\n"},
+        {"[TQ_SESSION_REMOTE_NAME|TQ_SESSION_TITLE|TQ_SESSION_LOCAL_NAME]", "[bob|T|ann]"},
+        {"TQ_SESSION_TEXT TQ_SESSION_TITLE TQ_SESSION_TEXT", "hi T hi"},
+        {"TQ_SESSION_TITL", "TQ_SESSION_TITL"},
+        {"TQ_SESSION_TITLE\nTQ_SESSION_LOCAL_NAME\n", "T\nann\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SaveDialog::answer = archive = join({root, "T.case" + std::to_string(n++)});
+        useTemplate(c.tmpl);
+        ASSERT_EQ(save("hi"), 1);
+        EXPECT_EQ(page(), c.expected) << c.tmpl;
+    }
+    // A placeholder across the edge of any 99-character chunk of a long line.
+    for (size_t at = 80; at <= 100; ++at) {
+        SaveDialog::answer = archive = join({root, "T.edge" + std::to_string(at)});
+        std::string pad(at, '.'), tail(150, '-');
+        useTemplate(pad + "TQ_SESSION_REMOTE_NAME" + tail + "TQ_SESSION_TITLE" + tail + "\n");
+        ASSERT_EQ(save("hi"), 1);
+        EXPECT_EQ(page(), pad + "bob" + tail + "T" + tail + "\n") << "at " << at;
+    }
+}
+
+TEST_F(Archive, DateAndTimeAreTheLocaleTexts) {
+    useTemplate("[TQ_SESSION_DATE][TQ_SESSION_TIME]");
+    ASSERT_EQ(save("hi"), 1);
+    std::string text = page();
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(text.find("TQ_SESSION"), std::string::npos);
+    EXPECT_NE(text.find_first_of("0123456789"), std::string::npos) << text;
+}
+
+TEST_F(Archive, ValuesAreEscapedSoANameCannotAddMarkup) {
+    // Folder names hold quotes and angle brackets only where the platform permits them.
+    const bool anyName = kSep == '/';
+    ASSERT_EQ(tq.TQCreateSession(2, 0, 0, "ann", anyName ? "b<i>\"&amp;" : "b&amp;"), kTQErrorSuccess);
+    SaveDialog::answer = archive = join({root, anyName ? "a&b<c>.tqsession" : "a&b.tqsession"});
+    useTemplate("<p title=\"TQ_SESSION_REMOTE_NAME\">TQ_SESSION_TITLE</p>");
+    ASSERT_EQ(save("hi", 2), 1);
+    EXPECT_EQ(page(), anyName ? "<p title=\"b&lt;i&gt;&quot;&amp;amp;\">a&amp;b&lt;c&gt;</p>"
+                              : "<p title=\"b&amp;amp;\">a&amp;b</p>");
+}
+
+TEST_F(Archive, ValuesAndTheTranscriptAreWrittenAsUtf8) {
+    ASSERT_EQ(tq.TQCreateSession(2, 0, 0, "ann", "Jos\xe9"), kTQErrorSuccess);
+    useTemplate("TQ_SESSION_REMOTE_NAME:TQ_SESSION_TEXT");
+    // Windows-1252 is converted; the host passes the length of the converted text.
+    const std::string transcript = "caf\xe9 \x80 <b>ok</b>";
+    ASSERT_EQ(tq.TQSaveWholeSession(2, transcript.c_str(), int32_t(transcript.size() + 3)), 1);
+    EXPECT_EQ(page(), "Jos\xc3\xa9:caf\xc3\xa9 \xe2\x82\xac <b>ok</b>");
+}
+
+TEST_F(Archive, TheTranscriptIsWrittenUpToItsLengthAndNeverPastItsEnd) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    ASSERT_EQ(tq.TQSaveWholeSession(1, "abcdef", 3), 1);
+    EXPECT_EQ(page(), "[abc]");
+    SaveDialog::answer = archive = join({root, "long.tqsession"});
+    ASSERT_EQ(tq.TQSaveWholeSession(1, "abcdef", 100000), 1);
+    EXPECT_EQ(page(), "[abcdef]");
+}
+
+TEST_F(Archive, LinksAreRewrittenAsTheHostResolvesThem) {
+    addClip("hello?lumo=1", "hello.avi", 1, "A");
+    addClip("pic?lumo=2", "pic.jpg", 1, "P");
+    addClip("r0?lumo", "r0.mov", 0, "0");
+    addClip("r2?lumo", "r2.mov", 2, "2");
+    addClip("r7?lumo", "r7.jpg", 7, "7");
+    const std::string ann = join({"ann", ""}), bob = join({"bob", ""});
+    struct Case {
+        std::string transcript, expected;
+    } const cases[] = {
+        {"plain <b>text</b></BODY>", "plain <b>text</b></BODY>"},
+        {"<a href=\"x.html\">x</a>", "<a href=\"x.html\">x</a>"},
+        {"<A HREF=\"www.example.org\">w</A>", "<A HREF=\"http://www.example.org\">w</A>"},
+        {"<A HREF=\"https://example.org/\">s</A>", "<A HREF=\"https://example.org/\">s</A>"},
+        {"<A HREF=\"\">e</A>", "<A HREF=\"http://\">e</A>"},
+        {"<A HREF=\"unknown?lumo\">u</A>", "<A HREF=\"http://unknown?lumo\">u</A>"},
+        {"<A HREF=\"hello?lumo=1\">hi</A>", "<A HREF=\"" + ann + "hello.avi\"" + kMovieIcon + ">hi</A>"},
+        {"<A HREF=\"pic?lumo=2\">p</A>", "<A HREF=\"" + ann + "pic.jpg\"" + kPictureIcon + ">p</A>"},
+        {"<A HREF=\"r0?lumo\">0</A><A HREF=\"r2?lumo\">2</A><A HREF=\"r7?lumo\">7</A>",
+         "<A HREF=\"" + bob + "r0.mov\"" + kMovieIcon + ">0</A><A HREF=\"" + bob + "r2.mov\"" + kMovieIcon +
+             ">2</A><A HREF=\"" + bob + "r7.jpg\"" + kPictureIcon + ">7</A>"},
+        {"<A HREF=\"a.html\">open</BODY>", "<A HREF=\"http://a.html\">open</A></BODY>"},
+        {"<A HREF=\"a.html\">open", "<A HREF=\"http://a.html\">open"},
+        {"<A HREF=\"a.html\">x</A></BODY>", "<A HREF=\"http://a.html\">x</A></BODY>"},
+        {"<A HREF=\"a.html\">x</A> <A HREF=\"b.html\">y</BODY>",
+         "<A HREF=\"http://a.html\">x</A> <A HREF=\"http://b.html\">y</A></BODY>"},
+        {"before <A HREF=\"no quote", "before <A HREF=\""},
+    };
+    useTemplate("[TQ_SESSION_TEXT]");
+    int n = 0;
+    for (const auto &c : cases) {
+        SaveDialog::answer = archive = join({root, "case" + std::to_string(n++) + ".tqsession"});
+        ASSERT_EQ(save(c.transcript), 1) << "the save goes on whatever the transcript holds";
+        EXPECT_EQ(page(), "[" + c.expected + "]") << c.transcript;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"unknown?lumo", "hello?lumo=1", "pic?lumo=2", "r0?lumo",
+                                               "r2?lumo", "r7?lumo"}))
+        << "only links holding ?lumo reach the host";
+    std::string last = join({root, "case8.tqsession"});
+    EXPECT_EQ(readFile(join({last, "bob", "r7.jpg"})), "7");
+    EXPECT_EQ(entries(join({last, "ann"})), std::vector<std::string>{});
+}
+
+TEST_F(Archive, AClipThatCannotBeCopiedStopsTheTranscriptThere) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    clips["gone?lumo"] = {join({clipFolder, "gone.avi"}), 1};
+    clips["bare?lumo"] = {join({clipFolder, "noextension"}), 1};
+    clips["folder?lumo"] = {join({clipFolder, ""}), 1};
+    clips["long?lumo"] = {join({clipFolder, std::string(300, 'n') + ".avi"}), 1};
+    const char *const links[] = {"gone?lumo", "bare?lumo", "folder?lumo", "long?lumo"};
+    int n = 0;
+    for (const char *link : links) {
+        SaveDialog::answer = archive = join({root, "stop" + std::to_string(n++) + ".tqsession"});
+        ASSERT_EQ(save(std::string("a <A HREF=\"") + link + "\">x</A> b"), 1);
+        EXPECT_EQ(page(), "[a <A HREF=\"]") << link;
+        EXPECT_TRUE(entries(join({archive, "ann"})).empty()) << link;
+    }
+}
+
+TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    addClip("ok?lumo", "ok.avi", 1, "o");
+    // A link text that encoding makes too long.
+    addClip("hash?lumo", std::string(100, '#') + ".avi", 1, "h");
+    ASSERT_EQ(save("<A HREF=\"ok?lumo\">o</A><A HREF=\"hash?lumo\">h</A>"), 1);
+    const std::string ok = "<A HREF=\"" + join({"ann", "ok.avi"}) + "\"" + kMovieIcon + ">o</A>";
+    EXPECT_EQ(page(), "[" + ok + "<A HREF=\"]");
+    EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{"ok.avi"});
+
+    // A copy path one character too long, in an archive deep enough that its images still fit.
+    std::string deep = root;
+    while (deep.size() < 200)
+        deep = join({deep, "dddddddddd"});
+    fs::create_directories(fs::u8path(deep));
+    SaveDialog::answer = archive = join({deep, "s.tqsession"});
+    size_t room = 263 - (archive.size() + 5) - 4; // the side folder "/ann/" and ".avi"
+    addClip("c?lumo", std::string(room + 1, 'c') + ".avi", 1, "c");
+    addClip("fits?lumo", std::string(room, 'f') + ".avi", 1, "f");
+    ASSERT_EQ(save("<A HREF=\"fits?lumo\">f</A><A HREF=\"c?lumo\">c</A>"), 1);
+    EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{std::string(room, 'f') + ".avi"});
+    std::string text = page();
+    EXPECT_EQ(text.substr(text.size() - 15), "f</A><A HREF=\"]");
+}
+
+TEST_F(Archive, ALinkToACopyIsEncodedSoItCannotLeaveItsAttribute) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    // Names the file system allows: quotes and angle brackets only where the platform permits them.
+    std::string name = kSep == '/' ? "a\"b<c>&d#e%f?g h" : "a&d#e%f g h";
+    std::string encoded = kSep == '/' ? "a%22b%3Cc%3E%26d%23e%25f%3Fg h" : "a%26d%23e%25f g h";
+    addClip("q?lumo", name + ".avi", 1, "q");
+    ASSERT_EQ(save("<A HREF=\"q?lumo\">q</A>"), 1);
+    EXPECT_EQ(page(), "[<A HREF=\"" + join({"ann", encoded + ".avi"}) + "\"" + kMovieIcon + ">q</A>]");
+    EXPECT_EQ(readFile(join({archive, "ann", name + ".avi"})), "q");
+}
+
+TEST_F(Archive, ScreenNamesThatAreNoPlainFolderNameSaveNothingOutsideTheArchive) {
+    const char *const remotes[] = {"..", "../evil", "..\\evil", "C:evil"};
+    int n = 0;
+    for (const char *remote : remotes) {
+        ASSERT_EQ(tq.TQSetSessionParams(1, 0, 0, nullptr, remote), kTQErrorSuccess);
+        SaveDialog::answer = archive = join({root, "n" + std::to_string(n++) + ".tqsession"});
+        EXPECT_EQ(save("hi"), 0) << remote;
+        EXPECT_TRUE(entries(archive).empty()) << remote;
+    }
+    EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clips", "home", "n0.tqsession", "n1.tqsession",
+                                                       "n2.tqsession", "n3.tqsession"}));
+}
+
+} // namespace
