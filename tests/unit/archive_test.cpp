@@ -1,0 +1,213 @@
+// The archive's steps with injected faults: failed conversions, files that cannot be opened or written,
+// and the code each failing step leaves.
+#include "archive/page_template.h"
+#include "archive/text_conversion.h"
+#include "archive/transcript.h"
+#include "core/module_state.h"
+#include "platform/platform.h"
+#include "quenda.h"
+#include "support/host_fixture.h"
+#include "tqsessionmanager_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+using namespace tqtest;
+
+namespace {
+
+// quenda's conversion, failing where a test says so, with a count of the texts made and freed.
+struct CountingConversion {
+    static inline std::string failFor;
+    static inline bool failAll = false;
+    static inline int made = 0, freed = 0;
+    static int32_t convert(const char *text, char **out, int32_t flags) {
+        if (failAll || (text && failFor == text)) return -1;
+        int32_t n = quenda_1609(text, out, flags);
+        if (n >= 0) ++made;
+        return n;
+    }
+    static void release(char *text) {
+        ++freed;
+        quenda_1611(text);
+    }
+    static void install() {
+        failFor.clear();
+        failAll = false;
+        made = freed = 0;
+        tq::textConversion() = {&convert, &release};
+    }
+};
+
+class ArchiveSteps : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CountingConversion::install();
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("tq-unit-") + info->name() + "-" +
+                                           std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        tq::restoreTextConversion();
+        tq::restoreDefaultPlatform();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+    FILE *open(const std::string &name, const char *mode) { return std::fopen(path(name).c_str(), mode); }
+
+    // Writes `templateText` through the page writer and returns the page.
+    std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript) {
+        writeFile(path("template"), templateText);
+        FILE *in = open("template", "rb"), *out = open("page", "wb");
+        tq::PageTranscript text{
+            {"", "", "ann", "bob"}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
+        EXPECT_TRUE(tq::writePageFromTemplate(in, out, values, text));
+        std::fclose(in);
+        std::fclose(out);
+        return readFile(path("page"));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysReleasesTheText) {
+    struct Case {
+        const char *name, *transcript;
+        int32_t length;
+        bool conversionFails;
+        int result;
+        int32_t code;
+        std::string written;
+    } const cases[] = {
+        {"null transcript", nullptr, 5, false, 0, kTQErrorNullPointer, ""},
+        {"zero length", "x", 0, false, 0, kTQErrorFailure, ""},
+        {"negative length", "x", -3, false, 0, kTQErrorFailure, ""},
+        {"failed conversion", "x", 1, true, 0, kTQErrorFailure, ""},
+        {"no closing quote", "a <A HREF=\"b", 12, false, 0, kTQErrorNullPointer, "a <A HREF=\""},
+        {"no host to ask", "<A HREF=\"c?lumo\">", 17, false, 1, kTQErrorSuccess,
+         "<A HREF=\"http://c?lumo\">"},
+    };
+    tq::ArchiveSides sides{"", "", "ann", "bob"};
+    for (const auto &c : cases) {
+        CountingConversion::install();
+        CountingConversion::failAll = c.conversionFails;
+        tq::setLastError(99);
+        FILE *out = open("page", "wb");
+        EXPECT_EQ(tq::expandTranscript(sides, c.transcript, c.length, out), c.result) << c.name;
+        std::fclose(out);
+        EXPECT_EQ(tq::lastError(), c.code) << c.name;
+        EXPECT_EQ(readFile(path("page")), c.written) << c.name;
+        EXPECT_EQ(CountingConversion::made, CountingConversion::freed) << c.name;
+    }
+}
+
+TEST_F(ArchiveSteps, AValueWhoseConversionFailsIsLeftOutAndThePageGoesOn) {
+    CountingConversion::failFor = "T";
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
+    EXPECT_EQ(
+        page("[TQ_SESSION_TITLE|TQ_SESSION_LOCAL_NAME|TQ_SESSION_TEXT|TQ_SESSION_TIME]\n", values, "hi"),
+        "[|ann|hi|04:05]\n");
+    EXPECT_EQ(CountingConversion::made, 3);
+    EXPECT_EQ(CountingConversion::freed, 3);
+}
+
+TEST_F(ArchiveSteps, DateAndTimeGoWhereTheirPlaceholdersStandInAnyOrder) {
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
+    EXPECT_EQ(page("TQ_SESSION_TIME TQ_SESSION_DATE TQ_SESSION_TITLE", values, "x"), "04:05 1/2/03 T");
+}
+
+// A whole save through the export, on an install of the test's own.
+class SaveSteps : public ArchiveSteps {
+  protected:
+    static inline std::string moduleFile;
+    static int moduleFilePath(void *, char *out, int size) {
+        if (int(moduleFile.size()) >= size) return 0;
+        std::memcpy(out, moduleFile.c_str(), moduleFile.size() + 1);
+        return int(moduleFile.size());
+    }
+    static inline std::string answer;
+    static int32_t dialog(TQFileDialog *d) {
+        if (answer.empty()) return 0;
+        std::memcpy(d->file, answer.c_str(), answer.size() + 1);
+        return 1;
+    }
+    static inline FILE *(*realOpen)(const char *, const char *) = nullptr;
+    static FILE *openPageFails(const char *p, const char *mode) {
+        return std::strcmp(mode, "wt") == 0 ? nullptr : realOpen(p, mode);
+    }
+    // The page is created but handed out read-only, so that nothing can be written to it.
+    static FILE *openPageReadOnly(const char *p, const char *mode) {
+        if (std::strcmp(mode, "wt") != 0) return realOpen(p, mode);
+        if (FILE *f = realOpen(p, mode)) std::fclose(f);
+        return realOpen(p, "rb");
+    }
+
+    void SetUp() override {
+        ArchiveSteps::SetUp();
+        fs::create_directories(dir / "app");
+        fs::copy(fs::u8path(TQ_STAGE_DIR) / "lumo", dir / "app" / "lumo", fs::copy_options::recursive);
+        fs::create_directories(dir / "home");
+        prepareDocuments((dir / "home").string());
+        moduleFile = (dir / "app" / "library").string();
+        tq::platform().moduleFilePath = &moduleFilePath;
+        realOpen = tq::platform().openFile;
+        ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+        ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+        TQHostSetDialogProcs(&dialog, nullptr);
+    }
+    void TearDown() override {
+        TQHostSetDialogProcs(nullptr, nullptr);
+        CloseSessionManager();
+        ArchiveSteps::TearDown();
+    }
+    std::string resource(const std::string &name) {
+        return (dir / "app" / "lumo" / "resources" / name).string();
+    }
+};
+
+TEST_F(SaveSteps, EachFailingStepLeavesItsCode) {
+    struct Case {
+        const char *name;
+        std::function<void()> prepare, undo;
+        const char *transcript;
+        int32_t result, code;
+    };
+    const std::string image = resource((fs::path("images") / "TQLogo.gif").string());
+    const std::string page = resource("readme.html");
+    auto hide = [](const std::string &p) { fs::rename(p, p + ".away"); };
+    auto unhide = [](const std::string &p) { fs::rename(p + ".away", p); };
+    const Case cases[] = {
+        {"null transcript", [] {}, [] {}, nullptr, 0, kTQErrorNullPointer},
+        {"dialog cancelled", [] { answer.clear(); }, [] {}, "hi", 0, kTQErrorFailure},
+        {"archive exists", [] { fs::create_directories(fs::u8path(answer)); }, [] {}, "hi", 0,
+         kTQErrorFailure},
+        {"an image is missing", [&] { hide(image); }, [&] { unhide(image); }, "hi", 0, kTQErrorFailure},
+        {"the template is missing", [&] { hide(page); }, [&] { unhide(page); }, "hi", 0,
+         kTQErrorResourceAllocationError},
+        {"the page cannot be opened", [] { tq::platform().openFile = &openPageFails; },
+         [] { tq::platform().openFile = realOpen; }, "hi", 0, kTQErrorResourceAllocationError},
+        {"the name has no dot", [] { answer = answer.substr(0, answer.size() - 10); }, [] {}, "hi", 0,
+         kTQErrorNullPointer},
+        {"the page cannot be written", [] { tq::platform().openFile = &openPageReadOnly; },
+         [] { tq::platform().openFile = realOpen; }, "hi", 0, kTQErrorFailure},
+        {"the transcript stops early", [] {}, [] {}, "<A HREF=\"x", 1, kTQErrorNullPointer},
+        {"saved", [] {}, [] {}, "hi", 1, kTQErrorSuccess},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        answer = path("s" + std::to_string(n++) + ".tqsession");
+        c.prepare();
+        tq::setLastError(99);
+        EXPECT_EQ(TQSaveWholeSession(1, c.transcript, 2), c.result) << c.name;
+        EXPECT_EQ(tq::lastError(), c.code) << c.name;
+        c.undo();
+    }
+}
+
+} // namespace
