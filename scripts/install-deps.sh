@@ -11,6 +11,12 @@ for g in "${groups[@]}"; do
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
     bench) packages+=(libbenchmark-dev) ;;
     tools) packages+=(python3 libjpeg-turbo-progs) ;;
+    # The browser test: Debian's chromium driven by playwright-core from npm (tests/browser). A node
+    # that is already installed, with its npm, is kept.
+    browser)
+      packages+=(chromium fonts-dejavu-core)
+      command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+      ;;
     *) echo "install-deps: unknown group $g" >&2; exit 2 ;;
   esac
 done
@@ -25,3 +31,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+for g in "${groups[@]}"; do
+  if [ "$g" = browser ]; then
+    (cd "$(dirname "$0")/../tests/browser" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

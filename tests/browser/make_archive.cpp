@@ -1,0 +1,132 @@
+// Saves a conversation as a host would, for the browser test: a private install of the library, a
+// session between ann and bob, clips that the host resolves, and a transcript with clip links, ordinary
+// links and Windows-1252 text. Prints what the page must show as JSON.
+//
+// Usage: make_archive <stage folder> <work folder>
+#include "quenda.h"
+#include "support/library.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Clip {
+    std::string link, name, body;
+    int32_t side;
+    std::string path; // where the host keeps it
+};
+
+std::vector<Clip> clips = {
+    {"lumo://clip/1?lumo=hello", "hello.mov", "a short movie", 1, ""},
+    {"lumo://clip/2?lumo=sunset", "sunset.jpg", "a picture of the sunset", 2, ""},
+    {"clip-3?lumo", "take \"2\" <final> #1 50%.mov", "a movie with an awkward name", 1, ""},
+};
+
+int32_t resolve(HostEvent *e) {
+    if (e->eventCode != kTQEventResolveLink) return 0;
+    const char *link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(e));
+    for (const Clip &c : clips) {
+        if (c.link != link) continue;
+        TQ_EVENT_RESOLVED_PATH(e) = const_cast<char *>(c.path.c_str());
+        e->word12 = c.side;
+        TQ_EVENT_WORD(e, 16) = 1;
+    }
+    return 0;
+}
+
+std::string archivePath;
+int32_t chooseArchive(TQFileDialog *d) {
+    if (archivePath.size() >= d->fileSize) return 0;
+    std::memcpy(d->file, archivePath.c_str(), archivePath.size() + 1);
+    return 1;
+}
+
+std::string json(const std::string &s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_archive <stage folder> <work folder>\n");
+        return 2;
+    }
+    fs::path stage = argv[1], work = argv[2];
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work / "app");
+    fs::create_directories(work / "home");
+    fs::create_directories(work / "clips");
+    fs::copy(stage, work / "app", fs::copy_options::recursive, ec);
+    if (ec) {
+        std::fprintf(stderr, "make_archive: cannot stage the library: %s\n", ec.message().c_str());
+        return 1;
+    }
+    tqtest::prepareDocuments((work / "home").string());
+    for (Clip &c : clips) {
+        c.path = (work / "clips" / c.name).string();
+        std::ofstream(c.path, std::ios::binary) << c.body;
+    }
+
+    tqtest::Library tq;
+    std::string error;
+    if (!tq.load((work / "app" / TQ_LIBRARY_FILE).string(), &error)) {
+        std::fprintf(stderr, "make_archive: cannot load the library: %s\n", error.c_str());
+        return 1;
+    }
+    if (tq.InitSessionManager() != kTQErrorSuccess) return 1;
+    tq.TQInstallEventProc(&resolve);
+    tq.TQHostSetDialogProcs(&chooseArchive, nullptr);
+    tq.TQCreateSession(1, 0, 0, "ann", "bob");
+    archivePath = (work / "Evening call.tqsession").string();
+
+    // The transcript as the host keeps it: HTML in Windows-1252.
+    std::string transcript =
+        "<HTML><BODY>\n"
+        "<P><B>ann:</B> Hi Bob! Here is the clip from the caf\xe9 <A HREF=\"" + clips[0].link + "\">hello.mov</A></P>\n"
+        "<P><B>bob:</B> Lovely. And the view from the terrace: <A HREF=\"" + clips[1].link + "\">sunset.jpg</A></P>\n"
+        "<P><B>ann:</B> Second take, with its silly name: <A HREF=\"" + clips[2].link + "\">take 2</A></P>\n"
+        "<P><B>bob:</B> The recipe is on <A HREF=\"www.example.org/recipe\">the usual site</A> \x96 see you!</P>\n"
+        "</BODY></HTML>\n";
+    char *converted = nullptr;
+    int32_t length = quenda_1609(transcript.c_str(), &converted, 0);
+    quenda_1611(converted);
+    if (length < 0 || tq.TQSaveWholeSession(1, transcript.c_str(), length) != 1) {
+        std::fprintf(stderr, "make_archive: the session was not saved\n");
+        return 1;
+    }
+    tq.CloseSessionManager();
+
+    std::printf("{\"page\": %s, \"title\": %s, \"local\": %s, \"remote\": %s, \"clips\": [",
+                json((fs::path(archivePath) / "readme.html").string()).c_str(), json("Evening call").c_str(),
+                json("ann").c_str(), json("bob").c_str());
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const Clip &c = clips[i];
+        fs::path copy = fs::path(archivePath) / (c.side == 1 ? "ann" : "bob") / c.name;
+        std::printf("%s{\"label\": %s, \"copy\": %s, \"original\": %s, \"movie\": %s}", i ? ", " : "",
+                    json(c.name).c_str(), json(copy.string()).c_str(), json(c.path).c_str(),
+                    c.name.size() > 4 && c.name.compare(c.name.size() - 4, 4, ".mov") == 0 ? "true" : "false");
+    }
+    std::printf("]}\n");
+    return 0;
+}
