@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace tqtest;
@@ -47,8 +48,8 @@ class ArchiveSteps : public ::testing::Test {
     void SetUp() override {
         CountingConversion::install();
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("tq-unit-") + info->name() + "-" +
-                                           std::to_string(reinterpret_cast<uintptr_t>(this)));
+        dir = fs::temp_directory_path() /
+              (std::string("tq-unit-") + info->name() + "-" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
