@@ -123,7 +123,9 @@ TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
     EXPECT_EQ(d.request.filter, nullptr);
     EXPECT_EQ(d.request.filterIndex, 0);
     EXPECT_EQ(d.request.fileSize, 260u);
-    EXPECT_EQ(d.initialDir, myClips());
+    char named[260];
+    ASSERT_EQ(tq.TQGetMyClipsFolderName(1, named), 1);
+    EXPECT_EQ(d.initialDir, std::string(named)) << "the library's own spelling of the folder";
     EXPECT_EQ(d.defaultExt, "TQsession");
     EXPECT_EQ(d.request.flags, 0x80006u);
     EXPECT_FALSE(exists(archive));
