@@ -108,9 +108,7 @@ TEST(CursorList, AbsentListCursorOrTargetGiveTheNeutralResults) {
 }
 
 std::vector<std::string> destroyed;
-void recordDestroy(void *element) {
-    destroyed.push_back(static_cast<const char *>(element));
-}
+void recordDestroy(void *element) { destroyed.push_back(static_cast<const char *>(element)); }
 
 TEST(CursorList, ClearHandsEachElementToTheDestructorFromFirstToLast) {
     destroyed.clear();
