@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
-# Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools]  (default: linux)
+# Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz]  (default: linux)
 set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(linux)
@@ -9,7 +9,8 @@ packages=()
 for g in "${groups[@]}"; do
   case "$g" in
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against.
+    bench) packages+=(libbenchmark-dev expat) ;;
     tools) packages+=(python3 libjpeg-turbo-progs) ;;
     # The browser test: Debian's chromium driven by playwright-core from npm (tests/browser). A node
     # that is already installed, with its npm, is kept.
@@ -17,6 +18,7 @@ for g in "${groups[@]}"; do
       packages+=(chromium fonts-dejavu-core)
       command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
       ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown group $g" >&2; exit 2 ;;
   esac
 done

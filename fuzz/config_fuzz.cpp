@@ -1,0 +1,128 @@
+// Any bytes as tqconfig.xml: the load must succeed or fail as documented, every text in the tree must
+// keep to its size, every parameter must be found again by its own names, and releasing the tree must
+// give back every block it took. Some inputs also make one allocation fail, so the paths that drop a
+// node are fuzzed as well.
+#include "config/config_tree.h"
+#include "core/module_state.h"
+#include "core/runtime.h"
+#include "platform/platform.h"
+#include "tqsessionmanager.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace tq;
+
+namespace {
+
+const uint8_t *g_data = nullptr;
+size_t g_size = 0;
+FILE *serveInput(const char *, const char *) {
+    return g_size ? fmemopen(const_cast<uint8_t *>(g_data), g_size, "rb") : nullptr;
+}
+
+int g_failAt = 0, g_calls = 0;
+long g_live = 0;
+void *(*g_allocate)(size_t) = nullptr;
+void (*g_release)(void *) = nullptr;
+void *countedAllocate(size_t size) {
+    if (++g_calls == g_failAt) return nullptr;
+    void *block = g_allocate(size);
+    if (block) ++g_live;
+    return block;
+}
+void countedRelease(void *block) {
+    if (block) --g_live;
+    g_release(block);
+}
+
+void check(bool ok, const char *what) {
+    if (ok) return;
+    std::fprintf(stderr, "config_fuzz: %s\n", what);
+    std::abort();
+}
+
+void checkBlocks(CursorList *blocks, TQListCursor *item) {
+    for (TQListCursor *b = listRewind(blocks); !listAtEnd(b); listAdvance(b)) {
+        auto *block = static_cast<BlockNode *>(listCurrent(b));
+        check(std::strlen(block->name) <= kConfigNameMax, "block name too long");
+        for (TQListCursor *p = listRewind(block->parameters); !listAtEnd(p); listAdvance(p)) {
+            auto *parameter = static_cast<ParameterNode *>(listCurrent(p));
+            check(std::strlen(parameter->name) <= kConfigNameMax &&
+                      std::strlen(parameter->value) <= kConfigNameMax,
+                  "parameter text too long");
+        }
+    }
+    // The lookups move the same cursors, so they run after the walk.
+    for (TQListNode *b = blocks->head; b; b = b->next) {
+        auto *block = static_cast<BlockNode *>(b->element);
+        for (TQListNode *p = block->parameters->head; p; p = p->next) {
+            auto *parameter = static_cast<ParameterNode *>(p->element);
+            const char *found = item ? TQGetServiceLevelItemParam(item, block->name, parameter->name)
+                                     : TQGetConfigParam(block->name, parameter->name);
+            check(found != nullptr, "a parameter is not found by its own names");
+        }
+    }
+}
+
+void checkTree() {
+    ConfigRootNode *root = state().config.root;
+    if (!root) {
+        check(TQGetConfigParam("a", "b") == nullptr && TQGetBandwidthLevelIterator() == nullptr,
+              "queries without a tree");
+        return;
+    }
+    if (root->configuration) checkBlocks(root->configuration->blocks, nullptr);
+    TQListCursor *bandwidth = TQGetBandwidthLevelIterator();
+    check((bandwidth != nullptr) == (root->serviceLevels != nullptr), "bandwidth iterator");
+    // A level whose name was taken took its boundary too, and a taken boundary is never 0.
+    for (; bandwidth && bandwidth->current; listAdvance(bandwidth)) {
+        const char *name = TQGetBandwidthLevelName(bandwidth);
+        check(std::strlen(name) <= kConfigLevelMax, "bandwidth level name too long");
+        check(!*name || TQGetBandwidthLevelBoundary(bandwidth) != 0.0, "bandwidth boundary");
+        for (TQListCursor *cpu = TQGetCPULevelIterator(bandwidth); cpu && cpu->current; listAdvance(cpu)) {
+            const char *cpuName = TQGetCPULevelName(cpu);
+            check(std::strlen(cpuName) <= kConfigLevelMax, "CPU level name too long");
+            check(!*cpuName || TQGetCPULevelBoundary(cpu) != 0, "CPU boundary");
+            for (TQListCursor *item = TQGetServiceLevelItemIterator(cpu); item && item->current;
+                 listAdvance(item)) {
+                check(std::strlen(TQGetServiceLevelItemName(item)) <= kConfigLevelMax, "item name too long");
+                checkBlocks(static_cast<ServiceLevelItemNode *>(listCurrent(item))->blocks, item);
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (!g_allocate) {
+        g_allocate = platform().allocate;
+        g_release = platform().release;
+        platform().allocate = countedAllocate;
+        platform().release = countedRelease;
+        platform().openFile = serveInput;
+    }
+    g_data = data;
+    g_size = size;
+    g_calls = 0;
+    g_failAt = size % 8 == 7 ? 1 + data[size / 2] % 64 : 0;
+    state().config = {};
+
+    // The warning of a broken document would drown the fuzzer's own reports; sanitizer reports do not
+    // go through stdio, so only the library's line is silenced.
+    static FILE *quiet = std::fopen("/dev/null", "w");
+    FILE *saved = stderr;
+    stderr = quiet;
+    int32_t result = InitializeXmlConfigModule();
+    stderr = saved;
+
+    check(result == (size > 0 && g_failAt != 1 ? 1 : 0), "load result");
+    check(state().config.root || g_live == 0, "blocks left after a load without a tree");
+    if (result) checkTree();
+    ReleaseXmlConfigResources();
+    check(g_live == 0, "blocks left after the release");
+    return 0;
+}
