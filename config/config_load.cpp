@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace tq {
 
@@ -27,6 +28,7 @@ struct ElementName {
     const char *name;
     ConfigNodeKind kind;
 };
+// In the order of their kinds.
 constexpr ElementName kElements[] = {
     {"TQCONFIG", kConfigRoot},
     {"CONFIGURATION", kConfigConfiguration},
@@ -38,10 +40,20 @@ constexpr ElementName kElements[] = {
     {"SERVICE_LEVEL_ITEM", kConfigServiceLevelItem},
 };
 
+char lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Every element passes through here; the first letter leaves at most two names to compare.
 int32_t elementKind(const char *name) {
+    const char first = lowered(name[0]);
     for (const ElementName &e : kElements)
-        if (stricmp(name, e.name) == 0) return e.kind;
+        if (first == lowered(e.name[0]) && stricmp(name, e.name) == 0) return e.kind;
     return 0;
+}
+
+const char *elementName(int32_t kind) {
+    return kElements[kind - 1].name;
 }
 
 void *peek(const ConfigParseStack *stack) {
@@ -304,9 +316,11 @@ void XMLCALL OnConfigElementStart(void *userData, const XML_Char *name, const XM
 
 void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name) {
     auto *stack = static_cast<ConfigParseStack *>(userData);
-    const int32_t kind = elementKind(name);
+    // Only an end tag of the innermost open node's own kind closes anything.
     void *top = peek(stack);
-    if (!kind || !top || configKind(top) != kind) return;
+    if (!top) return;
+    const int32_t kind = configKind(top);
+    if (stricmp(name, elementName(kind)) != 0) return;
     const bool detached = stack->detached[stack->top];
     --stack->top;
     if (kind == kConfigRoot)
