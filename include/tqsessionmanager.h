@@ -392,6 +392,11 @@ TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Configuration                                                                                         */
+/*   "tqconfig.xml" in the resources folder is read once by InitializeXmlConfigModule (1 when loaded, by  */
+/*   this call or an earlier one; 0 when the file cannot be read) and freed by ReleaseXmlConfigResources. */
+/*   Returned texts point into the tree and stay valid until the release. An iterator is the one cursor  */
+/*   of a list of the tree: each iterator call rewinds it, and the host steps it through TQListCursor.    */
+/*   Given no cursor, one past its end, or one over another level, accessors return null, 0.0 or 0.       */
 /* ---------------------------------------------------------------------------------------------------- */
 TQ_API int32_t InitializeXmlConfigModule(void);
 TQ_API void ReleaseXmlConfigResources(void);
