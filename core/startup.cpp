@@ -18,7 +18,8 @@ bool ensureFixedFolders() {
         bool documents;
         const char *name;
     } const folders[] = {
-        {true, nullptr}, {true, "myclips"}, {false, "funclips"}, {false, kavo}, {false, "resources"}, {true, "live"},
+        {true, nullptr}, {true, "myclips"},    {false, "funclips"},
+        {false, kavo},   {false, "resources"}, {true, "live"},
     };
     for (const Folder &f : folders) {
         bool present = f.documents ? fsDocumentsFolderExists(f.name) : fsModuleFolderExists(f.name);

@@ -21,8 +21,11 @@ inline constexpr char kSeparator = '/';
 inline constexpr int kMaxPath = 260;
 
 // Attribute bits of a directory entry, with the values of the Windows file attributes. On POSIX a name
-// that starts with a dot is hidden, an entry that is neither a plain file nor a folder (device, socket,
-// pipe) is a system entry, and an entry without write permission is read-only; plain files are archived.
+// that starts with a dot (other than "." and "..") is hidden, an entry that is neither a plain file nor a
+// folder (device, socket, pipe, a link that names nothing) is a system entry, a symbolic link is a reparse
+// point that also carries the attributes of what it names, and a plain file is archived. POSIX reports no
+// read-only, temporary or sparse entries: the search takes an entry's type from the directory itself,
+// without looking at each entry, so that a listing costs what reading the directory costs.
 enum : uint32_t {
     kAttrReadOnly = 0x1,
     kAttrHidden = 0x2,
@@ -32,12 +35,12 @@ enum : uint32_t {
     kAttrNormal = 0x80,
     kAttrTemporary = 0x100,
     kAttrSparse = 0x200,
+    kAttrReparsePoint = 0x400,
 };
 
 // One entry of a directory search (the fields of WIN32_FIND_DATAA that the library reads).
 struct FindData {
     uint32_t attributes;
-    uint64_t size;
     char name[kMaxPath];
 };
 

@@ -11,7 +11,9 @@ namespace tq {
 namespace {
 constexpr const char *kLumo = "lumo";
 
-bool joined(char *out, const char *head, const char *tail) { return joinPath(out, kMaxPath, head, tail); }
+bool joined(char *out, const char *head, const char *tail) {
+    return joinPath(out, kMaxPath, head, tail);
+}
 
 // `<module folder>/lumo/<parts...>` with the platform separator between the parts.
 int modulePath2(char *out, const char *a, const char *b) {
@@ -104,7 +106,9 @@ TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
     return failWith1(folder && modulePath2(folder, "funclips", "kavo"));
 }
 
-TQ_API int32_t TQGetResourceFolderName(char *folder) { return failWith1(folder && fsMakeModulePath(folder, "resources")); }
+TQ_API int32_t TQGetResourceFolderName(char *folder) {
+    return failWith1(folder && fsMakeModulePath(folder, "resources"));
+}
 
 } // extern "C"
 

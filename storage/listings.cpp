@@ -7,13 +7,80 @@
 
 namespace tq {
 
-void listingsReset() {
-    for (auto &h : state().listings.handles) h = kInvalidFind;
+namespace {
+
+ListingState &listings() {
+    return state().listings;
 }
 
-int fsIsDirectory(const FindData &data) { return (data.attributes & kAttrDirectory) ? 1 : 0; }
+// A file listing reports what is none of hidden, system, folder, temporary or sparse.
+constexpr uint32_t kNotAFile = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrTemporary | kAttrSparse;
 
-int fsIsDotEntry(const char *name) { return name && (!std::strcmp(name, ".") || !std::strcmp(name, "..")); }
+bool reported(const FindData &data, bool folders) {
+    if (folders) return fsIsDirectory(data) && !fsIsDotEntry(data.name);
+    return (data.attributes & kNotAFile) == 0;
+}
+
+int32_t fail(int32_t code) {
+    setLastError(code);
+    return 0;
+}
+
+int32_t firstListing(const char *folder, char *name, bool folders) {
+    if (!folder || !name) return fail(kTQErrorNullPointer);
+    ListingState &l = listings();
+    if (l.top >= kMaxListings - 1) return fail(kTQErrorFailure);
+    char pattern[kMaxPath];
+    if (!joinPath(pattern, sizeof pattern, folder, "*")) return fail(kTQErrorFailure);
+    FindHandle h = platform().findFirst(pattern, &l.shared);
+    if (h == kInvalidFind) return fail(kTQErrorFailure);
+    while (!reported(l.shared, folders)) {
+        if (!platform().findNext(h, &l.shared)) {
+            platform().findClose(h);
+            return fail(kTQErrorFailure);
+        }
+    }
+    // A reported name is at most kMaxPath - 1 characters, and the caller's buffer holds kMaxPath.
+    copyWhole(name, kMaxPath, l.shared.name);
+    l.handles[++l.top] = h;
+    setLastError(kTQErrorSuccess);
+    return 1;
+}
+
+// Continues the innermost listing, whichever kind opened it; `folders` only chooses what is reported.
+int32_t nextListing(char *name, bool folders) {
+    ListingState &l = listings();
+    if (l.top < 0 || !name) return 0;
+    FindHandle h = l.handles[l.top];
+    do {
+        if (!platform().findNext(h, &l.shared)) {
+            platform().findClose(h);
+            l.handles[l.top--] = kInvalidFind;
+            return 0;
+        }
+    } while (!reported(l.shared, folders));
+    copyWhole(name, kMaxPath, l.shared.name);
+    return 1;
+}
+
+} // namespace
+
+void listingsReset() {
+    // A listing left open before a second start-up would keep its search forever; it ends here, and the
+    // next call that reaches its slot finds it over.
+    for (auto &h : listings().handles) {
+        if (h != kInvalidFind) platform().findClose(h);
+        h = kInvalidFind;
+    }
+}
+
+int fsIsDirectory(const FindData &data) {
+    return (data.attributes & kAttrDirectory) ? 1 : 0;
+}
+
+int fsIsDotEntry(const char *name) {
+    return name && (!std::strcmp(name, ".") || !std::strcmp(name, ".."));
+}
 
 } // namespace tq
 
@@ -21,28 +88,41 @@ using namespace tq;
 
 extern "C" {
 
+TQ_API int32_t TQGetFirstFileName(const char *folder, char *name) {
+    return firstListing(folder, name, false);
+}
+
+TQ_API int32_t TQGetNextFileName(char *name) {
+    return nextListing(name, false);
+}
+
+TQ_API int32_t TQGetFirstFolder(const char *folder, char *name) {
+    return firstListing(folder, name, true);
+}
+
+TQ_API int32_t TQGetNextFolder(char *name) {
+    return nextListing(name, true);
+}
+
 TQ_API int32_t TQClearOutDirectory(const char *folder) {
     char pattern[kMaxPath];
     FindData data; // the call's own: it may run inside open listings, and recursively
-    if (!folder || !joinPath(pattern, sizeof pattern, folder, "*")) {
-        setLastError(kTQErrorFailure);
-        return 0;
-    }
+    if (!folder || !joinPath(pattern, sizeof pattern, folder, "*")) return fail(kTQErrorFailure);
     FindHandle h = platform().findFirst(pattern, &data);
-    if (h == kInvalidFind) {
-        setLastError(kTQErrorFailure);
-        return 0;
-    }
+    if (h == kInvalidFind) return fail(kTQErrorFailure);
     do {
         if (fsIsDotEntry(data.name)) continue;
         char child[kMaxPath];
         if (!joinPath(child, sizeof child, folder, data.name)) {
             platform().findClose(h);
-            setLastError(kTQErrorFailure);
-            return 0;
+            return fail(kTQErrorFailure);
         }
         // A child that cannot be removed stays; the walk goes on.
-        if (fsIsDirectory(data)) {
+        if (data.attributes & kAttrReparsePoint) {
+            // A link is removed itself, never followed: what it names lies outside this folder. Windows
+            // removes a folder link as a folder, POSIX any link as a file.
+            if (!platform().removeDirectory(child)) platform().deleteFile(child);
+        } else if (fsIsDirectory(data)) {
             TQClearOutDirectory(child);
             platform().removeDirectory(child);
         } else {

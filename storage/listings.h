@@ -1,11 +1,15 @@
 // Folder listings (ten nested at most) and the recursive clearing of a folder.
+//
+// A file listing reports the entries that are none of hidden, system, folder, temporary or sparse; a
+// folder listing reports every folder but "." and "..", hidden ones too. Next calls of either kind
+// continue the innermost open listing. platform.h says how POSIX entries map onto these attributes.
 #pragma once
 
 #include "platform/platform.h"
 
 namespace tq {
 
-// Sets every listing slot to the invalid handle (start-up); the top index is kept.
+// Ends every listing search and sets each slot to the invalid handle (start-up); the top index is kept.
 void listingsReset();
 
 // 1 when the entry is a folder.

@@ -12,17 +12,22 @@
 
 namespace tq::posix {
 
-int pathExists(const char *path) { return path && access(path, F_OK) == 0; }
+int pathExists(const char *path) {
+    return path && access(path, F_OK) == 0;
+}
 
-int createDirectory(const char *path) { return path && mkdir(path, 0777) == 0; }
+int createDirectory(const char *path) {
+    return path && mkdir(path, 0777) == 0;
+}
 
-int removeDirectory(const char *path) { return path && rmdir(path) == 0; }
+int removeDirectory(const char *path) {
+    return path && rmdir(path) == 0;
+}
 
+// DeleteFileA removes files only, never folders; unlink refuses folders on every POSIX system we run on
+// (EISDIR or EPERM), so no separate test of the entry is needed.
 int deleteFile(const char *path) {
-    struct stat st;
-    // DeleteFileA removes files only, never folders.
-    if (!path || lstat(path, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-    return unlink(path) == 0;
+    return path && unlink(path) == 0;
 }
 
 int copyFile(const char *from, const char *to, int failIfExists) {
@@ -93,43 +98,64 @@ FILE *openFile(const char *path, const char *mode) {
 namespace {
 
 struct Search {
-    DIR *dir = nullptr;        // folder search
-    std::string folder;        // folder of the search, for taking attributes
-    bool single = false;       // a search for one named entry: it reports nothing more
+    DIR *dir = nullptr;  // folder search
+    bool single = false; // a search for one named entry: it reports nothing more
 };
 
-uint32_t attributesOf(const struct stat &st, const char *name) {
-    uint32_t a = 0;
-    if (S_ISDIR(st.st_mode))
-        a |= kAttrDirectory;
-    else if (S_ISREG(st.st_mode))
-        a |= kAttrArchive;
-    else
-        a |= kAttrSystem;
+enum class Kind { folder, file, other };
+
+Kind kindOfMode(mode_t mode) {
+    return S_ISDIR(mode) ? Kind::folder : S_ISREG(mode) ? Kind::file : Kind::other;
+}
+
+// The attributes of an entry. A symbolic link is a reparse point with the attributes of what it names
+// (a folder link counts as a folder, as on Windows); a link that names nothing is a system entry.
+uint32_t attributesOf(Kind kind, bool link, const char *name) {
+    uint32_t a = kind == Kind::folder ? kAttrDirectory : kind == Kind::file ? kAttrArchive : kAttrSystem;
+    if (link) a |= kAttrReparsePoint;
     if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) a |= kAttrHidden;
-    if ((st.st_mode & 0222) == 0) a |= kAttrReadOnly;
     return a;
 }
 
-bool fill(FindData *out, const char *name, const struct stat &st) {
+bool fill(FindData *out, const char *name, uint32_t attributes) {
     size_t len = std::strlen(name);
     if (len >= sizeof out->name) return false; // cannot be reported as a Windows name would be
     std::memcpy(out->name, name, len + 1);
-    out->attributes = attributesOf(st, name);
-    out->size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    out->attributes = attributes;
     return true;
 }
 
+// The type comes from the directory entry itself; only a link, or a file system that does not say,
+// costs a look at the entry.
 bool readNext(Search *s, FindData *out) {
     for (;;) {
-        errno = 0;
         dirent *e = readdir(s->dir);
         if (!e) return false;
-        struct stat st;
-        if (fstatat(dirfd(s->dir), e->d_name, &st, 0) != 0 &&
-            fstatat(dirfd(s->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // vanished meanwhile
-        if (fill(out, e->d_name, st)) return true;
+        Kind kind;
+        bool link = false;
+        switch (e->d_type) {
+        case DT_DIR:
+            kind = Kind::folder;
+            break;
+        case DT_REG:
+            kind = Kind::file;
+            break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            struct stat st;
+            if (fstatat(dirfd(s->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // vanished
+            link = S_ISLNK(st.st_mode);
+            if (link && fstatat(dirfd(s->dir), e->d_name, &st, 0) != 0)
+                kind = Kind::other;
+            else
+                kind = kindOfMode(st.st_mode);
+            break;
+        }
+        default:
+            kind = Kind::other;
+            break;
+        }
+        if (fill(out, e->d_name, attributesOf(kind, link, e->d_name))) return true;
     }
 }
 
@@ -142,8 +168,8 @@ FindHandle findFirst(const char *pattern, FindData *out) {
     auto *s = new (std::nothrow) Search;
     if (!s) return kInvalidFind;
     if (cut != std::string::npos && p.compare(cut + 1, std::string::npos, "*") == 0) {
-        s->folder = p.substr(0, cut);
-        s->dir = opendir(s->folder.empty() ? "/" : s->folder.c_str());
+        std::string folder = p.substr(0, cut);
+        s->dir = opendir(folder.empty() ? "/" : folder.c_str());
         if (!s->dir || !readNext(s, out)) {
             if (s->dir) closedir(s->dir);
             delete s;
@@ -154,7 +180,14 @@ FindHandle findFirst(const char *pattern, FindData *out) {
     // One named entry.
     struct stat st;
     std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
-    if (name.empty() || stat(pattern, &st) != 0 || !fill(out, name.c_str(), st)) {
+    if (name.empty() || lstat(pattern, &st) != 0) {
+        delete s;
+        return kInvalidFind;
+    }
+    bool link = S_ISLNK(st.st_mode);
+    Kind kind = kindOfMode(st.st_mode);
+    if (link) kind = stat(pattern, &st) == 0 ? kindOfMode(st.st_mode) : Kind::other;
+    if (!fill(out, name.c_str(), attributesOf(kind, link, name.c_str()))) {
         delete s;
         return kInvalidFind;
     }
