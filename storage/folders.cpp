@@ -11,9 +11,7 @@ namespace tq {
 namespace {
 constexpr const char *kLumo = "lumo";
 
-bool joined(char *out, const char *head, const char *tail) {
-    return joinPath(out, kMaxPath, head, tail);
-}
+bool joined(char *out, const char *head, const char *tail) { return joinPath(out, kMaxPath, head, tail); }
 
 // `<module folder>/lumo/<parts...>` with the platform separator between the parts.
 int modulePath2(char *out, const char *a, const char *b) {

@@ -9,9 +9,7 @@ namespace tq {
 
 namespace {
 
-ListingState &listings() {
-    return state().listings;
-}
+ListingState &listings() { return state().listings; }
 
 // A file listing reports what is none of hidden, system, folder, temporary or sparse.
 constexpr uint32_t kNotAFile = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrTemporary | kAttrSparse;
@@ -74,13 +72,9 @@ void listingsReset() {
     }
 }
 
-int fsIsDirectory(const FindData &data) {
-    return (data.attributes & kAttrDirectory) ? 1 : 0;
-}
+int fsIsDirectory(const FindData &data) { return (data.attributes & kAttrDirectory) ? 1 : 0; }
 
-int fsIsDotEntry(const char *name) {
-    return name && (!std::strcmp(name, ".") || !std::strcmp(name, ".."));
-}
+int fsIsDotEntry(const char *name) { return name && (!std::strcmp(name, ".") || !std::strcmp(name, "..")); }
 
 } // namespace tq
 
@@ -92,17 +86,11 @@ TQ_API int32_t TQGetFirstFileName(const char *folder, char *name) {
     return firstListing(folder, name, false);
 }
 
-TQ_API int32_t TQGetNextFileName(char *name) {
-    return nextListing(name, false);
-}
+TQ_API int32_t TQGetNextFileName(char *name) { return nextListing(name, false); }
 
-TQ_API int32_t TQGetFirstFolder(const char *folder, char *name) {
-    return firstListing(folder, name, true);
-}
+TQ_API int32_t TQGetFirstFolder(const char *folder, char *name) { return firstListing(folder, name, true); }
 
-TQ_API int32_t TQGetNextFolder(char *name) {
-    return nextListing(name, true);
-}
+TQ_API int32_t TQGetNextFolder(char *name) { return nextListing(name, true); }
 
 TQ_API int32_t TQClearOutDirectory(const char *folder) {
     char pattern[kMaxPath];

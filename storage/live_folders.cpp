@@ -19,9 +19,7 @@ namespace {
 constexpr unsigned kImportFilterText = 9;
 constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; // 4100
 
-LiveState &live() {
-    return state().live;
-}
+LiveState &live() { return state().live; }
 
 int32_t fail(int32_t code = kTQErrorFailure) {
     setLastError(code);
@@ -58,9 +56,7 @@ bool subfolder(const Names &n, bool localSide, char *out) {
     return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "");
 }
 
-bool makeFolder(const char *path) {
-    return platform().pathExists(path) || platform().createDirectory(path);
-}
+bool makeFolder(const char *path) { return platform().pathExists(path) || platform().createDirectory(path); }
 
 // The folders are made once; afterwards the session's mark is trusted and the disk is not looked at.
 bool ensureFolders(int32_t sessionId) {

@@ -12,23 +12,15 @@
 
 namespace tq::posix {
 
-int pathExists(const char *path) {
-    return path && access(path, F_OK) == 0;
-}
+int pathExists(const char *path) { return path && access(path, F_OK) == 0; }
 
-int createDirectory(const char *path) {
-    return path && mkdir(path, 0777) == 0;
-}
+int createDirectory(const char *path) { return path && mkdir(path, 0777) == 0; }
 
-int removeDirectory(const char *path) {
-    return path && rmdir(path) == 0;
-}
+int removeDirectory(const char *path) { return path && rmdir(path) == 0; }
 
 // DeleteFileA removes files only, never folders; unlink refuses folders on every POSIX system we run on
 // (EISDIR or EPERM), so no separate test of the entry is needed.
-int deleteFile(const char *path) {
-    return path && unlink(path) == 0;
-}
+int deleteFile(const char *path) { return path && unlink(path) == 0; }
 
 int copyFile(const char *from, const char *to, int failIfExists) {
     if (!from || !to) return 0;
