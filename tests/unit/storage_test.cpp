@@ -1,0 +1,266 @@
+// Clip storage with the platform in the test's hands: a clock it sets, documents and module folders it
+// places anywhere (deep enough for the 260-character rule), and services that fail on demand.
+#include "core/module_state.h"
+#include "core/runtime.h"
+#include "storage/live_folders.h"
+#include "support/faults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+using namespace tq;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string join(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const auto &p : parts)
+        out += (out.empty() ? "" : std::string(1, kSeparator)) + p;
+    return out;
+}
+
+std::string readAll(const std::string &path) {
+    std::ifstream f(fs::u8path(path), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string &path, const std::string &content) {
+    std::ofstream(fs::u8path(path), std::ios::binary) << content;
+}
+
+class Storage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        base = (fs::temp_directory_path() /
+                ("tq-unit-" + std::string(info->name()) + "-" + std::to_string(getpid())))
+                   .string();
+        fs::remove_all(fs::u8path(base));
+        useDocuments(join({base, "docs"}));
+        moduleFile = join({base, "app", "client.dll"});
+        fs::create_directories(fs::u8path(join({base, "app", "lumo"})));
+        clockNow = {2004, 3, 5, 14, 7, 9};
+        platform().documentsFolder = [](char *out) {
+            return copyWhole(out, kMaxPath, documents.c_str()) ? 1 : 0;
+        };
+        platform().moduleFilePath = [](void *, char *out, int size) {
+            return copyWhole(out, size_t(size), moduleFile.c_str()) ? int(moduleFile.size()) : 0;
+        };
+        platform().localTime = [](LocalTime *out) { *out = clockNow; };
+        ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    }
+    void TearDown() override {
+        CloseSessionManager();
+        restoreDefaultPlatform();
+        std::error_code ec;
+        fs::remove_all(fs::u8path(base), ec);
+    }
+    static void useDocuments(const std::string &path) {
+        documents = path;
+        fs::create_directories(fs::u8path(path));
+    }
+    std::string live() const { return join({documents, "lumo", "live"}); }
+
+    std::string base;
+    static inline std::string documents, moduleFile;
+    static inline LocalTime clockNow;
+};
+
+TEST_F(Storage, ModuleTreeStandsBesideTheLibrarysFile) {
+    struct Case {
+        std::string file, lumo; // the library's file, and the module tree's root it gives
+    } const cases[] = {
+        {join({"D:", "Apps", "Client", "client.dll"}), join({"D:", "Apps", "Client", "lumo"})},
+        {"client.dll", "lumo"}, // no folder at all: the tree is relative
+    };
+    for (const auto &c : cases) {
+        moduleFile = c.file;
+        char resources[kMaxPath], kavo[kMaxPath], clip[kMaxPath];
+        ASSERT_EQ(TQGetResourceFolderName(resources), 1) << c.file;
+        EXPECT_EQ(std::string(resources), join({c.lumo, "resources"}));
+        ASSERT_EQ(TQGetKAVOMovieClipFolderName(kavo), 1);
+        EXPECT_EQ(std::string(kavo), join({c.lumo, "funclips", "kavo"}));
+        fsMakeMovieClipFullyQualified("Birthday", "cake.mov", clip);
+        EXPECT_EQ(std::string(clip), join({c.lumo, "funclips", "kavo", "Birthday", "cake.mov"}));
+        EXPECT_EQ(lastError(), kTQErrorSuccess);
+    }
+
+    // A library that cannot name its own file names no module folder, and the house clip is an empty text.
+    tqtest::FailNth<&Platform::moduleFilePath> fail(0);
+    char folder[kMaxPath] = "untouched";
+    EXPECT_EQ(TQGetResourceFolderName(folder), 0);
+    EXPECT_EQ(lastError(), kTQErrorFailure);
+    fsMakeMovieClipFullyQualified("Birthday", "cake.mov", folder);
+    EXPECT_STREQ(folder, "");
+    EXPECT_EQ(lastError(), kTQErrorFailure);
+}
+
+TEST_F(Storage, PathsOf259CharactersFitAndLongerOnesAreRefused) {
+    // The resources folder of exactly 259 characters, then one more.
+    const std::string tail = std::string(1, kSeparator) + "client.dll";
+    const size_t folderLength = 259 - std::strlen("/lumo/resources");
+    char out[kMaxPath];
+    moduleFile = std::string(folderLength, 'm') + tail;
+    ASSERT_EQ(TQGetResourceFolderName(out), 1);
+    EXPECT_EQ(std::strlen(out), 259u);
+    moduleFile = std::string(folderLength + 1, 'm') + tail;
+    EXPECT_EQ(TQGetResourceFolderName(out), 0);
+    char clip[kMaxPath];
+    fsMakeMovieClipFullyQualified("a", "b", clip);
+    EXPECT_STREQ(clip, "") << "never a shorter path that names something else";
+
+    // A new clip's path of exactly 259 characters, in a documents folder deep enough for it.
+    const size_t clipTail = std::strlen("/lumo/live/ann_bob.tqsession/ann/ann-030504T140709.mov");
+    auto deepDocuments = [&](size_t length) {
+        std::string path = join({base, "deep"});
+        while (path.size() < length) {
+            size_t name = std::min<size_t>(length - path.size() - 1, 100);
+            if (length - path.size() - (name + 1) == 1) --name; // a lone separator cannot follow
+            path = join({path, std::string(name, 'd')});
+        }
+        return path;
+    };
+    moduleFile = join({base, "app", "client.dll"});
+    for (size_t extra : {0, 1}) {
+        CloseSessionManager();
+        useDocuments(deepDocuments(259 - clipTail + extra));
+        ASSERT_EQ(InitSessionManager(), kTQErrorSuccess) << "the fixed folders are shorter";
+        ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+        const char *made = TQCreateNewFileName(1, "mov");
+        if (extra == 0) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(std::strlen(made), 259u);
+        } else {
+            EXPECT_EQ(made, nullptr);
+        }
+    }
+}
+
+TEST_F(Storage, TimeStampsComeFromTheLocalClock) {
+    ASSERT_EQ(TQCreateSession(1, 0, 0, "bob", "ann"), kTQErrorSuccess);
+    const std::string local = join({live(), "bob_ann.tqsession", "bob"});
+    struct Case {
+        LocalTime at;
+        const char *stamp;
+    } const cases[] = {
+        {{2004, 3, 5, 14, 7, 9}, "030504T140709"},
+        {{2010, 12, 31, 23, 59, 59}, "123110T235959"},
+        {{1999, 1, 2, 0, 0, 0}, "010299T000000"},
+        {{2000, 10, 1, 9, 5, 0}, "100100T090500"},
+    };
+    for (const auto &c : cases) {
+        clockNow = c.at;
+        const char *made = TQCreateNewFileName(1, "mov");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(std::string(made), join({local, std::string("bob-") + c.stamp + ".mov"}));
+    }
+
+    // Within one second the names are the same: a second stamped copy replaces the first.
+    clockNow = cases[0].at;
+    EXPECT_STREQ(TQCreateNewFileName(1, "mov"), TQCreateNewFileName(1, "mov"));
+    const std::string source = join({base, "source.avi"});
+    char first[kMaxPath], second[kMaxPath];
+    writeAll(source, "first");
+    ASSERT_EQ(TQCopyFileToLiveDir(1, source.c_str(), first, "avi"), 1);
+    writeAll(source, "second");
+    ASSERT_EQ(TQCopyFileToLiveDir(1, source.c_str(), second, "avi"), 1);
+    EXPECT_STREQ(first, second);
+    EXPECT_EQ(std::string(first), join({local, "bob-030504T140709.avi"}));
+    EXPECT_EQ(readAll(first), "second");
+
+    // Equal names: the local subfolder carries "_out" and the clip the local name as it is spelt.
+    ASSERT_EQ(TQCreateSession(2, 0, 0, "Bob", "bob"), kTQErrorSuccess);
+    EXPECT_EQ(std::string(TQCreateNewFileName(2, "mov")),
+              join({live(), "Bob_bob.tqsession", "Bob_out", "Bob-030504T140709.mov"}));
+}
+
+TEST_F(Storage, ImportToTheLiveFolderTakesThePickedExtension) {
+    ASSERT_EQ(TQCreateSession(1, 0, 0, "bob", "ann"), kTQErrorSuccess);
+    static std::string picked;
+    picked = join({base, "cat.JPG"});
+    writeAll(picked, "cat");
+    TQHostSetDialogProcs(
+        [](TQFileDialog *d) {
+            std::strcpy(d->file, picked.c_str());
+            return int32_t(1);
+        },
+        nullptr);
+    char destination[kMaxPath], folder[kMaxPath] = "";
+    ASSERT_EQ(TQImportFileToLiveDir(1, 0, destination, kMaxPath, folder, kMaxPath, 0), 1);
+    EXPECT_EQ(std::string(destination), join({live(), "bob_ann.tqsession", "bob", "bob-030504T140709.JPG"}));
+    EXPECT_EQ(readAll(destination), "cat");
+    TQHostSetDialogProcs(nullptr, nullptr);
+}
+
+TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {
+    ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    {
+        tqtest::FailNth<&Platform::createDirectory> fail(2); // the local subfolder
+        EXPECT_EQ(TQCreateNewFileName(1, "mov"), nullptr);
+    }
+    EXPECT_EQ(smGetLiveDirExists(1), 0);
+    EXPECT_TRUE(fs::is_directory(fs::u8path(join({live(), "ann_bob.tqsession"})))) << "what was made stays";
+    EXPECT_FALSE(fs::exists(fs::u8path(join({live(), "ann_bob.tqsession", "ann"}))));
+    ASSERT_NE(TQCreateNewFileName(1, "mov"), nullptr) << "the next call makes the rest";
+    EXPECT_EQ(smGetLiveDirExists(1), 1);
+    EXPECT_TRUE(fs::is_directory(fs::u8path(join({live(), "ann_bob.tqsession", "bob"}))));
+
+    // A copy that the disk refuses leaves the path that was tried.
+    const std::string source = join({base, "clip.mov"});
+    writeAll(source, "clip");
+    char destination[kMaxPath];
+    {
+        tqtest::FailNth<&Platform::copyFile> fail(1);
+        EXPECT_EQ(TQCopyFileToLiveDir(1, source.c_str(), destination, nullptr), 0);
+    }
+    EXPECT_EQ(std::string(destination), join({live(), "ann_bob.tqsession", "ann", "clip.mov"}));
+    EXPECT_EQ(lastError(), kTQErrorFailure);
+
+    // Without a documents folder nothing of the session can be named.
+    tqtest::FailNth<&Platform::documentsFolder> noDocuments(0);
+    char path[kMaxPath];
+    EXPECT_EQ(fsMakeSessionFolderName(1, path), 0);
+    EXPECT_EQ(TQCreateNewFileName(1, "mov"), nullptr);
+}
+
+TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {
+    const std::string folder = join({base, "walk"});
+    fs::create_directories(fs::u8path(folder));
+    for (const char *n : {"a", "b", "c"})
+        writeAll(join({folder, n}), "");
+    char name[kMaxPath];
+    ASSERT_EQ(TQGetFirstFileName(folder.c_str(), name), 1);
+    ASSERT_EQ(TQGetFirstFileName(folder.c_str(), name), 1);
+    static int closed;
+    closed = 0;
+    static void (*realClose)(FindHandle) = platform().findClose;
+    platform().findClose = [](FindHandle h) {
+        if (h != kInvalidFind) ++closed;
+        realClose(h);
+    };
+    ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    EXPECT_EQ(closed, 2);
+    // The two slots are still counted as open; each reads as ended.
+    EXPECT_EQ(TQGetNextFileName(name), 0);
+    EXPECT_EQ(TQGetNextFileName(name), 0);
+    EXPECT_EQ(state().listings.top, -1);
+    EXPECT_EQ(closed, 2) << "nothing is closed twice";
+}
+
+} // namespace
