@@ -39,7 +39,8 @@ const std::string &listedFolder() {
     static const std::string folder = [] {
         std::string f = g_base + "/listed";
         mkdir(f.c_str(), 0777);
-        for (int i = 0; i < kListedFiles; ++i) touch(f + "/clip" + std::to_string(i) + ".mov");
+        for (int i = 0; i < kListedFiles; ++i)
+            touch(f + "/clip" + std::to_string(i) + ".mov");
         sync();
         return f;
     }();
@@ -52,7 +53,8 @@ std::string makeTree() {
     for (int d = 0; d < kTreeFolders; ++d) {
         std::string folder = root + "/folder" + std::to_string(d);
         mkdir(folder.c_str(), 0777);
-        for (int i = 0; i < kFilesPerFolder; ++i) touch(folder + "/clip" + std::to_string(i) + ".mov");
+        for (int i = 0; i < kFilesPerFolder; ++i)
+            touch(folder + "/clip" + std::to_string(i) + ".mov");
     }
     sync();
     return root;
@@ -63,7 +65,8 @@ void BM_ListLibrary(benchmark::State &state) {
     char name[260];
     for (auto _ : state) {
         int n = 0;
-        for (int32_t more = TQGetFirstFileName(folder.c_str(), name); more; more = TQGetNextFileName(name)) ++n;
+        for (int32_t more = TQGetFirstFileName(folder.c_str(), name); more; more = TQGetNextFileName(name))
+            ++n;
         if (n != kListedFiles) state.SkipWithError("the listing missed files");
         benchmark::DoNotOptimize(name);
     }

@@ -4,6 +4,7 @@
 #include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
+#include "storage/live_folders.h"
 #include "transfers/movie_queue.h"
 
 namespace tq {
@@ -58,6 +59,9 @@ TQ_API int32_t InitSessionManager(void) {
 }
 
 TQ_API void CloseSessionManager(void) {
+    // The session-file listing searches a folder inside live, which is about to go; a search left open
+    // would keep that folder from being removed where open searches hold their folder.
+    sessionListingEnd();
     char live[kMaxPath];
     if (fsMakeDocumentsPath("live", live)) TQClearOutDirectory(live);
     movieQueueDestroy();

@@ -264,6 +264,16 @@ TQ_API int32_t TQGetResourceFolderName(char *folder);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Listings and file kinds                                                                               */
+/*                                                                                                       */
+/* A first call opens a listing of `folder` (no trailing separator) and gives its first entry; next      */
+/* calls of either kind continue the innermost open listing, and the call that gives 0 closes it. At     */
+/* most 10 listings are open at once. File listings skip hidden, system, temporary and sparse entries    */
+/* and folders; folder listings give every folder but "." and "..", hidden ones too. On POSIX a name     */
+/* that starts with a dot is hidden and an entry that is neither a plain file nor a folder (device,      */
+/* pipe, socket, a link that names nothing) is a system entry; a link counts as what it names. Names are */
+/* bare entry names in buffers of at least 260 characters; a null argument gives 0 and opens nothing.    */
+/* TQClearOutDirectory deletes everything inside `folder`, hidden entries too, and removes a link        */
+/* without following it.                                                                                 */
 /* ---------------------------------------------------------------------------------------------------- */
 TQ_API int32_t TQGetFirstFileName(const char *folder, char *name);
 TQ_API int32_t TQGetNextFileName(char *name);
@@ -276,6 +286,17 @@ TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Live session folders                                                                                  */
+/*                                                                                                       */
+/* <documents>/lumo/live/<local>_<remote>.tqsession holds a local subfolder <local> and a remote         */
+/* subfolder <remote> (<local>_out and <remote>_in when the names are equal without regard to case),     */
+/* made by the first call that needs them. New clips are named <local>-<mmddyy>T<hhmmss>.<extension>     */
+/* from the local clock. A session whose local or remote name is not one plain path component (empty,    */
+/* "." or "..", holding a slash or a backslash, or starting with a drive prefix such as "C:") has no     */
+/* live folders: every call below fails for it as for an unknown session, and the two path calls leave   */
+/* an empty text. Incoming file names keep only their last component (after any drive prefix and         */
+/* separator of either kind); one that leaves no plain name, or a path longer than 259 characters or     */
+/* than the given size, leaves the subfolder path alone in the buffer. TQCreateNewFileName needs an      */
+/* extension (null gives null) and returns a buffer of the library's that the next call overwrites.      */
 /* ---------------------------------------------------------------------------------------------------- */
 TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension);
 TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,

@@ -96,17 +96,12 @@ void folderAndName(const char *folder, const char *fileName, char *path, size_t 
     if (!copyWhole(path, limit, folder)) path[0] = 0;
 }
 
-void endSessionListing() {
-    if (live().sessionListing != kInvalidFind) platform().findClose(live().sessionListing);
-    live().sessionListing = kInvalidFind;
-}
-
 // Advances the session listing past "." and ".."; at its end the listing is closed.
 int32_t reportSessionEntry(char *name) {
     FindData &data = state().listings.shared;
     while (fsIsDotEntry(data.name)) {
         if (!platform().findNext(live().sessionListing, &data)) {
-            endSessionListing();
+            sessionListingEnd();
             return 0;
         }
     }
@@ -115,6 +110,11 @@ int32_t reportSessionEntry(char *name) {
 }
 
 } // namespace
+
+void sessionListingEnd() {
+    if (live().sessionListing != kInvalidFind) platform().findClose(live().sessionListing);
+    live().sessionListing = kInvalidFind;
+}
 
 int fsMakeSessionFolderName(int32_t sessionId, char *out) {
     Names n;
@@ -219,7 +219,7 @@ TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t l
 
 TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
     // A first call always abandons the listing before it.
-    endSessionListing();
+    sessionListingEnd();
     Names n;
     char folder[kMaxPath], pattern[kMaxPath];
     if (!name) return fail(kTQErrorNullPointer);
@@ -235,7 +235,7 @@ TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide,
 TQ_API int32_t fsGetNextFileNameInSession(char *name) {
     if (live().sessionListing == kInvalidFind || !name) return 0;
     if (!platform().findNext(live().sessionListing, &state().listings.shared)) {
-        endSessionListing();
+        sessionListingEnd();
         return 0;
     }
     return reportSessionEntry(name);

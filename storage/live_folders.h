@@ -20,4 +20,7 @@ int fsMakeRemoteFolderName(int32_t sessionId, char *out);
 // made; 1 on success. Folders made before a failure stay, and the mark stays clear.
 int fsCreateLiveFolders(int32_t sessionId);
 
+// Ends the session-file listing, if one is open (shut-down, before the live folder is emptied).
+void sessionListingEnd();
+
 } // namespace tq

@@ -86,8 +86,12 @@ TEST_F(StartUp, SecondStartForgetsSessionsAndShutDownEmptiesLive) {
     ASSERT_NE(tq.TQCreateNewFileName(2, "mov"), nullptr);
     const std::string live = join({documentsLumo(), "live"});
     writeFile(join({live, "ann_bob.tqsession", "bob", "clip.mov"}), "received");
+    writeFile(join({live, "ann_bob.tqsession", "bob", "other.mov"}), "received");
     writeFile(join({live, "stray.txt"}), "");
+    char name[260];
+    ASSERT_EQ(tq.fsGetFirstFileNameInSession(2, 0, name), 1) << "a listing inside live, left open";
     tq.CloseSessionManager();
+    EXPECT_EQ(tq.fsGetNextFileNameInSession(name), 0) << "shut-down ended it";
     EXPECT_TRUE(isDirectory(live));
     EXPECT_TRUE(entries(live).empty());
     EXPECT_EQ(tq.smGetPlayerForSession(2), 0u);
