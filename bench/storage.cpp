@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,8 +124,8 @@ void BM_ClearRmRf(benchmark::State &state) {
 
 BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_ListReaddir)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_ClearLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
-BENCHMARK(BM_ClearRmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_ClearLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_ClearRmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5);
 
 // Keeps the median real time of each benchmark while the console shows every run.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -144,7 +145,13 @@ int main(int argc, char **argv) {
     g_base = (fs::temp_directory_path() / ("tq-bench-storage-" + std::to_string(getpid()))).string();
     fs::remove_all(g_base);
     fs::create_directories(g_base);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the library and of the system's calls take turns, so that a change in the machine's
+    // load meets both sides alike.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
