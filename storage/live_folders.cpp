@@ -79,10 +79,8 @@ bool clipName(const char *local, const char *extension, char *out) {
 // that leaves no plain name. Names from elsewhere never pick their own folder this way.
 bool bareName(const char *path, char *out) {
     if (!path) return false;
-    PathParts parts = splitPath(path);
-    return compose(out, kMaxPath, "%.*s%.*s", int(parts.name.size()), parts.name.data(),
-                   int(parts.extension.size()), parts.extension.data()) &&
-           isPlainComponent(out);
+    PathParts parts = splitPath(path); // drive and folder lead the path; the name is what follows
+    return copyWhole(out, kMaxPath, path + parts.drive.size() + parts.folder.size()) && isPlainComponent(out);
 }
 
 // Writes `<folder>/<file name>` into `path` when the file name is a plain name and the whole fits in
