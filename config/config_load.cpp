@@ -48,7 +48,7 @@ char lowered(char c) {
 int32_t elementKind(const char *name) {
     const char first = lowered(name[0]);
     for (const ElementName &e : kElements)
-        if (first == lowered(e.name[0]) && stricmp(name, e.name) == 0) return e.kind;
+        if (first == lowered(e.name[0]) && foldCompare(name, e.name) == 0) return e.kind;
     return 0;
 }
 
@@ -97,10 +97,10 @@ uint16_t cpuBoundary(const char *text) {
 
 // The attributes by position: the first must be called "name", and for two the second `second`.
 bool firstIsName(const XML_Char **attributes, int count) {
-    return count >= 2 && stricmp(attributes[0], "name") == 0;
+    return count >= 2 && foldCompare(attributes[0], "name") == 0;
 }
 bool nameAnd(const XML_Char **attributes, int count, const char *second) {
-    return count >= 4 && stricmp(attributes[0], "name") == 0 && stricmp(attributes[2], second) == 0;
+    return count >= 4 && foldCompare(attributes[0], "name") == 0 && foldCompare(attributes[2], second) == 0;
 }
 
 // The kind of node a kind is accepted under, and the code of a refusal under anything else.
@@ -320,7 +320,7 @@ void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name) {
     void *top = peek(stack);
     if (!top) return;
     const int32_t kind = configKind(top);
-    if (stricmp(name, elementName(kind)) != 0) return;
+    if (foldCompare(name, elementName(kind)) != 0) return;
     const bool detached = stack->detached[stack->top];
     --stack->top;
     if (kind == kConfigRoot)

@@ -49,7 +49,7 @@ const char *configFindParameter(CursorList *blocks, const char *blockName, const
     // Blocks that share a name are searched in file order until one holds the parameter.
     for (; !listAtEnd(cursor); listAdvance(cursor)) {
         auto *block = static_cast<BlockNode *>(listCurrent(cursor));
-        if (stricmp(block->name, blockName) != 0) continue;
+        if (foldCompare(block->name, blockName) != 0) continue;
         TQListCursor *parameters = listRewind(block->parameters);
         if (!parameters) {
             setLastError(kTQErrorNullPointer);
@@ -57,7 +57,7 @@ const char *configFindParameter(CursorList *blocks, const char *blockName, const
         }
         for (; !listAtEnd(parameters); listAdvance(parameters)) {
             auto *parameter = static_cast<ParameterNode *>(listCurrent(parameters));
-            if (stricmp(parameter->name, parameterName) == 0) {
+            if (foldCompare(parameter->name, parameterName) == 0) {
                 setLastError(kTQErrorSuccess);
                 return parameter->value;
             }

@@ -11,7 +11,7 @@ namespace {
 int lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 } // namespace
 
-int stricmp(const char *a, const char *b) {
+int foldCompare(const char *a, const char *b) {
     const auto *x = reinterpret_cast<const unsigned char *>(a);
     const auto *y = reinterpret_cast<const unsigned char *>(b);
     for (;; ++x, ++y) {

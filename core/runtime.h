@@ -9,8 +9,9 @@
 
 namespace tq {
 
-// _stricmp: compares with ASCII letters folded to lower case.
-int stricmp(const char *a, const char *b);
+// Compares as the runtime's _stricmp does: ASCII letters folded to lower case, other bytes as they are.
+// (Named apart from the runtimes' own stricmp, which some of them declare globally.)
+int foldCompare(const char *a, const char *b);
 
 // _splitpath: drive ("X:"), folder (up to and including the last '\' or '/'), base name, and extension
 // (from the last '.' of the last component, dot included). The views point into `path`.

@@ -50,7 +50,7 @@ int32_t sessionCompare(const void *element, const void *target) {
     case kSessionCompareByRecord:
         return record == target ? 0 : 1;
     case kSessionCompareByRemoteUser:
-        return stricmp(record->remoteUser, static_cast<const char *>(target)) == 0 ? 0 : 1;
+        return foldCompare(record->remoteUser, static_cast<const char *>(target)) == 0 ? 0 : 1;
     default:
         return kNoComparison;
     }
@@ -192,7 +192,7 @@ TQ_API int32_t smGetSessionContainingVideoControl(TQWindow control) {
 
 TQ_API int32_t smLocalAndRemoteUserAreSame(int32_t sessionId) {
     SessionRecord *r = lookup(sessionId);
-    return r && stricmp(r->localUser, r->remoteUser) == 0 ? 1 : 0;
+    return r && foldCompare(r->localUser, r->remoteUser) == 0 ? 1 : 0;
 }
 
 TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser) {

@@ -23,7 +23,7 @@ TQ_API int32_t TQIsMovieFile(const char *name) {
     if (!name) return 0;
     const char *dot = std::strrchr(name, '.');
     if (!dot) return 0;
-    return tq::stricmp(dot, ".avi") == 0 || tq::stricmp(dot, ".mov") == 0 ? 1 : 0;
+    return tq::foldCompare(dot, ".avi") == 0 || tq::foldCompare(dot, ".mov") == 0 ? 1 : 0;
 }
 
 TQ_API int32_t TQIsPictureFile(const char *name) {
@@ -35,7 +35,7 @@ TQ_API int32_t TQIsPictureFile(const char *name) {
     std::memcpy(buffer, ext.data(), ext.size());
     buffer[ext.size()] = 0;
     for (const char *known : {".bmp", ".gif", ".jpg", ".jpeg"})
-        if (tq::stricmp(buffer, known) == 0) return 1;
+        if (tq::foldCompare(buffer, known) == 0) return 1;
     return 0;
 }
 
@@ -46,7 +46,7 @@ TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath) {
         return 0;
     }
     setLastError(kTQErrorFailure);
-    if (tq::stricmp(dot, ".tqsession") != 0) return 0;
+    if (tq::foldCompare(dot, ".tqsession") != 0) return 0;
     if (!pagePath) {
         setLastError(kTQErrorSuccess);
         return 1;

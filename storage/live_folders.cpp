@@ -38,7 +38,7 @@ bool readNames(int32_t sessionId, Names &n) {
         !smGetRemoteUserForSession(sessionId, n.remote, sizeof n.remote))
         return false;
     if (!isPlainComponent(n.local) || !isPlainComponent(n.remote)) return false;
-    n.same = stricmp(n.local, n.remote) == 0;
+    n.same = foldCompare(n.local, n.remote) == 0;
     return true;
 }
 

@@ -23,7 +23,7 @@ constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 // Registration matches names without regard to case, progress and the end of a transfer exactly.
 int findIgnoringCase(const char *fileName) {
     for (int i = 0; i < table().count; ++i)
-        if (stricmp(table().slots[i].fileName, fileName) == 0) return i;
+        if (foldCompare(table().slots[i].fileName, fileName) == 0) return i;
     return -1;
 }
 

@@ -42,10 +42,10 @@ TEST(Runtime, SplitPathFollowsTheRuntime) {
 }
 
 TEST(Runtime, StricmpFoldsAsciiOnly) {
-    EXPECT_EQ(stricmp("Bob", "bOB"), 0);
-    EXPECT_LT(stricmp("abc", "abd"), 0);
-    EXPECT_GT(stricmp("abc", "ab"), 0);
-    EXPECT_NE(stricmp("\xC9", "\xE9"), 0) << "only ASCII letters fold";
+    EXPECT_EQ(foldCompare("Bob", "bOB"), 0);
+    EXPECT_LT(foldCompare("abc", "abd"), 0);
+    EXPECT_GT(foldCompare("abc", "ab"), 0);
+    EXPECT_NE(foldCompare("\xC9", "\xE9"), 0) << "only ASCII letters fold";
 }
 
 TEST(Runtime, ComposeAndCopyNeverOverflow) {
