@@ -32,15 +32,22 @@ void sendDiagnostic(int32_t first, const int32_t *tag, const char *format, va_li
     events().proc(&e);
 }
 
-int32_t query(int32_t code, int32_t first, int32_t *out, int answerOffset) {
-    if (out) *out = 0;
-    if (!events().proc) return kTQErrorResourceUnavailable;
-    HostEvent &e = events().records[0];
+// The record (0 first, 1 second) cleared whole and given its code; null when no procedure listens.
+HostEvent *clearedRecord(int record, int32_t code) {
+    if (!events().proc) return nullptr;
+    HostEvent &e = events().records[record];
     std::memset(&e, 0, sizeof e);
     e.eventCode = code;
-    e.sessionWord.i = first;
-    int32_t result = events().proc(&e);
-    if (result == 0 && out) *out = answerOffset == 12 ? e.word12 : TQ_EVENT_WORD(&e, 16);
+    return &e;
+}
+
+int32_t query(int32_t code, int32_t first, int32_t *out, int answerOffset) {
+    if (out) *out = 0;
+    HostEvent *e = clearedRecord(0, code);
+    if (!e) return kTQErrorResourceUnavailable;
+    e->sessionWord.i = first;
+    int32_t result = events().proc(e);
+    if (result == 0 && out) *out = answerOffset == 12 ? e->word12 : TQ_EVENT_WORD(e, 16);
     return result;
 }
 
@@ -89,34 +96,28 @@ TQ_API int32_t TQGetMostRecentBandwidthMeasurement(int32_t first, int32_t *out) 
 TQ_API int32_t TQGetCPUSpeed(int32_t first, int32_t *out) { return query(kTQEventCPUSpeedQuery, first, out, 16); }
 
 TQ_API void TQDisplayAVSetupHelp(int32_t value) {
-    if (!events().proc) return;
-    HostEvent &e = events().records[0];
-    std::memset(&e, 0, sizeof e);
-    e.eventCode = kTQEventAVSetupHelp;
-    TQ_EVENT_WORD(&e, 20) = value;
-    events().proc(&e);
+    if (HostEvent *e = clearedRecord(0, kTQEventAVSetupHelp)) {
+        TQ_EVENT_WORD(e, 20) = value;
+        events().proc(e);
+    }
 }
 
 TQ_API void TQUpdatePlayPosition(int32_t first, int32_t second, int32_t position) {
-    if (!events().proc) return;
-    HostEvent &e = events().records[1];
-    std::memset(&e, 0, sizeof e);
-    e.eventCode = kTQEventPlayPosition;
-    e.sessionWord.i = first;
-    e.word8.i = second;
-    e.word12 = position;
-    events().proc(&e);
+    if (HostEvent *e = clearedRecord(1, kTQEventPlayPosition)) {
+        e->sessionWord.i = first;
+        e->word8.i = second;
+        e->word12 = position;
+        events().proc(e);
+    }
 }
 
 TQ_API void TQUpdateRecordPosition(int32_t first, int32_t second, int32_t position) {
-    if (!events().proc) return;
-    HostEvent &e = events().records[1];
-    std::memset(&e, 0, sizeof e);
-    e.eventCode = kTQEventRecordPosition;
-    e.sessionWord.i = first;
-    e.word8.i = second;
-    TQ_EVENT_WORD(&e, 16) = position;
-    events().proc(&e);
+    if (HostEvent *e = clearedRecord(1, kTQEventRecordPosition)) {
+        e->sessionWord.i = first;
+        e->word8.i = second;
+        TQ_EVENT_WORD(e, 16) = position;
+        events().proc(e);
+    }
 }
 
 } // extern "C"
