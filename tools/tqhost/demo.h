@@ -1,0 +1,17 @@
+// `tqhost demo`: a whole conversation between ann and bob, driven through the library step by step.
+#pragma once
+
+#include "host.h"
+#include "workspace.h"
+
+namespace tqhost {
+
+struct DemoOptions {
+    int paceMs = 40; // the wait between two chunks of a transfer, so that rates show
+};
+
+// Runs the conversation; 0 when no step failed (steps that need exports the library does not define yet
+// are reported and skipped).
+int runDemo(Host &host, const Workspace &workspace, const DemoOptions &options);
+
+} // namespace tqhost

@@ -1,0 +1,439 @@
+#include "host.h"
+
+#include "os.h"
+#include "text.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace tqhost {
+
+namespace {
+
+Host *theHost = nullptr;
+
+constexpr char kSeparator = char(std::filesystem::path::preferred_separator);
+
+std::string lower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool hasSeparator(const std::string &s) { return s.find_first_of("/\\") != std::string::npos; }
+
+std::string lastComponent(const std::string &path) {
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The pairs of a dialog filter: description and patterns, each terminated, ended by an empty text.
+std::string filterText(const char *filter) {
+    if (!filter) return "none";
+    std::string out;
+    const char *p = filter;
+    for (int pairs = 0; *p && pairs < 16; ++pairs) {
+        const char *description = p;
+        p += std::strlen(p) + 1;
+        const char *patterns = p;
+        if (*p) p += std::strlen(p) + 1;
+        if (!out.empty()) out += ", ";
+        out += format("%s (%s)", description, patterns);
+    }
+    return out.empty() ? std::string("empty") : out;
+}
+
+std::string diagTextOf(const HostEvent &e) {
+    return std::string(e.body.diagText, strnlen(e.body.diagText, sizeof e.body.diagText));
+}
+
+const char *kindName(int32_t kind) { return kind == 1 ? "movie" : kind == 2 ? "picture" : "unknown kind"; }
+
+} // namespace
+
+bool NoCase::operator()(const std::string &a, const std::string &b) const { return lower(a) < lower(b); }
+
+Host *currentHost() { return theHost; }
+
+Host::Host(Library &library) : tq(library) { theHost = this; }
+
+Host::~Host() {
+    for (const Control &c : controls_) {
+        if (c.window)
+            os::destroyControlWindow(c.handle);
+        else if (tq.TQHostDetachControl)
+            tq.TQHostDetachControl(c.handle);
+    }
+    if (theHost == this) theHost = nullptr;
+}
+
+void Host::installAll() {
+    if (tq.TQInstallEventProc) tq.TQInstallEventProc(&Host::eventProc);
+    if (tq.TQHostSetDialogProcs) tq.TQHostSetDialogProcs(&Host::fileDialogProc, &Host::messageBoxProc);
+    if (tq.TQHostSetDebugOutputProc) tq.TQHostSetDebugOutputProc(&Host::debugProc);
+}
+
+// ------------------------------------------------------------------------------------------------------
+// Host events
+// ------------------------------------------------------------------------------------------------------
+
+int32_t Host::eventProc(HostEvent *event) { return theHost && event ? theHost->event(event) : 0; }
+
+int32_t Host::event(HostEvent *e) {
+    const bool full = verbosity == Verbosity::Full;
+    const int32_t code = e->eventCode;
+    const std::string head = format("  event %d %s: ", code, eventName(code));
+    int32_t result = 0;
+    auto transferFields = [&]() {
+        return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_WORD(e, 24), TQ_EVENT_WORD(e, 28),
+                      TQ_EVENT_WORD(e, 32), pointerText(TQ_EVENT_CONTEXT(e)).c_str());
+    };
+    switch (code) {
+    case kTQEventFileRegistered:
+    case kTQEventFileUnregistered: {
+        const char *file = static_cast<const char *>(TQ_EVENT_FILE_NAME(e));
+        if (full)
+            say(head + format("session %d, ", e->sessionWord.i) + transferFields() + ", file " + quoted(file));
+        else
+            say(format("  <- event %d: session %d %s %s", code, e->sessionWord.i,
+                       code == kTQEventFileRegistered ? "registered" : "unregistered",
+                       file ? lastComponent(file).c_str() : "(no name)"));
+        break;
+    }
+    case kTQEventTransferProgress:
+        if (full)
+            say(head + format("session %d, percent %d, rate %d bytes/s, ", e->sessionWord.i, e->word8.i, e->word12) +
+                transferFields());
+        break;
+    case kTQEventSessionNeeded: {
+        const char *user = static_cast<const char *>(TQ_EVENT_REMOTE_USER(e));
+        std::string name = user ? user : "";
+        if (sessionNeeded) {
+            result = sessionNeeded(name);
+        } else {
+            auto it = sessionAnswers.find(name);
+            result = it == sessionAnswers.end() ? -1 : it->second;
+        }
+        if (full)
+            say(head + format("session word %d, remote user %s; the host answers %d", e->sessionWord.i,
+                              quoted(user).c_str(), result));
+        else
+            say(format("  <- event 4: which session serves %s? The host answers %d", quoted(user).c_str(), result));
+        break;
+    }
+    case kTQEventBandwidthQuery:
+        e->word12 = bandwidth;
+        say(full ? head + format("first %d; the host answers %d at offset 12", e->sessionWord.i, bandwidth)
+                 : format("  <- event 5: the most recent bandwidth? The host measured %d", bandwidth));
+        break;
+    case kTQEventDiagnostic:
+        result = diagResult;
+        if (full)
+            say(head + format("first %d, tag %d, data %d, text ", e->sessionWord.i, e->word8.i, e->word12) +
+                quoted(diagTextOf(*e).c_str()) + format("; the host answers %d", result));
+        else
+            say(format("  <- event 6: diagnostic from %d: ", e->sessionWord.i) + quoted(diagTextOf(*e).c_str()));
+        break;
+    case kTQEventCPUSpeedQuery:
+        TQ_EVENT_WORD(e, 16) = cpuSpeed;
+        say(full ? head + format("first %d; the host answers %d at offset 16", e->sessionWord.i, cpuSpeed)
+                 : format("  <- event 7: the processor speed? The host answers %d", cpuSpeed));
+        break;
+    case kTQEventPlayPosition:
+        say(full ? head + format("first %d, second %d, position %d", e->sessionWord.i, e->word8.i, e->word12)
+                 : format("  <- event 8: play position %d (session %d)", e->word12, e->sessionWord.i));
+        break;
+    case kTQEventRecordPosition:
+        say(full ? head + format("first %d, second %d, position %d (offset 16)", e->sessionWord.i, e->word8.i,
+                                 TQ_EVENT_WORD(e, 16))
+                 : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(e, 16), e->sessionWord.i));
+        break;
+    case kTQEventAVSetupHelp:
+        say(full ? head + format("value %d (offset 20)", TQ_EVENT_WORD(e, 20))
+                 : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_WORD(e, 20)));
+        break;
+    case kTQEventResolveLink: {
+        const char *link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(e));
+        auto it = link ? links.find(link) : links.end();
+        std::string answer;
+        if (it != links.end()) {
+            // The library copies the path at once; the map keeps it alive well beyond that.
+            TQ_EVENT_RESOLVED_PATH(e) = const_cast<char *>(it->second.path.c_str());
+            e->word12 = it->second.side;
+            TQ_EVENT_WORD(e, 16) = 1;
+            answer = format("the %s clip ", it->second.side == 1 ? "local" : "remote") +
+                     quoted(it->second.path.c_str());
+        } else {
+            answer = "no clip the host knows";
+        }
+        say(full ? head + "link " + quoted(link) + "; the host answers " + answer
+                 : "  <- event 11: link " + quoted(link) + " is " + answer);
+        break;
+    }
+    default:
+        say(head + format("session word %d", e->sessionWord.i));
+        break;
+    }
+    if (eventSeen) eventSeen(*e);
+    return result;
+}
+
+// ------------------------------------------------------------------------------------------------------
+// Video controls
+// ------------------------------------------------------------------------------------------------------
+
+uint32_t Host::createControl(const std::string &name, std::string *error) {
+    Control c;
+    c.name = name;
+    if (os::createControlWindow(&c.handle)) {
+        c.window = true;
+    } else {
+        if (!tq.TQHostAttachControl) {
+            *error = "the library exports no TQHostAttachControl, so a control cannot be attached";
+            return 0;
+        }
+        c.handle = nextHandle_++;
+        int32_t r = tq.TQHostAttachControl(c.handle, &Host::controlProc);
+        if (r != kTQErrorSuccess) {
+            *error = "TQHostAttachControl answered " + codeText(r);
+            return 0;
+        }
+    }
+    controls_.push_back(c);
+    return c.handle;
+}
+
+void Host::destroyControl(uint32_t handle) {
+    for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+        if (it->handle != handle) continue;
+        if (it->window)
+            os::destroyControlWindow(handle);
+        else if (tq.TQHostDetachControl)
+            tq.TQHostDetachControl(handle);
+        controls_.erase(it);
+        return;
+    }
+}
+
+Host::Control *Host::findControl(uint32_t handle) {
+    for (Control &c : controls_)
+        if (c.handle == handle) return &c;
+    return nullptr;
+}
+
+Host::Control *Host::findControl(const std::string &name) {
+    for (Control &c : controls_)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::string Host::controlLabel(uint32_t handle) const {
+    for (const Control &c : controls_)
+        if (c.handle == handle) return verbosity == Verbosity::Full ? format("%s (0x%x)", c.name.c_str(), handle) : c.name;
+    return format("control 0x%x", handle);
+}
+
+intptr_t Host::controlProc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return deliverControlMessage(control, message, wParam, lParam);
+}
+
+intptr_t deliverControlMessage(uint32_t control, uint32_t message, uintptr_t, intptr_t lParam) {
+    Host *host = currentHost();
+    if (!host) return 0;
+    if (message != TQ_CONTROL_MESSAGE || !lParam) {
+        say(format("  %s: unexpected message %u", host->controlLabel(control).c_str(), message));
+        return 0;
+    }
+    auto *m = reinterpret_cast<ControlMessage *>(lParam);
+    ControlTransferContext *context = nullptr;
+    intptr_t answer = host->controlMessage(control, *m, &context);
+    if (context) TQ_MESSAGE_CONTEXT(m) = context;
+    return answer;
+}
+
+intptr_t Host::controlMessage(uint32_t control, const ControlMessage &m, ControlTransferContext **contextOut) {
+    const char *file = TQ_MESSAGE_FILE_NAME(&m);
+    deliveries.push_back({control, file ? file : "", m.kind, m.complete});
+    Control *c = findControl(control);
+    intptr_t answer = 0;
+    std::string reply;
+    if (m.complete == 0) {
+        answer = c ? c->answer : 0;
+        if (answer == 0 && (!c || c->giveContext)) {
+            auto slot = std::make_unique<Context>();
+            slot->control = control;
+            slot->file = file ? file : "";
+            slot->record.userData = uint32_t(contexts_.size() + 1);
+            slot->record.onStarted = &Host::onStarted;
+            slot->record.onProgress = &Host::onProgress;
+            slot->record.onFinished = &Host::onFinished;
+            *contextOut = &slot->record;
+            contexts_.push_back(std::move(slot));
+            reply = format("accepts (answer 0) with context %s", pointerText(*contextOut).c_str());
+        } else {
+            reply = format("answers %ld", long(answer));
+        }
+    }
+    const std::string who = controlLabel(control);
+    if (verbosity == Verbosity::Full) {
+        say(format("  %s <- message %u: file %s, kind %d (%s), complete %d, context %s%s%s", who.c_str(),
+                   TQ_CONTROL_MESSAGE, quoted(file).c_str(), m.kind, kindName(m.kind), m.complete,
+                   pointerText(TQ_MESSAGE_CONTEXT(&m)).c_str(), reply.empty() ? "" : "; ", reply.c_str()));
+    } else if (m.complete == 0) {
+        say(format("  %s: a transfer of the %s %s starts; it %s", who.c_str(), kindName(m.kind),
+                   file ? lastComponent(file).c_str() : "?", reply.c_str()));
+    } else {
+        say(format("  %s: shows the %s %s", who.c_str(), kindName(m.kind), file ? lastComponent(file).c_str() : "?"));
+    }
+    return answer;
+}
+
+int32_t Host::onStarted(uint32_t userData) {
+    if (theHost) theHost->callback(userData, "onStarted", 0, 0);
+    return 0;
+}
+
+int32_t Host::onProgress(uint32_t userData, int32_t progressValue, int32_t byteCount) {
+    if (theHost) theHost->callback(userData, "onProgress", progressValue, byteCount);
+    return 0;
+}
+
+int32_t Host::onFinished(uint32_t userData) {
+    if (theHost) theHost->callback(userData, "onFinished", 0, 0);
+    return 0;
+}
+
+void Host::callback(uint32_t userData, const char *what, int32_t progress, int32_t bytes) {
+    if (userData == 0 || userData > contexts_.size()) {
+        say(format("  %s for an unknown context %u", what, userData));
+        return;
+    }
+    Context &c = *contexts_[userData - 1];
+    const std::string who = controlLabel(c.control);
+    const bool progressCall = std::strcmp(what, "onProgress") == 0;
+    if (progressCall) {
+        ++c.progressCalls;
+        c.progressBytes += bytes;
+    }
+    if (verbosity == Verbosity::Full) {
+        say(progressCall ? format("  %s context %u: onProgress(progress %d, bytes %d), bytesReceived %d", who.c_str(),
+                                  userData, progress, bytes, c.record.bytesReceived)
+                         : format("  %s context %u: %s, bytesReceived %d, done %d", who.c_str(), userData, what,
+                                  c.record.bytesReceived, c.record.done));
+    } else if (!progressCall) {
+        std::string file = lastComponent(c.file);
+        if (std::strcmp(what, "onStarted") == 0)
+            say(format("  %s: onStarted for %s", who.c_str(), file.c_str()));
+        else
+            say(format("  %s: onFinished for %s after %d progress calls; bytesReceived %d", who.c_str(), file.c_str(),
+                       c.progressCalls, c.record.bytesReceived));
+    }
+}
+
+// ------------------------------------------------------------------------------------------------------
+// Dialogs, boxes, debug output
+// ------------------------------------------------------------------------------------------------------
+
+int32_t Host::fileDialogProc(TQFileDialog *dialog) { return theHost && dialog ? theHost->fileDialog(dialog) : 0; }
+
+int32_t Host::messageBoxProc(TQWindow owner, const char *text, const char *caption, uint32_t style) {
+    return theHost ? theHost->messageBox(owner, text, caption, style) : 0;
+}
+
+void Host::debugProc(const char *line) {
+    if (theHost && line) theHost->debug(line);
+}
+
+int32_t Host::fileDialog(TQFileDialog *d) {
+    const char *kind = d->save ? "save" : "open";
+    std::string proposed = d->file && d->fileSize ? std::string(d->file, strnlen(d->file, d->fileSize)) : "";
+    say(format("  %s dialog (owner %s): file %s, folder %s, filter %s, index %d, default extension %s, flags %s", kind,
+               d->owner ? controlLabel(d->owner).c_str() : "none", quoted(proposed.c_str()).c_str(),
+               quoted(d->initialDir).c_str(), filterText(d->filter).c_str(), d->filterIndex,
+               quoted(d->defaultExt).c_str(), dialogFlagsText(d->flags).c_str()));
+
+    DialogAnswer answer;
+    std::string how = "scripted";
+    if (!dialogAnswers.empty()) {
+        answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+    } else if (askAtTerminal) {
+        how = "typed";
+        terminal().beforeInput();
+        std::string line;
+        if (!os::readLine("  path (Enter takes the proposed name, - cancels): ", &line) || line == "-") {
+            answer.cancel = true;
+        } else if (line.empty()) {
+            answer.proposed = true;
+        } else {
+            answer.path = line;
+        }
+    } else {
+        say("  -> cancelled: no answer was given for this dialog");
+        return 0;
+    }
+    if (answer.cancel) {
+        say("  -> cancelled (" + how + ")");
+        return 0;
+    }
+    std::string path = answer.proposed ? proposed : answer.path;
+    if (path.empty()) {
+        say("  -> cancelled: there is no proposed name to take");
+        return 0;
+    }
+    if (!hasSeparator(path) && d->initialDir && *d->initialDir) path = std::string(d->initialDir) + kSeparator + path;
+    // As the system dialog does: a name typed without an extension gets the default one.
+    if (d->save && d->defaultExt && *d->defaultExt && lastComponent(path).find('.') == std::string::npos)
+        path += std::string(".") + d->defaultExt;
+    std::error_code ec;
+    bool present = std::filesystem::exists(std::filesystem::path(path), ec);
+    if (!d->save && (d->flags & TQ_OFN_FILEMUSTEXIST) && !present) {
+        say("  -> cancelled: " + quoted(path.c_str()) + " does not exist, and the dialog takes only a file that does");
+        return 0;
+    }
+    if (!d->file || path.size() + 1 > d->fileSize) {
+        say(format("  -> failed: the path does not fit the dialog's buffer of %u characters", d->fileSize));
+        return 0;
+    }
+    std::memcpy(d->file, path.c_str(), path.size() + 1);
+    lastChosen = path;
+    say("  -> chose " + quoted(path.c_str()) + " (" + how +
+        (d->save && present ? "; the user agreed to replace the file" : "") + ")");
+    return 1;
+}
+
+int32_t Host::messageBox(TQWindow owner, const char *text, const char *caption, uint32_t style) {
+    say(format("  message box (owner %s) %s: %s [%s]", owner ? controlLabel(owner).c_str() : "none",
+               quoted(caption).c_str(), quoted(text).c_str(), boxStyleText(style).c_str()));
+    const bool okCancel = (style & 0xF) == TQ_MB_OKCANCEL;
+    int32_t answer;
+    std::string how = "scripted";
+    if (!boxAnswers.empty()) {
+        answer = boxAnswers.front();
+        boxAnswers.pop_front();
+    } else if (askAtTerminal && okCancel) {
+        how = "typed";
+        terminal().beforeInput();
+        std::string line;
+        bool got = os::readLine("  answer (1 OK, 2 Cancel): ", &line);
+        answer = got && (line == "1" || lower(line) == "ok") ? TQ_IDOK : TQ_IDCANCEL;
+    } else if (!okCancel) {
+        how = "the box's only button";
+        answer = TQ_IDOK;
+    } else {
+        how = "no answer was given";
+        answer = TQ_IDCANCEL;
+    }
+    say(format("  -> %d%s (%s)", answer, answer == TQ_IDOK ? " OK" : answer == TQ_IDCANCEL ? " Cancel" : "",
+               how.c_str()));
+    return answer;
+}
+
+void Host::debug(const char *line) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    say("  debug: " + text);
+}
+
+} // namespace tqhost

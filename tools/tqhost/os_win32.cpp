@@ -1,0 +1,94 @@
+// Windows: LoadLibraryA, real message-only windows for the video controls, a plain console prompt.
+#include "host.h"
+#include "os.h"
+
+#include <cstdio>
+#include <io.h>
+#include <iostream>
+#include <windows.h>
+
+namespace tqhost::os {
+
+void *openLibrary(const std::string &path, std::string *error) {
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module && error) {
+        DWORD code = GetLastError();
+        char text[512] = {0};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text, nullptr);
+        *error = "error " + std::to_string(code) + (text[0] ? std::string(": ") + text : std::string());
+        while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
+    }
+    return reinterpret_cast<void *>(module);
+}
+
+void *findSymbol(void *handle, const char *name) {
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+std::string executableFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return ".";
+    std::string s(path, n);
+    size_t cut = s.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : s.substr(0, cut);
+}
+
+// The shell answers the documents folder from the user's profile; a process cannot move it for itself.
+bool redirectDocuments(const std::string &) { return false; }
+
+namespace {
+
+const char kControlClass[] = "tqhostVideoControl";
+
+LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TQ_CONTROL_MESSAGE)
+        return tqhost::deliverControlMessage(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), message,
+                                             wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool registerControlClass() {
+    static bool registered = false;
+    if (registered) return true;
+    WNDCLASSA c{};
+    c.lpfnWndProc = controlProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = kControlClass;
+    registered = RegisterClassA(&c) != 0;
+    return registered;
+}
+
+} // namespace
+
+bool createControlWindow(uint32_t *handle) {
+    if (!registerControlClass()) return false;
+    // Message-only windows: real windows that take SendMessageA, with no display needed.
+    HWND window = CreateWindowExA(0, kControlClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (!window) return false;
+    *handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    return true;
+}
+
+void destroyControlWindow(uint32_t handle) { DestroyWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle))); }
+
+bool stdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool stdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+bool readLine(const std::string &prompt, std::string *line) {
+    std::fputs(prompt.c_str(), stdout);
+    std::fflush(stdout);
+    if (!std::getline(std::cin, *line)) return false;
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return true;
+}
+
+// The console keeps its own history of typed lines (arrow keys), and offers no completion hook.
+void addHistory(const std::string &) {}
+void setCompletionWords(std::vector<std::string>) {}
+
+} // namespace tqhost::os

@@ -1,0 +1,191 @@
+#include "text.h"
+
+#include "os.h"
+#include "tqsessionmanager_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace tqhost {
+
+std::string format(const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        std::vector<char> buffer(size_t(n) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), fmt, again);
+        out.assign(buffer.data(), size_t(n));
+    }
+    va_end(again);
+    return out;
+}
+
+const char *errorName(int32_t code) {
+    static const char *const names[] = {
+        "kTQErrorSuccess",
+        "kTQErrorFailure",
+        "kTQErrorUnknownMsg",
+        "kTQErrorCaptureDeviceUnavailable",
+        "kTQErrorInternalStateError",
+        "kTQErrorNotImplemented",
+        "kTQErrorNullPointer",
+        "kTQErrorComError",
+        "kTQErrorOutOfMemory",
+        "kTQErrorResourceAllocationError",
+        "kTQErrorResourceUnavailable",
+        "kTQErrorNoSessionForUser",
+        "kTQErrorFileAlreadyRegistered",
+    };
+    return code >= 0 && code < int32_t(std::size(names)) ? names[code] : "";
+}
+
+std::string codeText(int32_t code) {
+    const char *name = errorName(code);
+    return *name ? format("%d %s", code, name) : format("%d", code);
+}
+
+const char *eventName(int32_t code) {
+    static const char *const names[] = {
+        "",
+        "kTQEventFileRegistered",
+        "kTQEventTransferProgress",
+        "kTQEventFileUnregistered",
+        "kTQEventSessionNeeded",
+        "kTQEventBandwidthQuery",
+        "kTQEventDiagnostic",
+        "kTQEventCPUSpeedQuery",
+        "kTQEventPlayPosition",
+        "kTQEventRecordPosition",
+        "kTQEventAVSetupHelp",
+        "kTQEventResolveLink",
+    };
+    return code >= 1 && code < int32_t(std::size(names)) ? names[code] : "an unknown event";
+}
+
+namespace {
+
+std::string bitsText(uint32_t value, const std::pair<uint32_t, const char *> *bits, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        if (!(value & bits[i].first)) continue;
+        if (!out.empty()) out += '|';
+        out += bits[i].second;
+        value &= ~bits[i].first;
+    }
+    if (value || out.empty()) {
+        if (!out.empty()) out += '|';
+        out += format("0x%x", value);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string dialogFlagsText(uint32_t flags) {
+    static const std::pair<uint32_t, const char *> bits[] = {
+        {TQ_OFN_EXPLORER, "OFN_EXPLORER"},
+        {TQ_OFN_FILEMUSTEXIST, "OFN_FILEMUSTEXIST"},
+        {TQ_OFN_OVERWRITEPROMPT, "OFN_OVERWRITEPROMPT"},
+        {TQ_OFN_HIDEREADONLY, "OFN_HIDEREADONLY"},
+    };
+    return bitsText(flags, bits, std::size(bits));
+}
+
+std::string boxStyleText(uint32_t style) {
+    std::string buttons = (style & 0xF) == TQ_MB_OKCANCEL ? "MB_OKCANCEL" : (style & 0xF) == TQ_MB_OK ? "MB_OK"
+                                                                                                        : format("buttons %u", style & 0xF);
+    uint32_t rest = style & ~0xFu;
+    if (rest & TQ_MB_ICONERROR) {
+        buttons += "|MB_ICONERROR";
+        rest &= ~TQ_MB_ICONERROR;
+    }
+    if (rest) buttons += format("|0x%x", rest);
+    return buttons;
+}
+
+std::string quoted(const char *text) {
+    if (!text) return "null";
+    std::string out = "\"";
+    for (const char *p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += format("\\x%02x", c);
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string pointerText(const void *p) { return p ? format("%p", p) : std::string("null"); }
+
+std::string fileUrl(const std::string &path) {
+    std::string p = path;
+    for (char &c : p)
+        if (c == '\\') c = '/';
+    if (p.size() >= 2 && p[1] == ':') p = "/" + p; // a drive letter: file:///C:/...
+    std::string out = "file://";
+    for (unsigned char c : p) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
+        out += plain ? std::string(1, char(c)) : format("%%%02X", c);
+    }
+    return out;
+}
+
+Terminal::Terminal() : tty_(os::stdoutIsTerminal()) {}
+
+void Terminal::line(const std::string &text) {
+    endBar();
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Terminal::bar(const std::string &text) {
+    if (!tty_) {
+        line(text);
+        return;
+    }
+    std::string shown = "\r" + text;
+    if (text.size() < barWidth_) shown += std::string(barWidth_ - text.size(), ' ');
+    barWidth_ = text.size();
+    barOpen_ = true;
+    std::fputs(shown.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void Terminal::endBar() {
+    if (!barOpen_) return;
+    barOpen_ = false;
+    barWidth_ = 0;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Terminal::beforeInput() {
+    endBar();
+    std::fflush(stdout);
+}
+
+Terminal &terminal() {
+    static Terminal t;
+    return t;
+}
+
+} // namespace tqhost

@@ -1,0 +1,50 @@
+// Text helpers of tqhost: formatting, the names of the library's codes and flags, the terminal's lines
+// and the progress bar that shares them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tqhost {
+
+std::string format(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// "kTQErrorNullPointer" for 6; a code outside the table (a host's own answer) gives "".
+const char *errorName(int32_t code);
+// "6 kTQErrorNullPointer", or just the number.
+std::string codeText(int32_t code);
+const char *eventName(int32_t code);
+// The dialog flags and box styles by their Windows names, e.g. "OFN_EXPLORER|OFN_HIDEREADONLY".
+std::string dialogFlagsText(uint32_t flags);
+std::string boxStyleText(uint32_t style);
+// A text in double quotes with control characters shown as escapes; "null" for a null pointer.
+std::string quoted(const char *text);
+std::string pointerText(const void *p);
+// A path as a file:// address, percent-encoded.
+std::string fileUrl(const std::string &path);
+
+// Standard output as lines, with at most one progress bar open at the bottom. On a terminal the bar is
+// redrawn in place; elsewhere (a log, a test) every update is a line of its own.
+class Terminal {
+  public:
+    Terminal();
+    void line(const std::string &text);
+    void bar(const std::string &text);
+    void endBar();
+    // Flushes, closing an open bar, before the program reads from the terminal.
+    void beforeInput();
+
+  private:
+    bool tty_;
+    bool barOpen_ = false;
+    size_t barWidth_ = 0;
+};
+
+Terminal &terminal();
+inline void say(const std::string &text) { terminal().line(text); }
+
+} // namespace tqhost

@@ -1,0 +1,190 @@
+#include "workspace.h"
+
+#include "os.h"
+#include "text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#ifndef TQHOST_LIBRARY_FILE
+#error "the build names the library file (TQHOST_LIBRARY_FILE)"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tqhost {
+
+const char *libraryFileName() { return TQHOST_LIBRARY_FILE; }
+
+namespace {
+
+fs::path absoluteNormal(const std::string &path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+    return ec ? fs::path(path).lexically_normal() : p;
+}
+
+std::string text(const fs::path &p) { return p.string(); }
+
+bool holdsLibrary(const fs::path &folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / libraryFileName(), ec);
+}
+
+std::string chooseInstall(const std::string &named) {
+    if (!named.empty()) return named;
+    fs::path own = fs::path(os::executableFolder());
+    if (holdsLibrary(own)) return text(own);
+#ifdef TQHOST_DEFAULT_INSTALL
+    return TQHOST_DEFAULT_INSTALL;
+#else
+    return text(own);
+#endif
+}
+
+std::string chooseMedia(const fs::path &install) {
+    std::error_code ec;
+    for (const fs::path &candidate : {fs::path(os::executableFolder()) / "media", install / "media"})
+        if (fs::is_regular_file(candidate / "sample.mov", ec)) return text(candidate);
+#ifdef TQHOST_MEDIA_DIR
+    return TQHOST_MEDIA_DIR;
+#else
+    return text(fs::path(os::executableFolder()) / "media");
+#endif
+}
+
+bool checkInstall(const fs::path &install, std::string *error) {
+    std::error_code ec;
+    if (!fs::is_directory(install, ec)) {
+        *error = "the install folder " + text(install) + " does not exist; name the folder that holds " +
+                 libraryFileName() + " with --install";
+        return false;
+    }
+    if (!holdsLibrary(install)) {
+        *error = "no library file " + std::string(libraryFileName()) + " in " + text(install) +
+                 "; build the library (cmake --build build) or name the folder that holds it with --install";
+        return false;
+    }
+    if (!fs::is_directory(install / "lumo" / "resources", ec)) {
+        *error = text(install) + " holds the library but no lumo tree (" + text(install / "lumo" / "resources") +
+                 "); the library needs its installed lumo folder beside its file";
+        return false;
+    }
+    return true;
+}
+
+bool makeWorkFolder(const std::string &named, const char *purpose, fs::path *out, std::string *error) {
+    std::error_code ec;
+    if (!named.empty()) {
+        fs::path p = absoluteNormal(named);
+        if (fs::exists(p, ec)) {
+            if (!fs::is_directory(p, ec)) {
+                *error = text(p) + " is a file; name a new or empty folder for tqhost to work in";
+                return false;
+            }
+            if (!fs::is_empty(p, ec)) {
+                *error = "the folder " + text(p) + " is not empty; name a new or empty folder for tqhost to work in";
+                return false;
+            }
+        } else if (!fs::create_directories(p, ec)) {
+            *error = "cannot create the folder " + text(p) + ": " + ec.message();
+            return false;
+        }
+        *out = p;
+        return true;
+    }
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = fs::current_path(ec);
+    auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path p = base / format("tqhost-%s-%lld-%d", purpose, static_cast<long long>(stamp), attempt);
+        if (fs::create_directory(p, ec)) {
+            *out = absoluteNormal(text(p));
+            return true;
+        }
+    }
+    *error = "cannot create a fresh folder under " + text(base) + (ec ? ": " + ec.message() : std::string());
+    return false;
+}
+
+bool copyInstall(const fs::path &install, const fs::path &app, std::string *error) {
+    std::error_code ec;
+    fs::create_directories(app, ec);
+    // The files beside the library (the library itself and anything it loads with it) and the lumo tree;
+    // nothing else, so an install that holds the work folder is never copied into itself.
+    for (const auto &entry : fs::directory_iterator(install, ec)) {
+        if (entry.is_regular_file(ec)) fs::copy_file(entry.path(), app / entry.path().filename(), ec);
+        if (ec) break;
+    }
+    if (!ec) fs::copy(install / "lumo", app / "lumo", fs::copy_options::recursive, ec);
+    if (ec) {
+        *error = "cannot copy the install " + text(install) + " into " + text(app) + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isInside(const std::string &path, const std::string &folder) {
+    fs::path p = absoluteNormal(path);
+    fs::path f = absoluteNormal(folder);
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+        if (fi->empty() && std::next(fi) == f.end()) break; // a trailing separator
+        if (pi == p.end() || *pi != *fi) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> treeLines(const std::string &root) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    fs::path base = fs::path(root);
+    std::vector<fs::path> all;
+    for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        all.push_back(it->path());
+    std::sort(all.begin(), all.end());
+    for (const fs::path &p : all) {
+        size_t depth = 0;
+        for (fs::path q = p.parent_path(); q != base && q.has_relative_path(); q = q.parent_path()) ++depth;
+        std::string line = std::string(depth * 2, ' ') + p.filename().string();
+        if (fs::is_directory(p, ec))
+            line += char(fs::path::preferred_separator);
+        else
+            line += format("  (%llu bytes)", static_cast<unsigned long long>(fs::file_size(p, ec)));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose, Workspace *out,
+                      std::string *error) {
+    fs::path from = absoluteNormal(chooseInstall(install));
+    if (!checkInstall(from, error)) return false;
+    fs::path work;
+    if (!makeWorkFolder(folder, purpose, &work, error)) return false;
+    fs::path app = work / "app";
+    if (!copyInstall(from, app, error)) return false;
+
+    out->install = text(from);
+    out->folder = text(work);
+    out->app = text(app);
+    out->library = text(app / libraryFileName());
+    out->media = chooseMedia(from);
+    fs::path documents = work / "Documents";
+    if (os::redirectDocuments(text(documents))) {
+        std::error_code ec;
+        fs::create_directories(documents, ec);
+        out->documents = text(documents);
+        out->documentsOwn = true;
+    }
+    return true;
+}
+
+} // namespace tqhost
