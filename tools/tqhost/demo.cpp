@@ -222,8 +222,8 @@ int Demo::run() {
     step("Shut-down", {TQHOST_NEED(CloseSessionManager), TQHOST_NEED(TQDestroySession)}, &Demo::shutDown);
 
     say("");
-    say(format("tqhost demo: %zu steps done, %zu not there yet, %zu failed", done_.size(), notYet_.size(),
-               failed_.size()));
+    say(format("tqhost demo: %zu of %d steps done, %zu not there yet, %zu failed", done_.size(), number_,
+               notYet_.size(), failed_.size()));
     for (const std::string &s : notYet_) say("  not there yet: " + s);
     for (const std::string &s : failed_) say("  FAILED: " + s);
     if (!archivePage_.empty()) say("The saved conversation: " + fileUrl(archivePage_));

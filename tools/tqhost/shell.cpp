@@ -737,6 +737,17 @@ void Shell::addHostCommands() {
             if (name.empty() || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
                                     std::string::npos)
                 throw CommandError{"a control's name holds letters, digits and _ only (it becomes $name)"};
+            intptr_t answer = 0;
+            bool giveContext = true;
+            for (size_t i = 1; i < c.args.size(); ++i) {
+                if (c.args[i].text == "answer" && i + 1 < c.args.size()) {
+                    answer = c.i32(++i);
+                } else if (c.args[i].text == "nocontext") {
+                    giveContext = false;
+                } else {
+                    throw CommandError{"control NAME takes answer N and nocontext, not " + quoted(c.args[i].text.c_str())};
+                }
+            }
             Host::Control *existing = host_.findControl(name);
             uint32_t h = existing ? existing->handle : 0;
             if (!existing) {
@@ -745,15 +756,8 @@ void Shell::addHostCommands() {
                 if (!h) throw CommandError{error};
                 existing = host_.findControl(h);
             }
-            for (size_t i = 1; i < c.args.size(); ++i) {
-                if (c.args[i].text == "answer" && i + 1 < c.args.size()) {
-                    existing->answer = c.i32(++i);
-                } else if (c.args[i].text == "nocontext") {
-                    existing->giveContext = false;
-                } else {
-                    throw CommandError{"control NAME takes answer N and nocontext, not " + quoted(c.args[i].text.c_str())};
-                }
-            }
+            existing->answer = answer;
+            existing->giveContext = giveContext;
             variables[name] = std::to_string(h);
             say(format("  $%s = %u (%s)", name.c_str(), h, existing->window ? "a window" : "an attached procedure"));
             return handle(h);
@@ -887,8 +891,10 @@ void Shell::printResult(const Command &command, const Result &r, Call &call) {
     if (r.kind != Result::Kind::None) {
         std::string note;
         if (r.kind == Result::Kind::Id && r.number < 0) note = " (none)";
-        if (r.kind == Result::Kind::Handle)
-            note = r.number ? " (" + host_.controlLabel(uint32_t(r.number)) + ")" : " (no control)";
+        if (r.kind == Result::Kind::Handle) {
+            const Host::Control *control = host_.findControl(uint32_t(r.number));
+            note = !r.number ? " (no control)" : control ? " (" + control->name + ")" : " (not a control of this host)";
+        }
         say("  = " + (r.kind == Result::Kind::Text && !r.isNull ? quoted(r.text.c_str()) : shown) + note);
         lastResult_ = shown;
         haveResult_ = true;
@@ -943,18 +949,24 @@ bool Shell::execute(const std::string &line) {
     size_t required = 0;
     size_t optional = 0;
     bool more = false;
-    for (const std::string &w : words(command->params)) {
+    bool inGroup = false; // an optional group, "[answer N]", may hold several words
+    for (std::string w : words(command->params)) {
         if (w[0] == '>') continue;
         if (w.size() > 3 && w.compare(w.size() - 3, 3, "...") == 0) {
             more = true;
             call.names.push_back(w.substr(0, w.size() - 3));
-        } else if (w[0] == '[') {
-            ++optional;
-            call.names.push_back(w.substr(1, w.size() - 2));
-        } else {
-            ++required;
-            call.names.push_back(w);
+            continue;
         }
+        bool opens = w[0] == '[';
+        bool closes = w.back() == ']';
+        if (opens) w.erase(0, 1);
+        if (closes) w.pop_back();
+        if (opens || inGroup)
+            ++optional;
+        else
+            ++required;
+        inGroup = (opens || inGroup) && !closes;
+        call.names.push_back(w);
     }
     size_t given = call.args.size();
     if (given < required || (!more && given > required + optional)) {

@@ -1,0 +1,204 @@
+// tqhost as its users run it: the demo from a clean folder with the folders it leaves, scripts that pass
+// and fail, and the errors for what is missing or mistyped.
+#include "support/host_fixture.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+
+using namespace tqtest;
+
+namespace {
+
+std::string freshFolder(const std::string &name) {
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    fs::path p = fs::temp_directory_path() / ("tq-tqhost-" + name + "-" + std::to_string(stamp));
+    std::error_code ec;
+    fs::remove_all(p, ec);
+    return p.string();
+}
+
+ProgramRun tqhost(std::vector<std::string> args, const std::string &input = std::string()) {
+    args.insert(args.begin(), TQHOST_PROGRAM);
+    return runProgram(args, input);
+}
+
+bool contains(const std::string &haystack, const std::string &needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+// The demo's closing summary names each step that was not there yet or failed, by its number.
+std::set<int> stepsListedAs(const std::string &output, const std::string &label) {
+    std::set<int> steps;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::string prefix = "  " + label + ": ";
+        if (line.compare(0, prefix.size(), prefix) == 0) steps.insert(std::atoi(line.c_str() + prefix.size()));
+    }
+    return steps;
+}
+
+std::string onlyEntryWith(const std::string &folder, const std::string &extension) {
+    for (const std::string &e : entries(folder))
+        if (e.size() > extension.size() && e.compare(e.size() - extension.size(), extension.size(), extension) == 0)
+            return join({folder, e});
+    return std::string();
+}
+
+class TqhostDemo : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+    std::string folder;
+};
+
+TEST_F(TqhostDemo, RunsFromACleanFolderAndLeavesTheFoldersOfEveryStepThatLanded) {
+    Library library;
+    std::string error;
+    ASSERT_TRUE(library.load(join({TQ_STAGE_DIR, TQ_LIBRARY_FILE}), &error)) << error;
+    const bool everyExport = library.missing.empty();
+    library.unload();
+
+    folder = freshFolder("demo");
+    ProgramRun run = tqhost({"demo", "--folder", folder, "--pace", "0"});
+    SCOPED_TRACE(run.output);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_TRUE(contains(run.output, ", 0 failed"));
+    const std::set<int> notYet = stepsListedAs(run.output, "not there yet");
+    if (everyExport) {
+        EXPECT_TRUE(notYet.empty()) << "with every export defined, every step must run";
+    }
+    auto landed = [&](int step) { return !notYet.count(step); };
+
+    const std::string documents = join({folder, "Documents", "lumo"});
+    const std::string myClips = join({documents, "myclips"});
+    const std::string movie = readFile(join({TQHOST_MEDIA_DIR, "sample.mov"}));
+    const std::string picture = readFile(join({TQHOST_MEDIA_DIR, "sample.jpg"}));
+
+    // Shut-down leaves the live folder empty, whatever else has landed.
+    EXPECT_TRUE(isDirectory(join({documents, "live"})));
+    EXPECT_TRUE(entries(join({documents, "live"})).empty());
+    EXPECT_TRUE(isDirectory(join({folder, "app", "lumo", "funclips", "kavo"})));
+
+    if (landed(2)) {
+        EXPECT_TRUE(exists(join({myClips, "ann", "KAVOPicture.jpg"})));
+    }
+    if (landed(5)) {
+        EXPECT_TRUE(contains(run.output, "arrived whole at $work"));
+    }
+    if (landed(6)) {
+        EXPECT_TRUE(contains(run.output, "bob's player: shows the movie"));
+    }
+    if (landed(9)) {
+        EXPECT_EQ(readFile(join({myClips, "bob", "Beach with ann.mov"})), movie);
+        EXPECT_TRUE(exists(join({myClips, "bob", "KAVOPicture.jpg"})));
+    }
+    if (landed(10)) {
+        EXPECT_FALSE(exists(join({myClips, "ann", "sample.jpg"})));
+    }
+    if (landed(11)) {
+        EXPECT_TRUE(exists(join({folder, "app", "lumo", "funclips", "ann", "themes.cfg"})));
+    }
+    if (landed(12)) {
+        const std::string archive = join({myClips, "ann", "ann and bob 1.TQsession"});
+        const std::string page = readFile(join({archive, "readme.html"}));
+        ASSERT_FALSE(page.empty());
+        for (const char *image : {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"})
+            EXPECT_TRUE(exists(join({archive, "images", image}))) << image;
+        // The transcript's clip links name the copies inside the archive, which are the clips sent.
+        const std::string copiedMovie = onlyEntryWith(join({archive, "ann"}), ".mov");
+        const std::string copiedPicture = onlyEntryWith(join({archive, "bob"}), ".jpg");
+        EXPECT_EQ(readFile(copiedMovie), movie);
+        EXPECT_EQ(readFile(copiedPicture), picture);
+        EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
+        EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
+        EXPECT_TRUE(contains(run.output, "The saved conversation: file://"));
+    }
+}
+
+TEST(Tqhost, ScriptsRunEveryCommandAndExitNonZeroAfterAFailure) {
+    struct Case {
+        const char *name;
+        const char *script;
+        int status;
+        std::vector<std::string> shown;
+    } const cases[] = {
+        {"clean",
+         "# a session made and looked up\n"
+         "InitSessionManager\n"
+         "expect kTQErrorSuccess\n"
+         "control player\n"
+         "TQCreateSession 4 $player 0 ann \"bob smith\"\n"
+         "smGetSessionContainingVideoControl $player\n"
+         "expect 4\n"
+         "smGetRemoteUserForSession 4 260\n"
+         "expect $buffer \"bob smith\"\n"
+         "CloseSessionManager\n",
+         0,
+         {"tqhost: 9 commands run, 0 failed"}},
+        {"failing",
+         "InitSessionManager\n"
+         "TQDestroySession 7\n"
+         "expect 0\n"
+         "TQCreateSession one 0 0 ann bob\n"
+         "TQCreateSessionn 1 0 0 ann bob\n"
+         "echo still running\n",
+         1,
+         {"failing.tqh:3: the command failed: expect 0", "expected \"0\", got \"6 kTQErrorNullPointer\"",
+          "argument 1 (sessionId) must be a number, not \"one\"", "unknown command \"TQCreateSessionn\"",
+          "still running", "tqhost: 6 commands run, 3 failed"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string base = freshFolder(std::string("run-") + c.name);
+        fs::create_directories(base);
+        std::string script = join({base, std::string(c.name) + ".tqh"});
+        writeFile(script, c.script);
+        ProgramRun run = tqhost({"run", script, "--folder", join({base, "work"})});
+        SCOPED_TRACE(run.output);
+        EXPECT_EQ(run.status, c.status);
+        for (const std::string &s : c.shown) EXPECT_TRUE(contains(run.output, s)) << s;
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+}
+
+TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
+    std::string base = freshFolder("errors");
+    const std::string empty = join({base, "empty"});
+    const std::string noLumo = join({base, "nolumo"});
+    const std::string busy = join({base, "busy"});
+    fs::create_directories(empty);
+    fs::create_directories(noLumo);
+    fs::create_directories(busy);
+    fs::copy_file(join({TQ_STAGE_DIR, TQ_LIBRARY_FILE}), join({noLumo, TQ_LIBRARY_FILE}));
+    writeFile(join({busy, "keep.txt"}), "mine");
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;
+    } const cases[] = {
+        {{"demo", "--install", join({base, "nowhere"})}, "does not exist"},
+        {{"demo", "--install", empty}, std::string("no library file ") + TQ_LIBRARY_FILE + " in " + empty},
+        {{"demo", "--install", noLumo}, "holds the library but no lumo tree"},
+        {{"demo", "--folder", busy}, "is not empty"},
+        {{"run", join({base, "missing.tqh"})}, "no script file"},
+        {{"frobnicate"}, "frobnicate"},
+        {{"demo", "--pace", "fast"}, "--pace"},
+    };
+    for (const Case &c : cases) {
+        ProgramRun run = tqhost(c.args);
+        SCOPED_TRACE(run.output);
+        EXPECT_NE(run.status, 0);
+        EXPECT_TRUE(contains(run.output, c.shown)) << c.shown;
+    }
+    EXPECT_EQ(readFile(join({busy, "keep.txt"})), "mine");
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+} // namespace
