@@ -27,7 +27,10 @@ struct Need {
     const char *name;
 };
 
-#define TQHOST_NEED(X) Need{host_.tq.X != nullptr, #X}
+#define TQHOST_NEED(X)                                                                                       \
+    Need {                                                                                                   \
+        host_.tq.X != nullptr, #X                                                                            \
+    }
 
 constexpr int32_t kAnnSession = 1; // ann's client: local ann, remote bob
 constexpr int32_t kBobSession = 2; // bob's client: local bob, remote ann
@@ -55,7 +58,8 @@ bool isFile(const std::string &path) {
 std::vector<std::string> entriesOf(const std::string &folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto &e : fs::directory_iterator(fs::path(folder), ec)) names.push_back(e.path().filename().string());
+    for (const auto &e : fs::directory_iterator(fs::path(folder), ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -129,7 +133,8 @@ class Demo {
 };
 
 std::string Demo::shown(const std::string &path) const {
-    if (!path.empty() && path.compare(0, ws_.folder.size(), ws_.folder) == 0) return "$work" + path.substr(ws_.folder.size());
+    if (!path.empty() && path.compare(0, ws_.folder.size(), ws_.folder) == 0)
+        return "$work" + path.substr(ws_.folder.size());
     return path;
 }
 
@@ -162,11 +167,14 @@ int Demo::run() {
     host_.verbosity = Verbosity::Brief;
     say("tqhost demo: a conversation between ann and bob, driven through " + L.path);
     say("  work folder $work = " + ws_.folder);
-    say("  documents folder: " + (ws_.documents.empty() ? std::string("the user's own (this system gives no way to "
-                                                                       "move it for one program)")
-                                                        : shown(ws_.documents)));
-    say(format("  the library defines %zu of %zu exports", L.exportCount() - L.missing.size(), L.exportCount()));
-    say("  One program plays both clients: ann's (session 1: local ann, remote bob) and bob's (session 2: local "
+    say("  documents folder: " + (ws_.documents.empty()
+                                      ? std::string("the user's own (this system gives no way to "
+                                                    "move it for one program)")
+                                      : shown(ws_.documents)));
+    say(format("  the library defines %zu of %zu exports", L.exportCount() - L.missing.size(),
+               L.exportCount()));
+    say("  One program plays both clients: ann's (session 1: local ann, remote bob) and bob's (session 2: "
+        "local "
         "bob, remote ann). The bytes of each transfer go from the sender's live folder to the receiver's.");
 
     step("Start-up and configuration", {TQHOST_NEED(InitSessionManager), TQHOST_NEED(TQInstallEventProc)},
@@ -176,9 +184,10 @@ int Demo::run() {
         say("tqhost: the library did not start, so the conversation cannot go on");
         return 1;
     }
-    step("ann opens a conversation with bob",
-         {TQHOST_NEED(TQCreateSession), TQHOST_NEED(TQHostAttachControl), TQHOST_NEED(TQGetMyClipsFolderName)},
-         &Demo::annOpensSession);
+    step(
+        "ann opens a conversation with bob",
+        {TQHOST_NEED(TQCreateSession), TQHOST_NEED(TQHostAttachControl), TQHOST_NEED(TQGetMyClipsFolderName)},
+        &Demo::annOpensSession);
     step("The video controls ask for the service level",
          {TQHOST_NEED(TQGetMostRecentBandwidthMeasurement), TQHOST_NEED(TQGetCPUSpeed),
           TQHOST_NEED(TQGetBandwidthLevelIterator), TQHOST_NEED(TQGetBandwidthLevelName),
@@ -195,9 +204,10 @@ int Demo::run() {
          {TQHOST_NEED(TQRegisterFile), TQHOST_NEED(TQFileTransferProgress), TQHOST_NEED(TQUnregisterFile),
           TQHOST_NEED(TQGetSessionForRemoteUser), TQHOST_NEED(TQMakeFilenameFullyQualified)},
          &Demo::annSendsMovie);
-    step("bob's window opens: the queued movie reaches his player",
-         {TQHOST_NEED(TQSetSessionParams), TQHOST_NEED(TQPlayQueuedMovies), TQHOST_NEED(TQUpdatePlayPosition)},
-         &Demo::bobOpensWindow);
+    step(
+        "bob's window opens: the queued movie reaches his player",
+        {TQHOST_NEED(TQSetSessionParams), TQHOST_NEED(TQPlayQueuedMovies), TQHOST_NEED(TQUpdatePlayPosition)},
+        &Demo::bobOpensWindow);
     step("bob sends a picture back",
          {TQHOST_NEED(TQCopyFileToLiveDir), TQHOST_NEED(TQMakeFilenameFullyQualifiedBySessionID),
           TQHOST_NEED(TQRegisterFile), TQHOST_NEED(TQFileTransferProgress), TQHOST_NEED(TQUnregisterFile)},
@@ -207,11 +217,13 @@ int Demo::run() {
           TQHOST_NEED(TQIsMovieFile), TQHOST_NEED(TQIsPictureFile)},
          &Demo::browse);
     step("bob keeps ann's movie in My Clips and renames it",
-         {TQHOST_NEED(TQSaveFileToMyClips), TQHOST_NEED(TQRenameFileInMyClips), TQHOST_NEED(TQGetMyClipsFolderName),
-          TQHOST_NEED(TQGetFirstFileName), TQHOST_NEED(TQGetNextFileName)},
+         {TQHOST_NEED(TQSaveFileToMyClips), TQHOST_NEED(TQRenameFileInMyClips),
+          TQHOST_NEED(TQGetMyClipsFolderName), TQHOST_NEED(TQGetFirstFileName),
+          TQHOST_NEED(TQGetNextFileName)},
          &Demo::bobKeepsMovie);
     step("ann imports a picture into My Clips and deletes it again",
-         {TQHOST_NEED(TQImportFileToLiveDir), TQHOST_NEED(TQDeleteFileInMyClips), TQHOST_NEED(TQGetMyClipsFolderName)},
+         {TQHOST_NEED(TQImportFileToLiveDir), TQHOST_NEED(TQDeleteFileInMyClips),
+          TQHOST_NEED(TQGetMyClipsFolderName)},
          &Demo::annImportsAndDeletes);
     step("ann's default movie theme",
          {TQHOST_NEED(TQCreateDefaultMovieTheme), TQHOST_NEED(TQGetDefaultMovieTheme),
@@ -224,8 +236,10 @@ int Demo::run() {
     say("");
     say(format("tqhost demo: %zu of %d steps done, %zu not there yet, %zu failed", done_.size(), number_,
                notYet_.size(), failed_.size()));
-    for (const std::string &s : notYet_) say("  not there yet: " + s);
-    for (const std::string &s : failed_) say("  FAILED: " + s);
+    for (const std::string &s : notYet_)
+        say("  not there yet: " + s);
+    for (const std::string &s : failed_)
+        say("  FAILED: " + s);
     if (!archivePage_.empty()) say("The saved conversation: " + fileUrl(archivePage_));
     return failed_.empty() ? 0 : 1;
 }
@@ -254,13 +268,15 @@ Outcome Demo::annOpensSession() {
     if (!annPlayer_ || !annRecorder_) return fail("ann's video controls cannot be made: " + error);
     say(format("  ann's window makes its player (%u) and its recorder (%u)", annPlayer_, annRecorder_));
     int32_t r = L.TQCreateSession(kAnnSession, annPlayer_, annRecorder_, "ann", "bob");
-    said(format("TQCreateSession(%d, %u, %u, \"ann\", \"bob\")", kAnnSession, annPlayer_, annRecorder_), codeText(r));
+    said(format("TQCreateSession(%d, %u, %u, \"ann\", \"bob\")", kAnnSession, annPlayer_, annRecorder_),
+         codeText(r));
     if (r != kTQErrorSuccess) return fail("the session was not registered");
     std::string clips = myClips(kAnnSession);
     if (clips.empty()) return fail("TQGetMyClipsFolderName found no My Clips folder for ann");
     say("  ann's My Clips folder: " + shown(clips));
     if (!L.TQSaveFileToMyClips)
-        return notYet("the default picture in My Clips comes with the My Clips operations (TQSaveFileToMyClips)");
+        return notYet(
+            "the default picture in My Clips comes with the My Clips operations (TQSaveFileToMyClips)");
     std::string picture = (fs::path(clips) / "KAVOPicture.jpg").string();
     if (!isFile(picture)) return fail("the new session did not put KAVOPicture.jpg into ann's My Clips");
     say("  it holds the default picture KAVOPicture.jpg");
@@ -270,17 +286,19 @@ Outcome Demo::annOpensSession() {
 Outcome Demo::serviceLevel() {
     int32_t bandwidth = 0;
     int32_t r = L.TQGetMostRecentBandwidthMeasurement(kAnnSession, &bandwidth);
-    said(format("TQGetMostRecentBandwidthMeasurement(%d)", kAnnSession), codeText(r) + format(", measurement %d", bandwidth));
+    said(format("TQGetMostRecentBandwidthMeasurement(%d)", kAnnSession),
+         codeText(r) + format(", measurement %d", bandwidth));
     int32_t cpu = 0;
     r = L.TQGetCPUSpeed(kAnnSession, &cpu);
     said(format("TQGetCPUSpeed(%d)", kAnnSession), codeText(r) + format(", speed %d", cpu));
 
     TQListCursor *levels = L.TQGetBandwidthLevelIterator();
-    if (!levels) return fail("TQGetBandwidthLevelIterator() gave no table: the configuration has no service levels");
+    if (!levels)
+        return fail("TQGetBandwidthLevelIterator() gave no table: the configuration has no service levels");
     // The parameters each item is asked for: those a video control reads to set itself up.
     static const std::pair<const char *, const char *> kParams[] = {
-        {"Video", "FrameRate"}, {"Video", "Width"}, {"Video", "Height"}, {"Video", "Quality"},
-        {"Audio", "SampleRate"}, {"Audio", "Codec"},
+        {"Video", "FrameRate"}, {"Video", "Width"},      {"Video", "Height"},
+        {"Video", "Quality"},   {"Audio", "SampleRate"}, {"Audio", "Codec"},
     };
     struct Row {
         std::string bandwidth, bandwidthUpTo, cpu, cpuUpTo, item, params;
@@ -321,18 +339,22 @@ Outcome Demo::serviceLevel() {
                                 itemName ? itemName : "?", params, thisCpu});
             }
             if (!anyItem)
-                rows.push_back({bwName, bwUpTo, cpuName, cpuUpTo == 0xFFFF ? "any" : std::to_string(cpuUpTo), "", "",
-                                thisCpu});
+                rows.push_back({bwName, bwUpTo, cpuName, cpuUpTo == 0xFFFF ? "any" : std::to_string(cpuUpTo),
+                                "", "", thisCpu});
         }
         if (!anyCpu) rows.push_back({bwName, bwUpTo, "", "", "", "", false});
     }
     if (rows.empty()) return fail("the service-level table has no bandwidth levels");
-    std::vector<std::string> headers = {"bandwidth level", "up to", "CPU level", "up to", "item", "parameters"};
+    std::vector<std::string> headers = {"bandwidth level", "up to", "CPU level",
+                                        "up to",           "item",  "parameters"};
     std::vector<size_t> width(headers.size());
-    for (size_t k = 0; k < headers.size(); ++k) width[k] = headers[k].size();
+    for (size_t k = 0; k < headers.size(); ++k)
+        width[k] = headers[k].size();
     for (const Row &row : rows) {
-        const std::string *cells[] = {&row.bandwidth, &row.bandwidthUpTo, &row.cpu, &row.cpuUpTo, &row.item, &row.params};
-        for (size_t k = 0; k < headers.size(); ++k) width[k] = std::max(width[k], cells[k]->size());
+        const std::string *cells[] = {&row.bandwidth, &row.bandwidthUpTo, &row.cpu,
+                                      &row.cpuUpTo,   &row.item,          &row.params};
+        for (size_t k = 0; k < headers.size(); ++k)
+            width[k] = std::max(width[k], cells[k]->size());
     }
     auto line = [&](const std::vector<const std::string *> &cells, const char *mark) {
         std::string out = std::string("  ") + mark + " ";
@@ -343,17 +365,21 @@ Outcome Demo::serviceLevel() {
         say(out);
     };
     std::vector<const std::string *> head;
-    for (const std::string &h : headers) head.push_back(&h);
+    for (const std::string &h : headers)
+        head.push_back(&h);
     say("  The service-level table (the measured bandwidth and speed pick the row marked *):");
     line(head, " ");
     std::vector<std::string> rules;
-    for (size_t w : width) rules.push_back(std::string(w, '-'));
+    for (size_t w : width)
+        rules.push_back(std::string(w, '-'));
     std::vector<const std::string *> rule;
-    for (const std::string &r2 : rules) rule.push_back(&r2);
+    for (const std::string &r2 : rules)
+        rule.push_back(&r2);
     line(rule, " ");
     bool anyChosen = false;
     for (const Row &row : rows) {
-        line({&row.bandwidth, &row.bandwidthUpTo, &row.cpu, &row.cpuUpTo, &row.item, &row.params}, row.chosen ? "*" : " ");
+        line({&row.bandwidth, &row.bandwidthUpTo, &row.cpu, &row.cpuUpTo, &row.item, &row.params},
+             row.chosen ? "*" : " ");
         anyChosen = anyChosen || row.chosen;
     }
     if (!anyChosen) say("  (no level reaches the measurement)");
@@ -362,12 +388,14 @@ Outcome Demo::serviceLevel() {
 
 Outcome Demo::annRecords() {
     const char *path = L.TQCreateNewFileName(kAnnSession, "mov");
-    said(format("TQCreateNewFileName(%d, \"mov\")", kAnnSession), path ? quoted(shown(path).c_str()) : "null");
+    said(format("TQCreateNewFileName(%d, \"mov\")", kAnnSession),
+         path ? quoted(shown(path).c_str()) : "null");
     if (!path) return fail("no name for the new clip");
     annClip_ = path; // the library's buffer changes with the next call
     said(format("smGetLiveDirExists(%d)", kAnnSession), std::to_string(L.smGetLiveDirExists(kAnnSession)));
     std::error_code ec;
-    fs::copy_file(fs::path(ws_.media) / "sample.mov", fs::path(annClip_), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(fs::path(ws_.media) / "sample.mov", fs::path(annClip_),
+                  fs::copy_options::overwrite_existing, ec);
     if (ec) {
         std::string why = "the recorder cannot write the clip: " + ec.message();
         annClip_.clear();
@@ -382,7 +410,8 @@ Outcome Demo::annRecords() {
 }
 
 bool Demo::registerSide(const Side &side, int32_t size) {
-    int32_t r = L.TQRegisterFile(side.remoteUser.c_str(), side.file.c_str(), size, 0, side.local, side.hostValue);
+    int32_t r =
+        L.TQRegisterFile(side.remoteUser.c_str(), side.file.c_str(), size, 0, side.local, side.hostValue);
     said(format("TQRegisterFile(\"%s\", %s, %d, 0, %d, %d)", side.remoteUser.c_str(),
                 quoted(lastComponent(side.file).c_str()).c_str(), size, side.local, side.hostValue),
          codeText(r));
@@ -460,7 +489,8 @@ Outcome Demo::annSendsMovie() {
     host_.sessionNeeded = [this](const std::string &user) -> int32_t {
         if (user != "ann") return -1;
         int32_t r = L.TQCreateSession(kBobSession, 0, 0, "bob", "ann");
-        said(format("    the host opens bob's session: TQCreateSession(%d, 0, 0, \"bob\", \"ann\")", kBobSession),
+        said(format("    the host opens bob's session: TQCreateSession(%d, 0, 0, \"bob\", \"ann\")",
+                    kBobSession),
              codeText(r));
         bobSessionMade_ = r == kTQErrorSuccess;
         return bobSessionMade_ ? kBobSession : -1;
@@ -498,13 +528,15 @@ Outcome Demo::bobOpensWindow() {
     say(format("  bob's window makes its player (%u) and its recorder (%u)", bobPlayer_, bobRecorder_));
     size_t before = host_.deliveries.size();
     int32_t r = L.TQSetSessionParams(kBobSession, bobPlayer_, bobRecorder_, nullptr, nullptr);
-    said(format("TQSetSessionParams(%d, %u, %u, null, null)", kBobSession, bobPlayer_, bobRecorder_), codeText(r));
+    said(format("TQSetSessionParams(%d, %u, %u, null, null)", kBobSession, bobPlayer_, bobRecorder_),
+         codeText(r));
     if (r != kTQErrorSuccess) return fail("the controls were not given to the session");
     if (bobMovie_.empty()) return notYet("no movie was sent to bob, so none waits for his player");
     bool delivered = false;
     for (size_t k = before; k < host_.deliveries.size(); ++k) {
         const Host::Delivery &d = host_.deliveries[k];
-        delivered = delivered || (d.control == bobPlayer_ && d.file == bobMovie_ && d.complete == 1 && d.kind == 1);
+        delivered =
+            delivered || (d.control == bobPlayer_ && d.file == bobMovie_ && d.complete == 1 && d.kind == 1);
     }
     if (!delivered) return fail("the queued movie did not reach bob's player");
     L.TQUpdatePlayPosition(kBobSession, 0, 1000);
@@ -546,7 +578,9 @@ Outcome Demo::browse() {
         std::string list;
         for (int32_t more = L.fsGetFirstFileNameInSession(kAnnSession, side, name); more;
              more = L.fsGetNextFileNameInSession(name)) {
-            const char *kind = L.TQIsMovieFile(name) ? "movie" : L.TQIsPictureFile(name) ? "picture" : "other";
+            const char *kind = L.TQIsMovieFile(name)     ? "movie"
+                               : L.TQIsPictureFile(name) ? "picture"
+                                                         : "other";
             list += format("%s%s (%s)", list.empty() ? "" : ", ", name, kind);
         }
         say(format("  fsGetFirstFileNameInSession(%d, %d) and on: %s", kAnnSession, side,
@@ -563,13 +597,15 @@ Outcome Demo::bobKeepsMovie() {
     if (clips.empty()) return fail("bob has no My Clips folder");
     host_.dialogAnswers.push_back({false, true, ""});
     L.TQSaveFileToMyClips(kBobSession, bobMovie_.c_str(), 1);
-    say(format("  TQSaveFileToMyClips(%d, %s, 1) (no result)", kBobSession, quoted(lastComponent(bobMovie_).c_str()).c_str()));
+    say(format("  TQSaveFileToMyClips(%d, %s, 1) (no result)", kBobSession,
+               quoted(lastComponent(bobMovie_).c_str()).c_str()));
     std::string saved = host_.lastChosen;
     host_.lastChosen.clear();
     if (saved.empty() || !isFile(saved)) return fail("the movie was not saved into bob's My Clips");
     std::string oldName = lastComponent(saved);
     int32_t r = L.TQRenameFileInMyClips(bobRecorder_, kBobSession, "beach?.mov", oldName.c_str());
-    said("TQRenameFileInMyClips(bob's recorder, 2, \"beach?.mov\", " + quoted(oldName.c_str()) + ")", std::to_string(r));
+    said("TQRenameFileInMyClips(bob's recorder, 2, \"beach?.mov\", " + quoted(oldName.c_str()) + ")",
+         std::to_string(r));
     if (r != 0) return fail("a name with a question mark was accepted");
     const char *newName = "Beach with ann.mov";
     r = L.TQRenameFileInMyClips(bobRecorder_, kBobSession, newName, oldName.c_str());
@@ -591,7 +627,8 @@ Outcome Demo::annImportsAndDeletes() {
     host_.dialogAnswers.push_back({false, false, picture});
     char destination[260] = {0};
     char folder[260] = {0};
-    int32_t r = L.TQImportFileToLiveDir(kAnnSession, annRecorder_, destination, sizeof destination, folder, sizeof folder, 1);
+    int32_t r = L.TQImportFileToLiveDir(kAnnSession, annRecorder_, destination, sizeof destination, folder,
+                                        sizeof folder, 1);
     said(format("TQImportFileToLiveDir(%d, ann's recorder, ..., folder \"\", ..., 1)", kAnnSession),
          std::to_string(r) + ", folder " + quoted(folder));
     std::string imported = (fs::path(clips) / "sample.jpg").string();
@@ -618,34 +655,38 @@ Outcome Demo::annTheme() {
 }
 
 Outcome Demo::annSavesConversation() {
-    if (annClip_.empty() || annPicture_.empty()) return notYet("the conversation has no clips to link to yet");
+    if (annClip_.empty() || annPicture_.empty())
+        return notYet("the conversation has no clips to link to yet");
     // The transcript as the host keeps it, with its own links for the clips; event 11 turns them into
     // files of the archive.
     std::string movieLink = "clip.html?lumo=" + lastComponent(annClip_);
     std::string pictureLink = "clip.html?lumo=" + lastComponent(annPicture_);
     host_.links[movieLink] = {annClip_, 1};
     host_.links[pictureLink] = {annPicture_, 2};
-    std::string transcript = "<HTML><BODY>\n"
-                             "<P><B>ann:</B> Hi bob! I made a clip at the beach.</P>\n"
-                             "<P><B>ann:</B> <A HREF=\"" +
-                             movieLink + "\">" + lastComponent(annClip_) +
-                             "</A></P>\n"
-                             "<P><B>bob:</B> Lovely. Here is the view from my window.</P>\n"
-                             "<P><B>bob:</B> <A HREF=\"" +
-                             pictureLink + "\">" + lastComponent(annPicture_) +
-                             "</A></P>\n"
-                             "<P><B>ann:</B> More pictures at <A HREF=\"www.example.org/beach\">our page</A>.</P>\n"
-                             "</BODY></HTML>\n";
+    std::string transcript =
+        "<HTML><BODY>\n"
+        "<P><B>ann:</B> Hi bob! I made a clip at the beach.</P>\n"
+        "<P><B>ann:</B> <A HREF=\"" +
+        movieLink + "\">" + lastComponent(annClip_) +
+        "</A></P>\n"
+        "<P><B>bob:</B> Lovely. Here is the view from my window.</P>\n"
+        "<P><B>bob:</B> <A HREF=\"" +
+        pictureLink + "\">" + lastComponent(annPicture_) +
+        "</A></P>\n"
+        "<P><B>ann:</B> More pictures at <A HREF=\"www.example.org/beach\">our page</A>.</P>\n"
+        "</BODY></HTML>\n";
     host_.dialogAnswers.push_back({false, true, ""});
     // The transcript is plain ASCII, so its converted form is as long as it is.
     int32_t r = L.TQSaveWholeSession(kAnnSession, transcript.c_str(), int32_t(transcript.size()));
-    said(format("TQSaveWholeSession(%d, transcript, %zu)", kAnnSession, transcript.size()), std::to_string(r));
+    said(format("TQSaveWholeSession(%d, transcript, %zu)", kAnnSession, transcript.size()),
+         std::to_string(r));
     std::string archive = host_.lastChosen;
     host_.lastChosen.clear();
     if (r != 1 || archive.empty()) return fail("the conversation was not saved");
     char page[260] = {0};
     r = L.TQIsTQsessionDir(archive.c_str(), page);
-    said("TQIsTQsessionDir(" + quoted(shown(archive).c_str()) + ")", std::to_string(r) + ", page " + quoted(shown(page).c_str()));
+    said("TQIsTQsessionDir(" + quoted(shown(archive).c_str()) + ")",
+         std::to_string(r) + ", page " + quoted(shown(page).c_str()));
     if (r != 1 || !isFile(page)) return fail("the archive has no readme.html");
     archivePage_ = page;
     std::string html;
@@ -681,15 +722,19 @@ Outcome Demo::shutDown() {
     if (!ws_.documents.empty()) {
         std::string live = (fs::path(ws_.documents) / "lumo" / "live").string();
         std::vector<std::string> left = entriesOf(live);
-        if (!left.empty()) outcome = fail("the live folder is not empty after shut-down");
-        else say("  the live folder " + shown(live) + " is empty again");
+        if (!left.empty())
+            outcome = fail("the live folder is not empty after shut-down");
+        else
+            say("  the live folder " + shown(live) + " is empty again");
     }
     say("  The folder trees the library made:");
-    for (const std::string &root : {ws_.documents.empty() ? std::string() : (fs::path(ws_.documents) / "lumo").string(),
-                                    (fs::path(ws_.app) / "lumo").string()}) {
+    for (const std::string &root :
+         {ws_.documents.empty() ? std::string() : (fs::path(ws_.documents) / "lumo").string(),
+          (fs::path(ws_.app) / "lumo").string()}) {
         if (root.empty()) continue;
         say("  " + shown(root));
-        for (const std::string &line : treeLines(root)) say("    " + line);
+        for (const std::string &line : treeLines(root))
+            say("    " + line);
     }
     return outcome;
 }

@@ -21,7 +21,9 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool hasSeparator(const std::string &s) { return s.find_first_of("/\\") != std::string::npos; }
+bool hasSeparator(const std::string &s) {
+    return s.find_first_of("/\\") != std::string::npos;
+}
 
 std::string lastComponent(const std::string &path) {
     size_t cut = path.find_last_of("/\\");
@@ -48,15 +50,23 @@ std::string diagTextOf(const HostEvent &e) {
     return std::string(e.body.diagText, strnlen(e.body.diagText, sizeof e.body.diagText));
 }
 
-const char *kindName(int32_t kind) { return kind == 1 ? "movie" : kind == 2 ? "picture" : "unknown kind"; }
+const char *kindName(int32_t kind) {
+    return kind == 1 ? "movie" : kind == 2 ? "picture" : "unknown kind";
+}
 
 } // namespace
 
-bool NoCase::operator()(const std::string &a, const std::string &b) const { return lower(a) < lower(b); }
+bool NoCase::operator()(const std::string &a, const std::string &b) const {
+    return lower(a) < lower(b);
+}
 
-Host *currentHost() { return theHost; }
+Host *currentHost() {
+    return theHost;
+}
 
-Host::Host(Library &library) : tq(library) { theHost = this; }
+Host::Host(Library &library) : tq(library) {
+    theHost = this;
+}
 
 Host::~Host() {
     for (const Control &c : controls_) {
@@ -78,7 +88,9 @@ void Host::installAll() {
 // Host events
 // ------------------------------------------------------------------------------------------------------
 
-int32_t Host::eventProc(HostEvent *event) { return theHost && event ? theHost->event(event) : 0; }
+int32_t Host::eventProc(HostEvent *event) {
+    return theHost && event ? theHost->event(event) : 0;
+}
 
 int32_t Host::event(HostEvent *e) {
     const bool full = verbosity == Verbosity::Full;
@@ -86,15 +98,16 @@ int32_t Host::event(HostEvent *e) {
     const std::string head = format("  event %d %s: ", code, eventName(code));
     int32_t result = 0;
     auto transferFields = [&]() {
-        return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_WORD(e, 24), TQ_EVENT_WORD(e, 28),
-                      TQ_EVENT_WORD(e, 32), pointerText(TQ_EVENT_CONTEXT(e)).c_str());
+        return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_WORD(e, 24),
+                      TQ_EVENT_WORD(e, 28), TQ_EVENT_WORD(e, 32), pointerText(TQ_EVENT_CONTEXT(e)).c_str());
     };
     switch (code) {
     case kTQEventFileRegistered:
     case kTQEventFileUnregistered: {
         const char *file = static_cast<const char *>(TQ_EVENT_FILE_NAME(e));
         if (full)
-            say(head + format("session %d, ", e->sessionWord.i) + transferFields() + ", file " + quoted(file));
+            say(head + format("session %d, ", e->sessionWord.i) + transferFields() + ", file " +
+                quoted(file));
         else
             say(format("  <- event %d: session %d %s %s", code, e->sessionWord.i,
                        code == kTQEventFileRegistered ? "registered" : "unregistered",
@@ -103,7 +116,8 @@ int32_t Host::event(HostEvent *e) {
     }
     case kTQEventTransferProgress:
         if (full)
-            say(head + format("session %d, percent %d, rate %d bytes/s, ", e->sessionWord.i, e->word8.i, e->word12) +
+            say(head +
+                format("session %d, percent %d, rate %d bytes/s, ", e->sessionWord.i, e->word8.i, e->word12) +
                 transferFields());
         break;
     case kTQEventSessionNeeded: {
@@ -119,7 +133,8 @@ int32_t Host::event(HostEvent *e) {
             say(head + format("session word %d, remote user %s; the host answers %d", e->sessionWord.i,
                               quoted(user).c_str(), result));
         else
-            say(format("  <- event 4: which session serves %s? The host answers %d", quoted(user).c_str(), result));
+            say(format("  <- event 4: which session serves %s? The host answers %d", quoted(user).c_str(),
+                       result));
         break;
     }
     case kTQEventBandwidthQuery:
@@ -133,7 +148,8 @@ int32_t Host::event(HostEvent *e) {
             say(head + format("first %d, tag %d, data %d, text ", e->sessionWord.i, e->word8.i, e->word12) +
                 quoted(diagTextOf(*e).c_str()) + format("; the host answers %d", result));
         else
-            say(format("  <- event 6: diagnostic from %d: ", e->sessionWord.i) + quoted(diagTextOf(*e).c_str()));
+            say(format("  <- event 6: diagnostic from %d: ", e->sessionWord.i) +
+                quoted(diagTextOf(*e).c_str()));
         break;
     case kTQEventCPUSpeedQuery:
         TQ_EVENT_WORD(e, 16) = cpuSpeed;
@@ -147,7 +163,8 @@ int32_t Host::event(HostEvent *e) {
     case kTQEventRecordPosition:
         say(full ? head + format("first %d, second %d, position %d (offset 16)", e->sessionWord.i, e->word8.i,
                                  TQ_EVENT_WORD(e, 16))
-                 : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(e, 16), e->sessionWord.i));
+                 : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(e, 16),
+                          e->sessionWord.i));
         break;
     case kTQEventAVSetupHelp:
         say(full ? head + format("value %d (offset 20)", TQ_EVENT_WORD(e, 20))
@@ -230,7 +247,8 @@ Host::Control *Host::findControl(const std::string &name) {
 
 std::string Host::controlLabel(uint32_t handle) const {
     for (const Control &c : controls_)
-        if (c.handle == handle) return verbosity == Verbosity::Full ? format("%s (0x%x)", c.name.c_str(), handle) : c.name;
+        if (c.handle == handle)
+            return verbosity == Verbosity::Full ? format("%s (0x%x)", c.name.c_str(), handle) : c.name;
     return format("control 0x%x", handle);
 }
 
@@ -252,7 +270,8 @@ intptr_t deliverControlMessage(uint32_t control, uint32_t message, uintptr_t, in
     return answer;
 }
 
-intptr_t Host::controlMessage(uint32_t control, const ControlMessage &m, ControlTransferContext **contextOut) {
+intptr_t Host::controlMessage(uint32_t control, const ControlMessage &m,
+                              ControlTransferContext **contextOut) {
     const char *file = TQ_MESSAGE_FILE_NAME(&m);
     deliveries.push_back({control, file ? file : "", m.kind, m.complete});
     Control *c = findControl(control);
@@ -284,7 +303,8 @@ intptr_t Host::controlMessage(uint32_t control, const ControlMessage &m, Control
         say(format("  %s: a transfer of the %s %s starts; it %s", who.c_str(), kindName(m.kind),
                    file ? lastComponent(file).c_str() : "?", reply.c_str()));
     } else {
-        say(format("  %s: shows the %s %s", who.c_str(), kindName(m.kind), file ? lastComponent(file).c_str() : "?"));
+        say(format("  %s: shows the %s %s", who.c_str(), kindName(m.kind),
+                   file ? lastComponent(file).c_str() : "?"));
     }
     return answer;
 }
@@ -317,17 +337,17 @@ void Host::callback(uint32_t userData, const char *what, int32_t progress, int32
         c.progressBytes += bytes;
     }
     if (verbosity == Verbosity::Full) {
-        say(progressCall ? format("  %s context %u: onProgress(progress %d, bytes %d), bytesReceived %d", who.c_str(),
-                                  userData, progress, bytes, c.record.bytesReceived)
-                         : format("  %s context %u: %s, bytesReceived %d, done %d", who.c_str(), userData, what,
-                                  c.record.bytesReceived, c.record.done));
+        say(progressCall ? format("  %s context %u: onProgress(progress %d, bytes %d), bytesReceived %d",
+                                  who.c_str(), userData, progress, bytes, c.record.bytesReceived)
+                         : format("  %s context %u: %s, bytesReceived %d, done %d", who.c_str(), userData,
+                                  what, c.record.bytesReceived, c.record.done));
     } else if (!progressCall) {
         std::string file = lastComponent(c.file);
         if (std::strcmp(what, "onStarted") == 0)
             say(format("  %s: onStarted for %s", who.c_str(), file.c_str()));
         else
-            say(format("  %s: onFinished for %s after %d progress calls; bytesReceived %d", who.c_str(), file.c_str(),
-                       c.progressCalls, c.record.bytesReceived));
+            say(format("  %s: onFinished for %s after %d progress calls; bytesReceived %d", who.c_str(),
+                       file.c_str(), c.progressCalls, c.record.bytesReceived));
     }
 }
 
@@ -335,7 +355,9 @@ void Host::callback(uint32_t userData, const char *what, int32_t progress, int32
 // Dialogs, boxes, debug output
 // ------------------------------------------------------------------------------------------------------
 
-int32_t Host::fileDialogProc(TQFileDialog *dialog) { return theHost && dialog ? theHost->fileDialog(dialog) : 0; }
+int32_t Host::fileDialogProc(TQFileDialog *dialog) {
+    return theHost && dialog ? theHost->fileDialog(dialog) : 0;
+}
 
 int32_t Host::messageBoxProc(TQWindow owner, const char *text, const char *caption, uint32_t style) {
     return theHost ? theHost->messageBox(owner, text, caption, style) : 0;
@@ -348,10 +370,11 @@ void Host::debugProc(const char *line) {
 int32_t Host::fileDialog(TQFileDialog *d) {
     const char *kind = d->save ? "save" : "open";
     std::string proposed = d->file && d->fileSize ? std::string(d->file, strnlen(d->file, d->fileSize)) : "";
-    say(format("  %s dialog (owner %s): file %s, folder %s, filter %s, index %d, default extension %s, flags %s", kind,
-               d->owner ? controlLabel(d->owner).c_str() : "none", quoted(proposed.c_str()).c_str(),
-               quoted(d->initialDir).c_str(), filterText(d->filter).c_str(), d->filterIndex,
-               quoted(d->defaultExt).c_str(), dialogFlagsText(d->flags).c_str()));
+    say(format(
+        "  %s dialog (owner %s): file %s, folder %s, filter %s, index %d, default extension %s, flags %s",
+        kind, d->owner ? controlLabel(d->owner).c_str() : "none", quoted(proposed.c_str()).c_str(),
+        quoted(d->initialDir).c_str(), filterText(d->filter).c_str(), d->filterIndex,
+        quoted(d->defaultExt).c_str(), dialogFlagsText(d->flags).c_str()));
 
     DialogAnswer answer;
     std::string how = "scripted";
@@ -382,14 +405,16 @@ int32_t Host::fileDialog(TQFileDialog *d) {
         say("  -> cancelled: there is no proposed name to take");
         return 0;
     }
-    if (!hasSeparator(path) && d->initialDir && *d->initialDir) path = std::string(d->initialDir) + kSeparator + path;
+    if (!hasSeparator(path) && d->initialDir && *d->initialDir)
+        path = std::string(d->initialDir) + kSeparator + path;
     // As the system dialog does: a name typed without an extension gets the default one.
     if (d->save && d->defaultExt && *d->defaultExt && lastComponent(path).find('.') == std::string::npos)
         path += std::string(".") + d->defaultExt;
     std::error_code ec;
     bool present = std::filesystem::exists(std::filesystem::path(path), ec);
     if (!d->save && (d->flags & TQ_OFN_FILEMUSTEXIST) && !present) {
-        say("  -> cancelled: " + quoted(path.c_str()) + " does not exist, and the dialog takes only a file that does");
+        say("  -> cancelled: " + quoted(path.c_str()) +
+            " does not exist, and the dialog takes only a file that does");
         return 0;
     }
     if (!d->file || path.size() + 1 > d->fileSize) {
@@ -425,14 +450,18 @@ int32_t Host::messageBox(TQWindow owner, const char *text, const char *caption, 
         how = "no answer was given";
         answer = TQ_IDCANCEL;
     }
-    say(format("  -> %d%s (%s)", answer, answer == TQ_IDOK ? " OK" : answer == TQ_IDCANCEL ? " Cancel" : "",
+    say(format("  -> %d%s (%s)", answer,
+               answer == TQ_IDOK       ? " OK"
+               : answer == TQ_IDCANCEL ? " Cancel"
+                                       : "",
                how.c_str()));
     return answer;
 }
 
 void Host::debug(const char *line) {
     std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     say("  debug: " + text);
 }
 

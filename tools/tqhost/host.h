@@ -40,10 +40,10 @@ class Host {
     Verbosity verbosity = Verbosity::Full;
 
     // Answers to the library's questions.
-    int32_t bandwidth = 384000; // event 5
-    int32_t cpuSpeed = 1800;    // event 7
-    int32_t diagResult = 0;     // event 6, returned by TQDiagTagData
-    std::map<std::string, int32_t, NoCase> sessionAnswers;      // event 4, by remote user
+    int32_t bandwidth = 384000;                                // event 5
+    int32_t cpuSpeed = 1800;                                   // event 7
+    int32_t diagResult = 0;                                    // event 6, returned by TQDiagTagData
+    std::map<std::string, int32_t, NoCase> sessionAnswers;     // event 4, by remote user
     std::function<int32_t(const std::string &)> sessionNeeded; // event 4 when set (the demo)
     struct Link {
         std::string path;
@@ -98,7 +98,8 @@ class Host {
     static void debugProc(const char *line);
     static intptr_t controlProc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-    intptr_t controlMessage(uint32_t control, const ControlMessage &message, ControlTransferContext **contextOut);
+    intptr_t controlMessage(uint32_t control, const ControlMessage &message,
+                            ControlTransferContext **contextOut);
 
   private:
     int32_t event(HostEvent *e);

@@ -39,17 +39,20 @@ bool loadLibrary(Library &library, const Workspace &ws, std::string *error) {
 } // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"tqhost: the reference host of TQSessionManager. Loads the library from an install folder (the "
-                 "library file with its lumo tree beside it) and drives it. Each run works in a folder of its own, "
-                 "holding a copy of the install and the documents folder the library sees.",
-                 "tqhost"};
+    CLI::App app{
+        "tqhost: the reference host of TQSessionManager. Loads the library from an install folder (the "
+        "library file with its lumo tree beside it) and drives it. Each run works in a folder of its own, "
+        "holding a copy of the install and the documents folder the library sees.",
+        "tqhost"};
     std::string install;
     std::string folder;
-    app.add_option("--install", install,
-                   "the folder that holds the library file and its lumo tree (default: this program's folder when it "
-                   "holds the library, else the build's stage folder)");
-    app.add_option("--folder", folder, "the folder to work in, new or empty (default: a fresh folder under the "
-                                       "temporary folder)");
+    app.add_option(
+        "--install", install,
+        "the folder that holds the library file and its lumo tree (default: this program's folder when it "
+        "holds the library, else the build's stage folder)");
+    app.add_option("--folder", folder,
+                   "the folder to work in, new or empty (default: a fresh folder under the "
+                   "temporary folder)");
     app.require_subcommand(0, 1);
     app.fallthrough();
 

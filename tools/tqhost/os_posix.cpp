@@ -20,9 +20,13 @@ void *openLibrary(const std::string &path, std::string *error) {
     return handle;
 }
 
-void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
+void *findSymbol(void *handle, const char *name) {
+    return dlsym(handle, name);
+}
 
-void closeLibrary(void *handle) { dlclose(handle); }
+void closeLibrary(void *handle) {
+    dlclose(handle);
+}
 
 std::string executableFolder() {
     char path[PATH_MAX];
@@ -39,11 +43,17 @@ bool redirectDocuments(const std::string &folder) {
     return setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1) == 0;
 }
 
-bool createControlWindow(uint32_t *) { return false; }
+bool createControlWindow(uint32_t *) {
+    return false;
+}
 void destroyControlWindow(uint32_t) {}
 
-bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
-bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool stdinIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
+bool stdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
 
 namespace {
 
@@ -104,6 +114,8 @@ void addHistory(const std::string &line) {
     if (!file.empty()) write_history(file.c_str());
 }
 
-void setCompletionWords(std::vector<std::string> words) { completionWords = std::move(words); }
+void setCompletionWords(std::vector<std::string> words) {
+    completionWords = std::move(words);
+}
 
 } // namespace tqhost::os

@@ -17,7 +17,8 @@ void *openLibrary(const std::string &path, std::string *error) {
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                        sizeof text, nullptr);
         *error = "error " + std::to_string(code) + (text[0] ? std::string(": ") + text : std::string());
-        while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
+        while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
+            error->pop_back();
     }
     return reinterpret_cast<void *>(module);
 }
@@ -26,7 +27,9 @@ void *findSymbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
-void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void closeLibrary(void *handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
 
 std::string executableFolder() {
     char path[MAX_PATH];
@@ -38,7 +41,9 @@ std::string executableFolder() {
 }
 
 // The shell answers the documents folder from the user's profile; a process cannot move it for itself.
-bool redirectDocuments(const std::string &) { return false; }
+bool redirectDocuments(const std::string &) {
+    return false;
+}
 
 namespace {
 
@@ -46,8 +51,8 @@ const char kControlClass[] = "tqhostVideoControl";
 
 LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == TQ_CONTROL_MESSAGE)
-        return tqhost::deliverControlMessage(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), message,
-                                             wParam, lParam);
+        return tqhost::deliverControlMessage(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)),
+                                             message, wParam, lParam);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -74,10 +79,16 @@ bool createControlWindow(uint32_t *handle) {
     return true;
 }
 
-void destroyControlWindow(uint32_t handle) { DestroyWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle))); }
+void destroyControlWindow(uint32_t handle) {
+    DestroyWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)));
+}
 
-bool stdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
-bool stdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool stdinIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+bool stdoutIsTerminal() {
+    return _isatty(_fileno(stdout)) != 0;
+}
 
 bool readLine(const std::string &prompt, std::string *line) {
     std::fputs(prompt.c_str(), stdout);

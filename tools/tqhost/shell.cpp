@@ -43,7 +43,8 @@ bool isNameChar(char c) {
 std::vector<std::string> words(const std::string &s) {
     std::istringstream in(s);
     std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
+    for (std::string w; in >> w;)
+        out.push_back(w);
     return out;
 }
 
@@ -76,7 +77,8 @@ bool tokenize(const std::string &line, const std::map<std::string, std::string> 
             }
         }
         size_t start = i;
-        while (i < n && isNameChar(line[i])) ++i;
+        while (i < n && isNameChar(line[i]))
+            ++i;
         std::string name = line.substr(start, i - start);
         if (braces) {
             if (i >= n || line[i] != '}') {
@@ -165,7 +167,9 @@ namespace {
 
 using Result = Shell::Result;
 
-Result none() { return {}; }
+Result none() {
+    return {};
+}
 Result code(int32_t v) {
     Result r;
     r.kind = Result::Kind::Code;
@@ -253,8 +257,9 @@ struct Shell::Call {
         if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
         v = negative ? -int64_t(magnitude) : int64_t(magnitude);
         if (v < lowest || v > highest)
-            throw CommandError{format("argument %s must lie between %lld and %lld, not %s", paramName(i).c_str(),
-                                      static_cast<long long>(lowest), static_cast<long long>(highest), s.c_str())};
+            throw CommandError{format("argument %s must lie between %lld and %lld, not %s",
+                                      paramName(i).c_str(), static_cast<long long>(lowest),
+                                      static_cast<long long>(highest), s.c_str())};
         return v;
     }
     int32_t i32(size_t i) { return int32_t(number(i, INT32_MIN, INT32_MAX)); }
@@ -279,16 +284,18 @@ struct Shell::Call {
         unsigned long long v = std::strtoull(t.text.c_str(), &end, 16);
         void *p = reinterpret_cast<void *>(uintptr_t(v));
         if (t.text.empty() || *end || !shell.cursors_.count(p))
-            throw CommandError{"argument " + paramName(i) + " must be a cursor that the library handed out (" +
-                               quoted(t.text.c_str()) + " is none); an iterator call leaves it in $result"};
+            throw CommandError{"argument " + paramName(i) +
+                               " must be a cursor that the library handed out (" + quoted(t.text.c_str()) +
+                               " is none); an iterator call leaves it in $result"};
         return p;
     }
     // An output buffer of `size` characters (at least a path's), watched for writes beyond its end.
     char *out(const std::string &name, int64_t size = int64_t(kPathBuffer), const char *initial = nullptr) {
         size_t n = size > int64_t(kPathBuffer) ? size_t(size) : kPathBuffer;
         if (initial && std::strlen(initial) + 1 > n) n = std::strlen(initial) + 1;
-        if (n > kLargestBuffer) throw CommandError{format("a buffer of %lld characters is more than the host gives (%zu)",
-                                                          static_cast<long long>(size), kLargestBuffer)};
+        if (n > kLargestBuffer)
+            throw CommandError{format("a buffer of %lld characters is more than the host gives (%zu)",
+                                      static_cast<long long>(size), kLargestBuffer)};
         Out o{name, std::vector<char>(n + kGuard, 0), n};
         std::memset(o.bytes.data() + n, kGuardByte, kGuard);
         if (initial) std::memcpy(o.bytes.data(), initial, std::strlen(initial) + 1);
@@ -329,17 +336,18 @@ const Shell::Command *Shell::find(const std::string &name) const {
 
 std::vector<std::string> Shell::commandNames() const {
     std::vector<std::string> out;
-    for (const Command &c : commands_) out.push_back(c.name);
+    for (const Command &c : commands_)
+        out.push_back(c.name);
     return out;
 }
 
 // Each export: its parameters (">name" for what the host provides), a line of help, and the call.
-#define TQ_EXPORT(NAME, PARAMS, SUMMARY, ...)                                                                 \
-    add(true, #NAME, PARAMS, SUMMARY, [this](Call &c) -> Result {                                             \
-        Library &L = host_.tq;                                                                                 \
-        if (!L.NAME) throw CommandError{#NAME " is not exported by this library (not there yet)"};            \
-        (void)c;                                                                                               \
-        __VA_ARGS__                                                                                            \
+#define TQ_EXPORT(NAME, PARAMS, SUMMARY, ...)                                                                \
+    add(true, #NAME, PARAMS, SUMMARY, [this](Call &c) -> Result {                                            \
+        Library &L = host_.tq;                                                                               \
+        if (!L.NAME) throw CommandError{#NAME " is not exported by this library (not there yet)"};           \
+        (void)c;                                                                                             \
+        __VA_ARGS__                                                                                          \
     })
 
 namespace {
@@ -358,11 +366,14 @@ std::vector<bool> conversions(const char *format, std::string *error) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0", *p)) ++p;
-        while (*p >= '0' && *p <= '9') ++p;
+        while (*p && std::strchr("-+ #0", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9') ++p;
+            while (*p >= '0' && *p <= '9')
+                ++p;
         }
         if (*p && std::strchr("diuxXc", *p)) {
             textAt.push_back(false);
@@ -378,7 +389,8 @@ std::vector<bool> conversions(const char *format, std::string *error) {
 
 constexpr size_t kMostFormatArgs = 4;
 
-template <typename F, typename... A> void callFormatted(F &f, const std::vector<FormatArg> &args, A... taken) {
+template <typename F, typename... A>
+void callFormatted(F &f, const std::vector<FormatArg> &args, A... taken) {
     if (sizeof...(A) == args.size()) {
         f(taken...);
         return;
@@ -403,7 +415,8 @@ std::vector<FormatArg> formatArgs(Shell::Call &c, size_t formatAt) {
     std::vector<FormatArg> out;
     for (size_t k = 0; k < given; ++k) {
         size_t at = formatAt + 1 + k;
-        out.push_back(textAt[k] ? FormatArg{true, 0, c.args[at].text.c_str()} : FormatArg{false, c.i32(at), nullptr});
+        out.push_back(textAt[k] ? FormatArg{true, 0, c.args[at].text.c_str()}
+                                : FormatArg{false, c.i32(at), nullptr});
     }
     return out;
 }
@@ -422,24 +435,22 @@ void Shell::addExports() {
     TQ_EXPORT(TQInstallEventProc, "proc", "installs the host's event procedure (host) or none (null)",
               L.TQInstallEventProc(c.proc(0) ? &Host::eventProc : nullptr);
               return none(););
-    TQ_EXPORT(TQDiag, "first format args...", "sends a formatted diagnostic (event 6)",
-              const char *fmt = c.str(1);
-              if (!fmt) throw CommandError{"the format may not be null"};
-              auto args = formatArgs(c, 1); int32_t first = c.i32(0);
-              auto call = [&](auto... a) { L.TQDiag(first, fmt, a...); };
-              callFormatted(call, args);
-              return none(););
-    TQ_EXPORT(TQDiagTag, "first tag format args...", "sends a tagged formatted diagnostic (event 6)",
-              const char *fmt = c.str(2);
-              if (!fmt) throw CommandError{"the format may not be null"};
-              auto args = formatArgs(c, 2); int32_t first = c.i32(0); int32_t tag = c.i32(1);
-              auto call = [&](auto... a) { L.TQDiagTag(first, tag, fmt, a...); };
-              callFormatted(call, args);
-              return none(););
+    TQ_EXPORT(
+        TQDiag, "first format args...", "sends a formatted diagnostic (event 6)", const char *fmt = c.str(1);
+        if (!fmt) throw CommandError{"the format may not be null"}; auto args = formatArgs(c, 1);
+        int32_t first = c.i32(0); auto call = [&](auto... a) { L.TQDiag(first, fmt, a...); };
+        callFormatted(call, args); return none(););
+    TQ_EXPORT(
+        TQDiagTag, "first tag format args...", "sends a tagged formatted diagnostic (event 6)",
+        const char *fmt = c.str(2);
+        if (!fmt) throw CommandError{"the format may not be null"}; auto args = formatArgs(c, 2);
+        int32_t first = c.i32(0); int32_t tag = c.i32(1);
+        auto call = [&](auto... a) { L.TQDiagTag(first, tag, fmt, a...); }; callFormatted(call, args);
+        return none(););
     TQ_EXPORT(TQDiagTagData, "first tag data", "sends a tag and a data word (event 6); the host's answer",
               return integer(L.TQDiagTagData(c.i32(0), c.i32(1), c.i32(2))););
-    TQ_EXPORT(TQGetMostRecentBandwidthMeasurement, "first >measurement", "asks the host for the bandwidth (event 5)",
-              int32_t *out = c.intOut("measurement");
+    TQ_EXPORT(TQGetMostRecentBandwidthMeasurement, "first >measurement",
+              "asks the host for the bandwidth (event 5)", int32_t *out = c.intOut("measurement");
               return code(L.TQGetMostRecentBandwidthMeasurement(c.i32(0), out)););
     TQ_EXPORT(TQGetCPUSpeed, "first >speed", "asks the host for the processor speed (event 7)",
               int32_t *out = c.intOut("speed");
@@ -461,7 +472,8 @@ void Shell::addExports() {
               "changes what is given (0 or null keeps a field); plays queued movies once both controls exist",
               return code(L.TQSetSessionParams(c.i32(0), c.u32(1), c.u32(2), c.str(3), c.str(4))););
     TQ_EXPORT(TQDestroySession, "sessionId", "forgets a session", return code(L.TQDestroySession(c.i32(0))););
-    TQ_EXPORT(TQGetSessionForRemoteUser, "remoteUser askHost", "the session of a remote user, asking the host (event 4)",
+    TQ_EXPORT(TQGetSessionForRemoteUser, "remoteUser askHost",
+              "the session of a remote user, asking the host (event 4)",
               return id(L.TQGetSessionForRemoteUser(c.str(0), c.i32(1))););
     TQ_EXPORT(smGetLiveDirExists, "sessionId", "1 once the session's live folders are made",
               return integer(L.smGetLiveDirExists(c.i32(0))););
@@ -487,7 +499,8 @@ void Shell::addExports() {
               return code(L.smUpdateRemoteUser(c.i32(0), c.str(1))););
 
     // Folders
-    TQ_EXPORT(TQGetMyClipsFolderName, "sessionId >folder", "the local user's My Clips folder (made when missing)",
+    TQ_EXPORT(TQGetMyClipsFolderName, "sessionId >folder",
+              "the local user's My Clips folder (made when missing)",
               return integer(L.TQGetMyClipsFolderName(c.i32(0), c.out("folder"))););
     TQ_EXPORT(TQGetMyMovieClipsFolderName, "sessionId >folder", "the local user's clip-settings folder",
               return integer(L.TQGetMyMovieClipsFolderName(c.i32(0), c.out("folder"))););
@@ -508,15 +521,17 @@ void Shell::addExports() {
               return integer(L.TQGetFirstFolder(c.str(0), c.out("name"))););
     TQ_EXPORT(TQGetNextFolder, ">name", "the next name of the innermost listing",
               return integer(L.TQGetNextFolder(c.out("name"))););
-    TQ_EXPORT(TQClearOutDirectory, "folder",
-              "deletes everything inside a folder; the host allows it inside its work folder only",
-              const char *folder = c.str(0);
-              if (folder && !isInside(folder, workspace_.folder))
-                  throw CommandError{"the host clears folders inside its work folder " + workspace_.folder +
-                                     " only, and " + quoted(folder) + " is not one"};
-              return integer(L.TQClearOutDirectory(folder)););
+    TQ_EXPORT(
+        TQClearOutDirectory, "folder",
+        "deletes everything inside a folder; the host allows it inside its work folder only",
+        const char *folder = c.str(0);
+        if (folder && !isInside(folder, workspace_.folder)) throw CommandError{
+            "the host clears folders inside its work folder " + workspace_.folder + " only, and " +
+            quoted(folder) + " is not one"};
+        return integer(L.TQClearOutDirectory(folder)););
     TQ_EXPORT(TQIsMovieFile, "name", "1 for .avi and .mov", return integer(L.TQIsMovieFile(c.str(0))););
-    TQ_EXPORT(TQIsPictureFile, "name", "1 for .bmp .gif .jpg .jpeg", return integer(L.TQIsPictureFile(c.str(0))););
+    TQ_EXPORT(TQIsPictureFile, "name", "1 for .bmp .gif .jpg .jpeg",
+              return integer(L.TQIsPictureFile(c.str(0))););
     TQ_EXPORT(TQIsTQsessionDir, "path [pagePath]",
               "1 for a saved session; the page path is written unless the second word is null",
               bool noPage = c.args.size() > 1 && c.str(1) == nullptr;
@@ -529,30 +544,30 @@ void Shell::addExports() {
     TQ_EXPORT(TQCopyFileToLiveDir, "sessionId source >destination extension",
               "copies a file into the local subfolder (extension null keeps its name)",
               return integer(L.TQCopyFileToLiveDir(c.i32(0), c.str(1), c.out("destination"), c.str(2))););
-    TQ_EXPORT(TQImportFileToLiveDir, "sessionId owner >destination destinationSize folder folderSize toMyClips",
+    TQ_EXPORT(TQImportFileToLiveDir,
+              "sessionId owner >destination destinationSize folder folderSize toMyClips",
               "imports a file picked in the open dialog; folder is read and written back",
-              uint32_t destinationSize = c.u32(2); uint32_t folderSize = c.u32(4);
-              char *destination = c.out("destination", destinationSize);
+              uint32_t destinationSize = c.u32(2);
+              uint32_t folderSize = c.u32(4); char *destination = c.out("destination", destinationSize);
               char *folder = c.out("folder", folderSize, c.str(3) ? c.str(3) : "");
               return integer(L.TQImportFileToLiveDir(c.i32(0), c.u32(1), destination, destinationSize, folder,
                                                      folderSize, c.i32(5))););
     TQ_EXPORT(TQMakeFilenameFullyQualified, "remoteUser fileName >path pathSize",
-              "the path of an incoming file in the remote subfolder",
-              uint32_t size = c.u32(2);
-              L.TQMakeFilenameFullyQualified(c.str(0), c.str(1), c.out("path", size), size);
-              return none(););
+              "the path of an incoming file in the remote subfolder", uint32_t size = c.u32(2);
+              L.TQMakeFilenameFullyQualified(c.str(0), c.str(1), c.out("path", size), size); return none(););
     TQ_EXPORT(TQMakeFilenameFullyQualifiedBySessionID, "sessionId localSide fileName >path",
               "the path of a file in the local (1) or remote (0) subfolder",
               L.TQMakeFilenameFullyQualifiedBySessionID(c.i32(0), c.i32(1), c.str(2), c.out("path"));
               return none(););
-    TQ_EXPORT(fsGetFirstFileNameInSession, "sessionId localSide >name", "opens the listing of a session subfolder",
+    TQ_EXPORT(fsGetFirstFileNameInSession, "sessionId localSide >name",
+              "opens the listing of a session subfolder",
               return integer(L.fsGetFirstFileNameInSession(c.i32(0), c.i32(1), c.out("name"))););
     TQ_EXPORT(fsGetNextFileNameInSession, ">name", "the next entry of the session listing",
               return integer(L.fsGetNextFileNameInSession(c.out("name"))););
 
     // My Clips and themes
-    TQ_EXPORT(TQSaveFileToMyClips, "sessionId clipPath remoteSide", "offers a clip for My Clips (save dialog)",
-              L.TQSaveFileToMyClips(c.i32(0), c.str(1), c.i32(2));
+    TQ_EXPORT(TQSaveFileToMyClips, "sessionId clipPath remoteSide",
+              "offers a clip for My Clips (save dialog)", L.TQSaveFileToMyClips(c.i32(0), c.str(1), c.i32(2));
               return none(););
     TQ_EXPORT(TQDeleteFileInMyClips, "owner sessionId fileName", "deletes a clip after asking (message box)",
               return integer(L.TQDeleteFileInMyClips(c.u32(0), c.i32(1), c.str(2))););
@@ -560,9 +575,9 @@ void Shell::addExports() {
               return integer(L.TQRenameFileInMyClips(c.u32(0), c.i32(1), c.str(2), c.str(3))););
     TQ_EXPORT(TQCreateDefaultMovieTheme, "sessionId first second", "writes themes.cfg, making its folder",
               return integer(L.TQCreateDefaultMovieTheme(c.i32(0), c.str(1), c.str(2))););
-    TQ_EXPORT(TQGetDefaultMovieTheme, "sessionId >first >second", "reads themes.cfg",
-              char *first = c.out("first"); char *second = c.out("second");
-              return integer(L.TQGetDefaultMovieTheme(c.i32(0), first, second)););
+    TQ_EXPORT(
+        TQGetDefaultMovieTheme, "sessionId >first >second", "reads themes.cfg", char *first = c.out("first");
+        char *second = c.out("second"); return integer(L.TQGetDefaultMovieTheme(c.i32(0), first, second)););
     TQ_EXPORT(TQSetDefaultMovieTheme, "sessionId first second", "writes themes.cfg into an existing folder",
               return integer(L.TQSetDefaultMovieTheme(c.i32(0), c.str(1), c.str(2))););
 
@@ -587,11 +602,11 @@ void Shell::addExports() {
               return integer(L.TQSaveWholeSession(c.i32(0), c.str(1), c.i32(2))););
 
     // Configuration
-    TQ_EXPORT(InitializeXmlConfigModule, "", "reads tqconfig.xml", return integer(L.InitializeXmlConfigModule()););
+    TQ_EXPORT(InitializeXmlConfigModule, "", "reads tqconfig.xml",
+              return integer(L.InitializeXmlConfigModule()););
     TQ_EXPORT(ReleaseXmlConfigResources, "", "frees the configuration; every cursor becomes invalid",
               L.ReleaseXmlConfigResources();
-              cursors_.clear();
-              return none(););
+              cursors_.clear(); return none(););
     TQ_EXPORT(TQGetConfigParam, "blockName parameterName", "a parameter of the CONFIGURATION part",
               return textOf(L.TQGetConfigParam(c.str(0), c.str(1))););
     TQ_EXPORT(TQGetBandwidthLevelIterator, "", "the cursor over the bandwidth levels",
@@ -600,7 +615,8 @@ void Shell::addExports() {
               return textOf(L.TQGetBandwidthLevelName(static_cast<TQListCursor *>(c.cursor(0)))););
     TQ_EXPORT(TQGetBandwidthLevelBoundary, "cursor", "the bandwidth level's boundary",
               return real(L.TQGetBandwidthLevelBoundary(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetCPULevelIterator, "cursor", "the cursor over the CPU levels of the current bandwidth level",
+    TQ_EXPORT(TQGetCPULevelIterator, "cursor",
+              "the cursor over the CPU levels of the current bandwidth level",
               return cursorOf(L.TQGetCPULevelIterator(static_cast<TQListCursor *>(c.cursor(0)))););
     TQ_EXPORT(TQGetCPULevelName, "cursor", "the name of the cursor's entry",
               return textOf(L.TQGetCPULevelName(static_cast<TQListCursor *>(c.cursor(0)))););
@@ -615,7 +631,8 @@ void Shell::addExports() {
                                                          c.str(2))););
 
     // The host extension
-    TQ_EXPORT(TQHostAttachControl, "control proc", "attaches the host's control procedure (host) or none (null)",
+    TQ_EXPORT(TQHostAttachControl, "control proc",
+              "attaches the host's control procedure (host) or none (null)",
               return code(L.TQHostAttachControl(c.u32(0), c.proc(1) ? &Host::controlProc : nullptr)););
     TQ_EXPORT(TQHostDetachControl, "control", "detaches a control's procedure",
               L.TQHostDetachControl(c.u32(0));
@@ -641,7 +658,8 @@ void Shell::addHostCommands() {
         say(format("  %s defines %zu of the %zu exports", L.path.c_str(), L.exportCount() - L.missing.size(),
                    L.exportCount()));
         std::string missing;
-        for (const std::string &m : L.missing) missing += " " + m;
+        for (const std::string &m : L.missing)
+            missing += " " + m;
         if (!missing.empty()) say("  not there yet:" + missing);
         return none();
     });
@@ -655,7 +673,8 @@ void Shell::addHostCommands() {
     });
     add(false, "echo", "text...", "prints its words", [](Call &c) {
         std::string line;
-        for (const Token &t : c.args) line += (line.empty() ? "" : " ") + t.text;
+        for (const Token &t : c.args)
+            line += (line.empty() ? "" : " ") + t.text;
         say("  " + line);
         return none();
     });
@@ -675,14 +694,18 @@ void Shell::addHostCommands() {
             // A code result reads "6 kTQErrorNullPointer": either word matches.
             if (!match && c.args.size() == 1) {
                 std::vector<std::string> parts = words(actual);
-                for (const std::string &p : parts) match = match || p == expected;
+                for (const std::string &p : parts)
+                    match = match || p == expected;
             }
-            if (!match) throw CommandError{"expected " + quoted(expected.c_str()) + ", got " + quoted(actual.c_str())};
+            if (!match)
+                throw CommandError{"expected " + quoted(expected.c_str()) + ", got " +
+                                   quoted(actual.c_str())};
             say("  ok");
             return none();
         });
     add(false, "answer", "dialog|box answer",
-        "queues an answer: dialog PATH, dialog proposed, dialog cancel; box ok, box cancel, box N", [this](Call &c) {
+        "queues an answer: dialog PATH, dialog proposed, dialog cancel; box ok, box cancel, box N",
+        [this](Call &c) {
             const std::string &what = c.at(0).text;
             const std::string &value = c.at(1).text;
             if (what == "dialog") {
@@ -708,7 +731,8 @@ void Shell::addHostCommands() {
         [this](Call &c) {
             const std::string &what = c.at(0).text;
             auto expectWords = [&](size_t n) {
-                if (c.args.size() != n) throw CommandError{format("host %s takes %zu words", what.c_str(), n - 1)};
+                if (c.args.size() != n)
+                    throw CommandError{format("host %s takes %zu words", what.c_str(), n - 1)};
             };
             if (what == "bandwidth") {
                 expectWords(2);
@@ -726,7 +750,8 @@ void Shell::addHostCommands() {
                 expectWords(4);
                 host_.links[c.at(1).text] = {c.at(2).text, c.i32(3)};
             } else {
-                throw CommandError{"host takes bandwidth, cpu, diag, session or link, not " + quoted(what.c_str())};
+                throw CommandError{"host takes bandwidth, cpu, diag, session or link, not " +
+                                   quoted(what.c_str())};
             }
             return none();
         });
@@ -734,8 +759,9 @@ void Shell::addHostCommands() {
         "makes a video control and sets $name to its handle; answer N makes it refuse starting transfers",
         [this](Call &c) {
             const std::string &name = c.at(0).text;
-            if (name.empty() || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
-                                    std::string::npos)
+            if (name.empty() ||
+                name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                    std::string::npos)
                 throw CommandError{"a control's name holds letters, digits and _ only (it becomes $name)"};
             intptr_t answer = 0;
             bool giveContext = true;
@@ -745,7 +771,8 @@ void Shell::addHostCommands() {
                 } else if (c.args[i].text == "nocontext") {
                     giveContext = false;
                 } else {
-                    throw CommandError{"control NAME takes answer N and nocontext, not " + quoted(c.args[i].text.c_str())};
+                    throw CommandError{"control NAME takes answer N and nocontext, not " +
+                                       quoted(c.args[i].text.c_str())};
                 }
             }
             Host::Control *existing = host_.findControl(name);
@@ -759,7 +786,8 @@ void Shell::addHostCommands() {
             existing->answer = answer;
             existing->giveContext = giveContext;
             variables[name] = std::to_string(h);
-            say(format("  $%s = %u (%s)", name.c_str(), h, existing->window ? "a window" : "an attached procedure"));
+            say(format("  $%s = %u (%s)", name.c_str(), h,
+                       existing->window ? "a window" : "an attached procedure"));
             return handle(h);
         });
     add(false, "step", "cursor", "moves a cursor to its next entry through its layout, as the list does",
@@ -784,11 +812,12 @@ void Shell::addHostCommands() {
         if (!f) throw CommandError{"cannot write " + quoted(path.c_str())};
         return none();
     });
-    add(false, "copy", "from to", "copies a file, as a recording or a download would (to inside the work folder)",
-        [this](Call &c) {
+    add(false, "copy", "from to",
+        "copies a file, as a recording or a download would (to inside the work folder)", [this](Call &c) {
             const std::string &to = c.at(1).text;
             if (!isInside(to, workspace_.folder))
-                throw CommandError{"the host writes files inside its work folder " + workspace_.folder + " only"};
+                throw CommandError{"the host writes files inside its work folder " + workspace_.folder +
+                                   " only"};
             std::error_code ec;
             fs::copy_file(fs::path(c.at(0).text), fs::path(to), fs::copy_options::overwrite_existing, ec);
             if (ec) throw CommandError{"cannot copy " + quoted(c.at(0).text.c_str()) + ": " + ec.message()};
@@ -811,9 +840,11 @@ void Shell::addHostCommands() {
     add(false, "tree", "folder", "prints a folder and everything in it", [](Call &c) {
         std::error_code ec;
         fs::path root = fs::path(c.at(0).text);
-        if (!fs::is_directory(root, ec)) throw CommandError{quoted(c.at(0).text.c_str()) + " is not a folder"};
+        if (!fs::is_directory(root, ec))
+            throw CommandError{quoted(c.at(0).text.c_str()) + " is not a folder"};
         say("  " + root.string());
-        for (const std::string &l : treeLines(root.string())) say("    " + l);
+        for (const std::string &l : treeLines(root.string()))
+            say("    " + l);
         return none();
     });
     add(false, "sleep", "milliseconds", "waits, so that transfer rates have time to show", [](Call &c) {
@@ -855,7 +886,8 @@ void Shell::help(const std::string &name) {
             if (w[0] != '>') params += " " + w;
         say("    " + c.name + params);
     }
-    say("  Variables: $work $app $documents $movie $picture $sep, $result after each call, and each output by its "
+    say("  Variables: $work $app $documents $movie $picture $sep, $result after each call, and each output "
+        "by its "
         "name; ${#name} is a length");
 }
 
@@ -893,7 +925,9 @@ void Shell::printResult(const Command &command, const Result &r, Call &call) {
         if (r.kind == Result::Kind::Id && r.number < 0) note = " (none)";
         if (r.kind == Result::Kind::Handle) {
             const Host::Control *control = host_.findControl(uint32_t(r.number));
-            note = !r.number ? " (no control)" : control ? " (" + control->name + ")" : " (not a control of this host)";
+            note = !r.number ? " (no control)"
+                   : control ? " (" + control->name + ")"
+                             : " (not a control of this host)";
         }
         say("  = " + (r.kind == Result::Kind::Text && !r.isNull ? quoted(r.text.c_str()) : shown) + note);
         lastResult_ = shown;
@@ -910,7 +944,8 @@ void Shell::printResult(const Command &command, const Result &r, Call &call) {
         for (size_t k = 0; k < kGuard; ++k)
             if (static_cast<unsigned char>(o.bytes[o.size + k]) != kGuardByte) overflow = true;
         if (overflow) {
-            throw CommandError{format("the library wrote beyond the %zu characters of %s", o.size, o.name.c_str())};
+            throw CommandError{
+                format("the library wrote beyond the %zu characters of %s", o.size, o.name.c_str())};
         }
     }
     for (auto &[name, value] : call.intOuts) {
@@ -936,10 +971,12 @@ bool Shell::execute(const std::string &line) {
         if (hint.empty()) {
             std::vector<std::string> like;
             for (const Command &c : commands_)
-                if (name.size() >= 3 && lower(c.name).find(lower(name)) != std::string::npos) like.push_back(c.name);
+                if (name.size() >= 3 && lower(c.name).find(lower(name)) != std::string::npos)
+                    like.push_back(c.name);
             if (!like.empty() && like.size() <= 6) {
                 hint = "; commands like it:";
-                for (const std::string &l : like) hint += " " + l;
+                for (const std::string &l : like)
+                    hint += " " + l;
             }
         }
         say("  error: unknown command " + quoted(name.c_str()) + hint + " (help lists them)");
@@ -971,7 +1008,10 @@ bool Shell::execute(const std::string &line) {
     size_t given = call.args.size();
     if (given < required || (!more && given > required + optional)) {
         say(format("  error: %s takes %s%zu word%s, and %zu %s given: %s %s", name.c_str(),
-                   more ? "at least " : optional ? "up to " : "", more ? required : required + optional,
+                   more       ? "at least "
+                   : optional ? "up to "
+                              : "",
+                   more ? required : required + optional,
                    (more ? required : required + optional) == 1 ? "" : "s", given, given == 1 ? "is" : "are",
                    name.c_str(), command->params.c_str()));
         return false;
@@ -1023,10 +1063,12 @@ int runScript(Shell &shell, const std::string &name, std::istream &in) {
         say("> " + line.substr(start));
         if (!shell.execute(line)) {
             ++failures;
-            messages.push_back(format("%s:%d: the command failed: %s", name.c_str(), number, line.substr(start).c_str()));
+            messages.push_back(
+                format("%s:%d: the command failed: %s", name.c_str(), number, line.substr(start).c_str()));
         }
     }
-    for (const std::string &m : messages) say("tqhost: " + m);
+    for (const std::string &m : messages)
+        say("tqhost: " + m);
     say(format("tqhost: %d command%s run, %d failed", commands, commands == 1 ? "" : "s", failures));
     return failures ? 1 : 0;
 }

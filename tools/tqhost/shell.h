@@ -40,7 +40,8 @@ class Shell {
     struct Call;
     struct Command {
         std::string name;
-        std::string params; // words; ">name" is an output the host provides, "[name]" optional, "name..." more
+        std::string
+            params; // words; ">name" is an output the host provides, "[name]" optional, "name..." more
         std::string summary;
         bool isExport;
         std::function<Result(Call &)> run;

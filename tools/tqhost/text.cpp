@@ -100,8 +100,9 @@ std::string dialogFlagsText(uint32_t flags) {
 }
 
 std::string boxStyleText(uint32_t style) {
-    std::string buttons = (style & 0xF) == TQ_MB_OKCANCEL ? "MB_OKCANCEL" : (style & 0xF) == TQ_MB_OK ? "MB_OK"
-                                                                                                        : format("buttons %u", style & 0xF);
+    std::string buttons = (style & 0xF) == TQ_MB_OKCANCEL ? "MB_OKCANCEL"
+                          : (style & 0xF) == TQ_MB_OK     ? "MB_OK"
+                                                          : format("buttons %u", style & 0xF);
     uint32_t rest = style & ~0xFu;
     if (rest & TQ_MB_ICONERROR) {
         buttons += "|MB_ICONERROR";
@@ -132,7 +133,9 @@ std::string quoted(const char *text) {
     return out + "\"";
 }
 
-std::string pointerText(const void *p) { return p ? format("%p", p) : std::string("null"); }
+std::string pointerText(const void *p) {
+    return p ? format("%p", p) : std::string("null");
+}
 
 std::string fileUrl(const std::string &path) {
     std::string p = path;
@@ -141,8 +144,8 @@ std::string fileUrl(const std::string &path) {
     if (p.size() >= 2 && p[1] == ':') p = "/" + p; // a drive letter: file:///C:/...
     std::string out = "file://";
     for (unsigned char c : p) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
         out += plain ? std::string(1, char(c)) : format("%%%02X", c);
     }
     return out;

@@ -45,6 +45,8 @@ class Terminal {
 };
 
 Terminal &terminal();
-inline void say(const std::string &text) { terminal().line(text); }
+inline void say(const std::string &text) {
+    terminal().line(text);
+}
 
 } // namespace tqhost

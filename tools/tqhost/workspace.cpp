@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace tqhost {
 
-const char *libraryFileName() { return TQHOST_LIBRARY_FILE; }
+const char *libraryFileName() {
+    return TQHOST_LIBRARY_FILE;
+}
 
 namespace {
 
@@ -26,7 +28,9 @@ fs::path absoluteNormal(const std::string &path) {
     return ec ? fs::path(path).lexically_normal() : p;
 }
 
-std::string text(const fs::path &p) { return p.string(); }
+std::string text(const fs::path &p) {
+    return p.string();
+}
 
 bool holdsLibrary(const fs::path &folder) {
     std::error_code ec;
@@ -68,7 +72,8 @@ bool checkInstall(const fs::path &install, std::string *error) {
         return false;
     }
     if (!fs::is_directory(install / "lumo" / "resources", ec)) {
-        *error = text(install) + " holds the library but no lumo tree (" + text(install / "lumo" / "resources") +
+        *error = text(install) + " holds the library but no lumo tree (" +
+                 text(install / "lumo" / "resources") +
                  "); the library needs its installed lumo folder beside its file";
         return false;
     }
@@ -85,7 +90,8 @@ bool makeWorkFolder(const std::string &named, const char *purpose, fs::path *out
                 return false;
             }
             if (!fs::is_empty(p, ec)) {
-                *error = "the folder " + text(p) + " is not empty; name a new or empty folder for tqhost to work in";
+                *error = "the folder " + text(p) +
+                         " is not empty; name a new or empty folder for tqhost to work in";
                 return false;
             }
         } else if (!fs::create_directories(p, ec)) {
@@ -146,13 +152,14 @@ std::vector<std::string> treeLines(const std::string &root) {
     std::error_code ec;
     fs::path base = fs::path(root);
     std::vector<fs::path> all;
-    for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(base, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         all.push_back(it->path());
     std::sort(all.begin(), all.end());
     for (const fs::path &p : all) {
         size_t depth = 0;
-        for (fs::path q = p.parent_path(); q != base && q.has_relative_path(); q = q.parent_path()) ++depth;
+        for (fs::path q = p.parent_path(); q != base && q.has_relative_path(); q = q.parent_path())
+            ++depth;
         std::string line = std::string(depth * 2, ' ') + p.filename().string();
         if (fs::is_directory(p, ec))
             line += char(fs::path::preferred_separator);
@@ -163,8 +170,8 @@ std::vector<std::string> treeLines(const std::string &root) {
     return lines;
 }
 
-bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose, Workspace *out,
-                      std::string *error) {
+bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose,
+                      Workspace *out, std::string *error) {
     fs::path from = absoluteNormal(chooseInstall(install));
     if (!checkInstall(from, error)) return false;
     fs::path work;

@@ -8,13 +8,13 @@
 namespace tqhost {
 
 struct Workspace {
-    std::string install;     // the install the library came from
-    std::string folder;      // the work folder
-    std::string app;         // folder/app: the copy of the install the library is loaded from
-    std::string library;     // app/<library file>
-    std::string documents;   // the documents folder the library sees
+    std::string install;       // the install the library came from
+    std::string folder;        // the work folder
+    std::string app;           // folder/app: the copy of the install the library is loaded from
+    std::string library;       // app/<library file>
+    std::string documents;     // the documents folder the library sees
     bool documentsOwn = false; // documents lies inside the work folder
-    std::string media;       // the sample movie and picture
+    std::string media;         // the sample movie and picture
 };
 
 // The library file's name on this system.
@@ -24,8 +24,8 @@ const char *libraryFileName();
 // build's stage folder), checks that it holds the library file and its lumo tree, makes the work folder
 // (the named one, which must be new or empty, else a fresh one under the temporary folder) and copies
 // the install into it. False with a message that says what is wrong.
-bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose, Workspace *out,
-                      std::string *error);
+bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose,
+                      Workspace *out, std::string *error);
 
 // The entries below `root`, sorted, one line each: indented by depth, folders with a trailing separator,
 // files with their size.

@@ -13,7 +13,8 @@ namespace {
 
 std::string shellQuoted(const std::string &s) {
     std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -25,7 +26,8 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     std::string in = base + ".in";
     writeFile(in, input);
     std::string command;
-    for (const std::string &a : argv) command += shellQuoted(a) + " ";
+    for (const std::string &a : argv)
+        command += shellQuoted(a) + " ";
     command += "<" + shellQuoted(in) + " >" + shellQuoted(out) + " 2>&1";
     ProgramRun run;
     int status = std::system(command.c_str());

@@ -10,7 +10,9 @@ namespace tqtest {
 
 namespace {
 
-std::string cmdQuoted(const std::string &s) { return "\"" + s + "\""; }
+std::string cmdQuoted(const std::string &s) {
+    return "\"" + s + "\"";
+}
 
 } // namespace
 
@@ -20,7 +22,8 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     std::string in = base + ".in";
     writeFile(in, input);
     std::string command;
-    for (const std::string &a : argv) command += cmdQuoted(a) + " ";
+    for (const std::string &a : argv)
+        command += cmdQuoted(a) + " ";
     command += "<" + cmdQuoted(in) + " >" + cmdQuoted(out) + " 2>&1";
     ProgramRun run;
     // cmd.exe takes the first and the last quote of its line away: one more pair keeps the line whole.

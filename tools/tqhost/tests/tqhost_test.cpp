@@ -36,14 +36,16 @@ std::set<int> stepsListedAs(const std::string &output, const std::string &label)
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         std::string prefix = "  " + label + ": ";
-        if (line.compare(0, prefix.size(), prefix) == 0) steps.insert(std::atoi(line.c_str() + prefix.size()));
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            steps.insert(std::atoi(line.c_str() + prefix.size()));
     }
     return steps;
 }
 
 std::string onlyEntryWith(const std::string &folder, const std::string &extension) {
     for (const std::string &e : entries(folder))
-        if (e.size() > extension.size() && e.compare(e.size() - extension.size(), extension.size(), extension) == 0)
+        if (e.size() > extension.size() &&
+            e.compare(e.size() - extension.size(), extension.size(), extension) == 0)
             return join({folder, e});
     return std::string();
 }
@@ -162,7 +164,8 @@ TEST(Tqhost, ScriptsRunEveryCommandAndExitNonZeroAfterAFailure) {
         ProgramRun run = tqhost({"run", script, "--folder", join({base, "work"})});
         SCOPED_TRACE(run.output);
         EXPECT_EQ(run.status, c.status);
-        for (const std::string &s : c.shown) EXPECT_TRUE(contains(run.output, s)) << s;
+        for (const std::string &s : c.shown)
+            EXPECT_TRUE(contains(run.output, s)) << s;
         std::error_code ec;
         fs::remove_all(base, ec);
     }
