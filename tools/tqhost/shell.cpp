@@ -421,6 +421,24 @@ std::vector<FormatArg> formatArgs(Shell::Call &c, size_t formatAt) {
     return out;
 }
 
+// TQDiag and TQDiagTag: each conversion of the format gets an argument of the type it reads.
+Result diag(Shell::Call &c, Library &L, bool tagged) {
+    const size_t formatAt = tagged ? 2 : 1;
+    const char *fmt = c.str(formatAt);
+    if (!fmt) throw CommandError{"the format may not be null"};
+    std::vector<FormatArg> args = formatArgs(c, formatAt);
+    int32_t first = c.i32(0);
+    int32_t tag = tagged ? c.i32(1) : 0;
+    auto call = [&](auto... a) {
+        if (tagged)
+            L.TQDiagTag(first, tag, fmt, a...);
+        else
+            L.TQDiag(first, fmt, a...);
+    };
+    callFormatted(call, args);
+    return none();
+}
+
 } // namespace
 
 void Shell::addExports() {
@@ -435,18 +453,10 @@ void Shell::addExports() {
     TQ_EXPORT(TQInstallEventProc, "proc", "installs the host's event procedure (host) or none (null)",
               L.TQInstallEventProc(c.proc(0) ? &Host::eventProc : nullptr);
               return none(););
-    TQ_EXPORT(
-        TQDiag, "first format args...", "sends a formatted diagnostic (event 6)", const char *fmt = c.str(1);
-        if (!fmt) throw CommandError{"the format may not be null"}; auto args = formatArgs(c, 1);
-        int32_t first = c.i32(0); auto call = [&](auto... a) { L.TQDiag(first, fmt, a...); };
-        callFormatted(call, args); return none(););
-    TQ_EXPORT(
-        TQDiagTag, "first tag format args...", "sends a tagged formatted diagnostic (event 6)",
-        const char *fmt = c.str(2);
-        if (!fmt) throw CommandError{"the format may not be null"}; auto args = formatArgs(c, 2);
-        int32_t first = c.i32(0); int32_t tag = c.i32(1);
-        auto call = [&](auto... a) { L.TQDiagTag(first, tag, fmt, a...); }; callFormatted(call, args);
-        return none(););
+    TQ_EXPORT(TQDiag, "first format args...", "sends a formatted diagnostic (event 6)",
+              return diag(c, L, false););
+    TQ_EXPORT(TQDiagTag, "first tag format args...", "sends a tagged formatted diagnostic (event 6)",
+              return diag(c, L, true););
     TQ_EXPORT(TQDiagTagData, "first tag data", "sends a tag and a data word (event 6); the host's answer",
               return integer(L.TQDiagTagData(c.i32(0), c.i32(1), c.i32(2))););
     TQ_EXPORT(TQGetMostRecentBandwidthMeasurement, "first >measurement",
@@ -788,7 +798,7 @@ void Shell::addHostCommands() {
             variables[name] = std::to_string(h);
             say(format("  $%s = %u (%s)", name.c_str(), h,
                        existing->window ? "a window" : "an attached procedure"));
-            return handle(h);
+            return none();
         });
     add(false, "step", "cursor", "moves a cursor to its next entry through its layout, as the list does",
         [this](Call &c) {

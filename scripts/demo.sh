@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the reference host's demo: a whole conversation driven through the library.
+# Usage: scripts/demo.sh [options of tqhost demo, e.g. --folder DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${TQ_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}
+scripts/install-deps.sh linux tools
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/linux -j"$jobs" --target tqhost
+exec build/linux/tools/tqhost/tqhost demo "$@"
