@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "os.h"
 #include "text.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -28,9 +28,7 @@ struct Need {
 };
 
 #define TQHOST_NEED(X)                                                                                       \
-    Need {                                                                                                   \
-        host_.tq.X != nullptr, #X                                                                            \
-    }
+    Need { host_.tq.X != nullptr, #X }
 
 constexpr int32_t kAnnSession = 1; // ann's client: local ann, remote bob
 constexpr int32_t kBobSession = 2; // bob's client: local bob, remote ann
@@ -64,6 +62,12 @@ std::vector<std::string> entriesOf(const std::string &folder) {
     return names;
 }
 
+// A call line waits for its result, so that what the library does meanwhile (events, control messages,
+// dialogs) stands under it.
+void calls(const std::string &text) { terminal().begin("  " + text); }
+void gives(const std::string &result) { terminal().finish(" = " + result, "    = " + result); }
+void givesNothing() { terminal().finish("", "    (no result)"); }
+
 class Demo {
   public:
     Demo(Host &host, const Workspace &workspace, const DemoOptions &options)
@@ -88,7 +92,7 @@ class Demo {
     Outcome annSavesConversation();
     Outcome shutDown();
 
-    // One side of a transfer: who registers it, under which remote user, for which control.
+    // One side of a transfer: the remote user it is registered under, the file, the control.
     struct Side {
         std::string remoteUser;
         std::string file;
@@ -99,10 +103,9 @@ class Demo {
     };
     bool registerSide(const Side &side, int32_t size);
     bool transfer(const Side &sender, const Side &receiver);
-    void drawBars(const Side &sender, const Side &receiver);
+    std::string bars(const Side &sender, const Side &receiver);
 
     std::string shown(const std::string &path) const;
-    void said(const std::string &call, const std::string &result) { say("  " + call + " = " + result); }
     Outcome fail(const std::string &why) {
         say("  FAILED: " + why);
         return Outcome::Failed;
@@ -112,6 +115,7 @@ class Demo {
         return Outcome::NotYet;
     }
     std::string myClips(int32_t session);
+    std::string configValue(const char *block, const char *name, const char *otherwise);
 
     Host &host_;
     Library &L;
@@ -144,6 +148,11 @@ std::string Demo::myClips(int32_t session) {
     return folder;
 }
 
+std::string Demo::configValue(const char *block, const char *name, const char *otherwise) {
+    const char *v = L.TQGetConfigParam ? L.TQGetConfigParam(block, name) : nullptr;
+    return v && *v ? std::string(v) : std::string(otherwise);
+}
+
 void Demo::step(const char *title, std::initializer_list<Need> needs, Outcome (Demo::*body)()) {
     ++number_;
     say("");
@@ -165,17 +174,18 @@ void Demo::step(const char *title, std::initializer_list<Need> needs, Outcome (D
 
 int Demo::run() {
     host_.verbosity = Verbosity::Brief;
+    host_.indent = "  ";
     say("tqhost demo: a conversation between ann and bob, driven through " + L.path);
     say("  work folder $work = " + ws_.folder);
     say("  documents folder: " + (ws_.documents.empty()
-                                      ? std::string("the user's own (this system gives no way to "
-                                                    "move it for one program)")
+                                      ? std::string("the user's own (this system gives no way "
+                                                    "to move it for one program)")
                                       : shown(ws_.documents)));
     say(format("  the library defines %zu of %zu exports", L.exportCount() - L.missing.size(),
                L.exportCount()));
     say("  One program plays both clients: ann's (session 1: local ann, remote bob) and bob's (session 2: "
         "local "
-        "bob, remote ann). The bytes of each transfer go from the sender's live folder to the receiver's.");
+        "bob, remote ann). Each transfer copies the bytes from the sender's live folder to the receiver's.");
 
     step("Start-up and configuration", {TQHOST_NEED(InitSessionManager), TQHOST_NEED(TQInstallEventProc)},
          &Demo::startUp);
@@ -249,15 +259,26 @@ int Demo::run() {
 Outcome Demo::startUp() {
     host_.installAll();
     say("  the host installs its event procedure, its dialog and box procedures and its debug output");
+    calls("InitSessionManager()");
     int32_t r = L.InitSessionManager();
-    said("InitSessionManager()", codeText(r));
+    gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the library did not start");
     started_ = true;
     if (!L.InitializeXmlConfigModule || !L.TQGetConfigParam)
         return notYet("the library does not read its configuration yet (InitializeXmlConfigModule)");
+    calls("InitializeXmlConfigModule()");
     int32_t loaded = L.InitializeXmlConfigModule();
-    said("InitializeXmlConfigModule()", std::to_string(loaded));
+    gives(std::to_string(loaded));
     if (loaded != 1) return fail("the configuration did not load");
+    // A few of the general parameters, as a client reads them to set itself up.
+    const std::pair<const char *, const char *> params[] = {{"general", "movie_format"},
+                                                            {"general", "picture_format"},
+                                                            {"general", "max_clip_seconds"},
+                                                            {"transfer", "max_concurrent"}};
+    for (const auto &[block, name] : params) {
+        const char *v = L.TQGetConfigParam(block, name);
+        say(format("  TQGetConfigParam(\"%s\", \"%s\") = %s", block, name, quoted(v).c_str()));
+    }
     return Outcome::Done;
 }
 
@@ -267,9 +288,9 @@ Outcome Demo::annOpensSession() {
     if (annPlayer_) annRecorder_ = host_.createControl("ann's recorder", &error);
     if (!annPlayer_ || !annRecorder_) return fail("ann's video controls cannot be made: " + error);
     say(format("  ann's window makes its player (%u) and its recorder (%u)", annPlayer_, annRecorder_));
+    calls(format("TQCreateSession(%d, %u, %u, \"ann\", \"bob\")", kAnnSession, annPlayer_, annRecorder_));
     int32_t r = L.TQCreateSession(kAnnSession, annPlayer_, annRecorder_, "ann", "bob");
-    said(format("TQCreateSession(%d, %u, %u, \"ann\", \"bob\")", kAnnSession, annPlayer_, annRecorder_),
-         codeText(r));
+    gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the session was not registered");
     std::string clips = myClips(kAnnSession);
     if (clips.empty()) return fail("TQGetMyClipsFolderName found no My Clips folder for ann");
@@ -285,37 +306,46 @@ Outcome Demo::annOpensSession() {
 
 Outcome Demo::serviceLevel() {
     int32_t bandwidth = 0;
+    calls(format("TQGetMostRecentBandwidthMeasurement(%d, &bandwidth)", kAnnSession));
     int32_t r = L.TQGetMostRecentBandwidthMeasurement(kAnnSession, &bandwidth);
-    said(format("TQGetMostRecentBandwidthMeasurement(%d)", kAnnSession),
-         codeText(r) + format(", measurement %d", bandwidth));
+    gives(codeText(r) + format(", bandwidth %d", bandwidth));
     int32_t cpu = 0;
+    calls(format("TQGetCPUSpeed(%d, &speed)", kAnnSession));
     r = L.TQGetCPUSpeed(kAnnSession, &cpu);
-    said(format("TQGetCPUSpeed(%d)", kAnnSession), codeText(r) + format(", speed %d", cpu));
+    gives(codeText(r) + format(", speed %d", cpu));
 
     TQListCursor *levels = L.TQGetBandwidthLevelIterator();
     if (!levels)
         return fail("TQGetBandwidthLevelIterator() gave no table: the configuration has no service levels");
-    // The parameters each item is asked for: those a video control reads to set itself up.
-    static const std::pair<const char *, const char *> kParams[] = {
-        {"Video", "FrameRate"}, {"Video", "Width"},      {"Video", "Height"},
-        {"Video", "Quality"},   {"Audio", "SampleRate"}, {"Audio", "Codec"},
-    };
     struct Row {
-        std::string bandwidth, bandwidthUpTo, cpu, cpuUpTo, item, params;
+        std::string bandwidth, bandwidthUpTo, cpu, cpuUpTo, item, video, audio;
         bool chosen;
     };
     std::vector<Row> rows;
+    // The iterators stand on the first entry of their list; the later ones are reached through the
+    // cursor's layout, as the list itself steps.
     auto advance = [](TQListCursor *c) {
         c->previous = c->current;
         c->current = c->current->next;
     };
+    auto param = [&](TQListCursor *items, const char *block, const char *name) {
+        const char *v = L.TQGetServiceLevelItemParam(items, block, name);
+        return std::string(v ? v : "?");
+    };
+    auto text = [](const char *s) { return std::string(s ? s : "?"); };
     bool bandwidthChosen = false;
     for (; levels->current; advance(levels)) {
         double upTo = L.TQGetBandwidthLevelBoundary(levels);
         bool thisBandwidth = !bandwidthChosen && double(bandwidth) <= upTo;
         bandwidthChosen = bandwidthChosen || thisBandwidth;
-        std::string bwName = L.TQGetBandwidthLevelName(levels) ? L.TQGetBandwidthLevelName(levels) : "?";
-        std::string bwUpTo = upTo >= DBL_MAX ? "any" : format("%.0f", upTo);
+        Row row{text(L.TQGetBandwidthLevelName(levels)),
+                upTo >= DBL_MAX ? "any" : format("%.0f", upTo),
+                "",
+                "",
+                "",
+                "",
+                "",
+                false};
         TQListCursor *cpus = L.TQGetCPULevelIterator(levels);
         bool cpuChosen = false;
         bool anyCpu = false;
@@ -324,62 +354,56 @@ Outcome Demo::serviceLevel() {
             unsigned cpuUpTo = L.TQGetCPULevelBoundary(cpus);
             bool thisCpu = thisBandwidth && !cpuChosen && unsigned(cpu) <= cpuUpTo;
             cpuChosen = cpuChosen || thisCpu;
-            std::string cpuName = L.TQGetCPULevelName(cpus) ? L.TQGetCPULevelName(cpus) : "?";
+            row.cpu = text(L.TQGetCPULevelName(cpus));
+            row.cpuUpTo = cpuUpTo == 0xFFFF ? "any" : std::to_string(cpuUpTo);
+            row.chosen = thisCpu;
             TQListCursor *items = L.TQGetServiceLevelItemIterator(cpus);
             bool anyItem = false;
             for (; items && items->current; advance(items)) {
                 anyItem = true;
-                std::string params;
-                for (const auto &[block, name] : kParams) {
-                    const char *v = L.TQGetServiceLevelItemParam(items, block, name);
-                    if (v) params += std::string(params.empty() ? "" : ", ") + name + " " + v;
-                }
-                const char *itemName = L.TQGetServiceLevelItemName(items);
-                rows.push_back({bwName, bwUpTo, cpuName, cpuUpTo == 0xFFFF ? "any" : std::to_string(cpuUpTo),
-                                itemName ? itemName : "?", params, thisCpu});
+                row.item = text(L.TQGetServiceLevelItemName(items));
+                row.video = param(items, "video", "width") + "x" + param(items, "video", "height") + " " +
+                            param(items, "video", "frame_rate") + " fps " +
+                            param(items, "video", "bit_rate") + " kbit/s";
+                row.audio = param(items, "audio", "sample_rate") + " Hz " +
+                            param(items, "audio", "bit_rate") + " kbit/s";
+                rows.push_back(row);
             }
-            if (!anyItem)
-                rows.push_back({bwName, bwUpTo, cpuName, cpuUpTo == 0xFFFF ? "any" : std::to_string(cpuUpTo),
-                                "", "", thisCpu});
+            if (!anyItem) rows.push_back(row);
         }
-        if (!anyCpu) rows.push_back({bwName, bwUpTo, "", "", "", "", false});
+        if (!anyCpu) rows.push_back(row);
     }
     if (rows.empty()) return fail("the service-level table has no bandwidth levels");
-    std::vector<std::string> headers = {"bandwidth level", "up to", "CPU level",
-                                        "up to",           "item",  "parameters"};
-    std::vector<size_t> width(headers.size());
-    for (size_t k = 0; k < headers.size(); ++k)
-        width[k] = headers[k].size();
+
+    const std::vector<std::string> headers = {"bandwidth", "up to kbit/s", "CPU",  "up to MHz",
+                                              "item",      "video",        "audio"};
+    auto cells = [](const Row &row) {
+        return std::vector<std::string>{row.bandwidth, row.bandwidthUpTo, row.cpu,  row.cpuUpTo,
+                                        row.item,      row.video,         row.audio};
+    };
+    std::vector<size_t> width;
+    for (const std::string &h : headers)
+        width.push_back(h.size());
     for (const Row &row : rows) {
-        const std::string *cells[] = {&row.bandwidth, &row.bandwidthUpTo, &row.cpu,
-                                      &row.cpuUpTo,   &row.item,          &row.params};
-        for (size_t k = 0; k < headers.size(); ++k)
-            width[k] = std::max(width[k], cells[k]->size());
+        std::vector<std::string> c = cells(row);
+        for (size_t k = 0; k < c.size(); ++k)
+            width[k] = std::max(width[k], c[k].size());
     }
-    auto line = [&](const std::vector<const std::string *> &cells, const char *mark) {
+    auto line = [&](const std::vector<std::string> &c, char mark) {
         std::string out = std::string("  ") + mark + " ";
-        for (size_t k = 0; k < cells.size(); ++k) {
-            std::string cell = *cells[k];
-            out += cell + (k + 1 < cells.size() ? std::string(width[k] - cell.size() + 2, ' ') : "");
-        }
+        for (size_t k = 0; k < c.size(); ++k)
+            out += c[k] + (k + 1 < c.size() ? std::string(width[k] - c[k].size() + 2, ' ') : "");
         say(out);
     };
-    std::vector<const std::string *> head;
-    for (const std::string &h : headers)
-        head.push_back(&h);
-    say("  The service-level table (the measured bandwidth and speed pick the row marked *):");
-    line(head, " ");
-    std::vector<std::string> rules;
+    say("  The service-level table; the bandwidth and speed the host measured pick the row marked *:");
+    line(headers, ' ');
+    std::vector<std::string> rule;
     for (size_t w : width)
-        rules.push_back(std::string(w, '-'));
-    std::vector<const std::string *> rule;
-    for (const std::string &r2 : rules)
-        rule.push_back(&r2);
-    line(rule, " ");
+        rule.push_back(std::string(w, '-'));
+    line(rule, ' ');
     bool anyChosen = false;
     for (const Row &row : rows) {
-        line({&row.bandwidth, &row.bandwidthUpTo, &row.cpu, &row.cpuUpTo, &row.item, &row.params},
-             row.chosen ? "*" : " ");
+        line(cells(row), row.chosen ? '*' : ' ');
         anyChosen = anyChosen || row.chosen;
     }
     if (!anyChosen) say("  (no level reaches the measurement)");
@@ -387,12 +411,14 @@ Outcome Demo::serviceLevel() {
 }
 
 Outcome Demo::annRecords() {
-    const char *path = L.TQCreateNewFileName(kAnnSession, "mov");
-    said(format("TQCreateNewFileName(%d, \"mov\")", kAnnSession),
-         path ? quoted(shown(path).c_str()) : "null");
+    const std::string extension = configValue("general", "movie_format", "mov");
+    calls(format("TQCreateNewFileName(%d, \"%s\")", kAnnSession, extension.c_str()));
+    const char *path = L.TQCreateNewFileName(kAnnSession, extension.c_str());
+    gives(path ? quoted(shown(path).c_str()) : "null");
     if (!path) return fail("no name for the new clip");
-    annClip_ = path; // the library's buffer changes with the next call
-    said(format("smGetLiveDirExists(%d)", kAnnSession), std::to_string(L.smGetLiveDirExists(kAnnSession)));
+    annClip_ = path; // the library's buffer changes with its next call
+    calls(format("smGetLiveDirExists(%d)", kAnnSession));
+    gives(std::to_string(L.smGetLiveDirExists(kAnnSession)));
     std::error_code ec;
     fs::copy_file(fs::path(ws_.media) / "sample.mov", fs::path(annClip_),
                   fs::copy_options::overwrite_existing, ec);
@@ -404,17 +430,21 @@ Outcome Demo::annRecords() {
     auto size = fs::file_size(fs::path(annClip_), ec);
     say(format("  ann's recorder records %s (%llu bytes)", lastComponent(annClip_).c_str(),
                static_cast<unsigned long long>(size)));
+    calls(format("TQUpdateRecordPosition(%d, 0, 2000)", kAnnSession));
     L.TQUpdateRecordPosition(kAnnSession, 0, 2000);
+    givesNothing();
+    calls(format("TQDiag(%d, \"recorder: %%s recorded, %%d bytes\", ...)", kAnnSession));
     L.TQDiag(kAnnSession, "recorder: %s recorded, %d bytes", lastComponent(annClip_).c_str(), int(size));
+    givesNothing();
     return Outcome::Done;
 }
 
 bool Demo::registerSide(const Side &side, int32_t size) {
+    calls(format("TQRegisterFile(\"%s\", %s, %d, 0, %d, %d)", side.remoteUser.c_str(),
+                 quoted(lastComponent(side.file).c_str()).c_str(), size, side.local, side.hostValue));
     int32_t r =
         L.TQRegisterFile(side.remoteUser.c_str(), side.file.c_str(), size, 0, side.local, side.hostValue);
-    said(format("TQRegisterFile(\"%s\", %s, %d, 0, %d, %d)", side.remoteUser.c_str(),
-                quoted(lastComponent(side.file).c_str()).c_str(), size, side.local, side.hostValue),
-         codeText(r));
+    gives(codeText(r));
     if (r != kTQErrorSuccess) {
         say("  FAILED: the transfer was not registered");
         return false;
@@ -422,7 +452,7 @@ bool Demo::registerSide(const Side &side, int32_t size) {
     return true;
 }
 
-void Demo::drawBars(const Side &sender, const Side &receiver) {
+std::string Demo::bars(const Side &sender, const Side &receiver) {
     auto one = [&](const Side &s) {
         auto it = progress_.find(s.session);
         int32_t percent = it == progress_.end() ? 0 : it->second.first;
@@ -432,7 +462,7 @@ void Demo::drawBars(const Side &sender, const Side &receiver) {
         return format("%s [%s%s] %3d%% %s", s.label.c_str(), std::string(size_t(filled), '#').c_str(),
                       std::string(size_t(20 - filled), '.').c_str(), percent, rateText.c_str());
     };
-    terminal().bar("  " + one(sender) + "   " + one(receiver));
+    return "  " + one(sender) + "   " + one(receiver);
 }
 
 bool Demo::transfer(const Side &sender, const Side &receiver) {
@@ -446,11 +476,11 @@ bool Demo::transfer(const Side &sender, const Side &receiver) {
         say("  FAILED: cannot write " + shown(receiver.file));
         return false;
     }
+    say(format("  the bytes go over in %d chunks; each is reported on both sides (event 2 draws the bars):",
+               kChunks));
     progress_.clear();
     host_.eventSeen = [&](const HostEvent &e) {
-        if (e.eventCode != kTQEventTransferProgress) return;
-        progress_[e.sessionWord.i] = {e.word8.i, e.word12};
-        drawBars(sender, receiver);
+        if (e.eventCode == kTQEventTransferProgress) progress_[e.sessionWord.i] = {e.word8.i, e.word12};
     };
     const size_t chunk = (bytes.size() + kChunks - 1) / kChunks;
     for (size_t at = 0, k = 1; at < bytes.size(); at += chunk, ++k) {
@@ -459,15 +489,19 @@ bool Demo::transfer(const Side &sender, const Side &receiver) {
         out.flush();
         L.TQFileTransferProgress(sender.file.c_str(), int32_t(k), int32_t(n));
         L.TQFileTransferProgress(receiver.file.c_str(), int32_t(k), int32_t(n));
+        // On a terminal the bars move in place; in a log every quarter is enough.
+        bool last = at + n >= bytes.size();
+        if (terminal().isTerminal() || last || (k * 4) % kChunks == 0) terminal().bar(bars(sender, receiver));
         if (options_.paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.paceMs));
     }
     out.close();
     host_.eventSeen = nullptr;
     terminal().endBar();
-    int32_t r = L.TQUnregisterFile(sender.file.c_str());
-    said("TQUnregisterFile(" + quoted(lastComponent(sender.file).c_str()) + ")", codeText(r));
-    r = L.TQUnregisterFile(receiver.file.c_str());
-    said("TQUnregisterFile(" + quoted(lastComponent(receiver.file).c_str()) + ")", codeText(r));
+    for (const Side *side : {&sender, &receiver}) {
+        calls("TQUnregisterFile(" + quoted(lastComponent(side->file).c_str()) + ")");
+        int32_t r = L.TQUnregisterFile(side->file.c_str());
+        gives(codeText(r));
+    }
     std::string arrived;
     if (!readAll(receiver.file, &arrived) || arrived != bytes) {
         say("  FAILED: the file that arrived differs from the one sent");
@@ -481,41 +515,43 @@ Outcome Demo::annSendsMovie() {
     if (annClip_.empty()) return notYet("there is no recorded clip to send");
     std::error_code ec;
     const auto size = int32_t(fs::file_size(fs::path(annClip_), ec));
+    say("  ann's client registers the outgoing movie with her recorder:");
     Side sender{"bob", annClip_, 1, 101, kAnnSession, "ann -> bob"};
     if (!registerSide(sender, size)) return Outcome::Failed;
 
     // bob's client learns of ann's movie before it has a session for her: the library asks the host,
     // which opens the session with no controls yet (bob's window is not open).
+    say("  bob's client is offered a movie from ann and asks for her session:");
     host_.sessionNeeded = [this](const std::string &user) -> int32_t {
         if (user != "ann") return -1;
+        calls(format("  TQCreateSession(%d, 0, 0, \"bob\", \"ann\")", kBobSession));
         int32_t r = L.TQCreateSession(kBobSession, 0, 0, "bob", "ann");
-        said(format("    the host opens bob's session: TQCreateSession(%d, 0, 0, \"bob\", \"ann\")",
-                    kBobSession),
-             codeText(r));
+        gives(codeText(r));
         bobSessionMade_ = r == kTQErrorSuccess;
         return bobSessionMade_ ? kBobSession : -1;
     };
+    calls("TQGetSessionForRemoteUser(\"ann\", 1)");
     int32_t session = L.TQGetSessionForRemoteUser("ann", 1);
+    gives(std::to_string(session));
     host_.sessionNeeded = nullptr;
-    said("TQGetSessionForRemoteUser(\"ann\", 1)", std::to_string(session));
     if (session != kBobSession) return fail("bob's client has no session for ann");
 
     char path[260] = {0};
+    calls("TQMakeFilenameFullyQualified(\"ann\", " + quoted(lastComponent(annClip_).c_str()) +
+          ", path, 260)");
     L.TQMakeFilenameFullyQualified("ann", lastComponent(annClip_).c_str(), path, sizeof path);
-    said("TQMakeFilenameFullyQualified(\"ann\", " + quoted(lastComponent(annClip_).c_str()) + ")",
-         quoted(shown(path).c_str()));
+    gives(quoted(shown(path).c_str()));
     if (lastComponent(path) != lastComponent(annClip_)) return fail("no path for the incoming movie");
     bobMovie_ = path;
-    // The first bytes make the file before bob's side registers it, as a download does.
+    // The receiver makes the file as the first bytes come, and registers it with the size the offer gave.
     std::ofstream(fs::path(bobMovie_), std::ios::binary).close();
-    // The receiver registers with the size that the offer announced.
     Side receiver{"ann", bobMovie_, 0, 201, kBobSession, "bob <- ann"};
     if (!registerSide(receiver, size)) return Outcome::Failed;
     say("  bob's player does not exist yet, so the library keeps the movie for the end of the transfer");
     if (!transfer(sender, receiver)) return Outcome::Failed;
     for (const Host::Delivery &d : host_.deliveries)
         if (d.file == bobMovie_) return fail("a control got the movie although bob's window is not open");
-    say("  the movie is finished while bob's player still does not exist: it waits in the movie queue");
+    say("  the movie is whole while bob's player still does not exist: it waits in the movie queue");
     return Outcome::Done;
 }
 
@@ -527,9 +563,9 @@ Outcome Demo::bobOpensWindow() {
     if (!bobPlayer_ || !bobRecorder_) return fail("bob's video controls cannot be made: " + error);
     say(format("  bob's window makes its player (%u) and its recorder (%u)", bobPlayer_, bobRecorder_));
     size_t before = host_.deliveries.size();
+    calls(format("TQSetSessionParams(%d, %u, %u, null, null)", kBobSession, bobPlayer_, bobRecorder_));
     int32_t r = L.TQSetSessionParams(kBobSession, bobPlayer_, bobRecorder_, nullptr, nullptr);
-    said(format("TQSetSessionParams(%d, %u, %u, null, null)", kBobSession, bobPlayer_, bobRecorder_),
-         codeText(r));
+    gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the controls were not given to the session");
     if (bobMovie_.empty()) return notYet("no movie was sent to bob, so none waits for his player");
     bool delivered = false;
@@ -539,29 +575,35 @@ Outcome Demo::bobOpensWindow() {
             delivered || (d.control == bobPlayer_ && d.file == bobMovie_ && d.complete == 1 && d.kind == 1);
     }
     if (!delivered) return fail("the queued movie did not reach bob's player");
+    calls(format("TQUpdatePlayPosition(%d, 0, 1000)", kBobSession));
     L.TQUpdatePlayPosition(kBobSession, 0, 1000);
+    givesNothing();
     return Outcome::Done;
 }
 
 Outcome Demo::bobSendsPicture() {
     if (!bobSessionMade_ || !bobRecorder_) return notYet("bob's session and window are not there");
+    const std::string extension = configValue("general", "picture_format", "jpg");
     char destination[260] = {0};
     std::string picture = (fs::path(ws_.media) / "sample.jpg").string();
-    int32_t r = L.TQCopyFileToLiveDir(kBobSession, picture.c_str(), destination, "jpg");
-    said(format("TQCopyFileToLiveDir(%d, \"sample.jpg\", \"jpg\")", kBobSession),
-         std::to_string(r) + ", destination " + quoted(shown(destination).c_str()));
+    calls(format("TQCopyFileToLiveDir(%d, \"sample.jpg\", destination, \"%s\")", kBobSession,
+                 extension.c_str()));
+    int32_t r = L.TQCopyFileToLiveDir(kBobSession, picture.c_str(), destination, extension.c_str());
+    gives(std::to_string(r) + ", destination " + quoted(shown(destination).c_str()));
     if (r != 1) return fail("the picture was not copied into bob's live folder");
     bobPicture_ = destination;
     std::error_code ec;
     const auto size = int32_t(fs::file_size(fs::path(bobPicture_), ec));
+    say("  bob's client registers the outgoing picture with his recorder:");
     Side sender{"ann", bobPicture_, 1, 202, kBobSession, "bob -> ann"};
     if (!registerSide(sender, size)) return Outcome::Failed;
 
+    say("  ann's client registers the incoming picture with her player:");
     char path[260] = {0};
+    calls(format("TQMakeFilenameFullyQualifiedBySessionID(%d, 0, %s, path)", kAnnSession,
+                 quoted(lastComponent(bobPicture_).c_str()).c_str()));
     L.TQMakeFilenameFullyQualifiedBySessionID(kAnnSession, 0, lastComponent(bobPicture_).c_str(), path);
-    said(format("TQMakeFilenameFullyQualifiedBySessionID(%d, 0, %s)", kAnnSession,
-                quoted(lastComponent(bobPicture_).c_str()).c_str()),
-         quoted(shown(path).c_str()));
+    gives(quoted(shown(path).c_str()));
     if (lastComponent(path) != lastComponent(bobPicture_)) return fail("no path for the incoming picture");
     annPicture_ = path;
     std::ofstream(fs::path(annPicture_), std::ios::binary).close();
@@ -583,8 +625,8 @@ Outcome Demo::browse() {
                                                          : "other";
             list += format("%s%s (%s)", list.empty() ? "" : ", ", name, kind);
         }
-        say(format("  fsGetFirstFileNameInSession(%d, %d) and on: %s", kAnnSession, side,
-                   list.empty() ? "nothing" : list.c_str()));
+        say(format("  %s subfolder (fsGetFirstFileNameInSession(%d, %d, name) and on): %s",
+                   side ? "her own" : "bob's", kAnnSession, side, list.empty() ? "nothing" : list.c_str()));
         if (side == 1 && list.find(lastComponent(annClip_)) == std::string::npos)
             return fail("ann's own clip is missing from her local subfolder");
     }
@@ -595,28 +637,32 @@ Outcome Demo::bobKeepsMovie() {
     if (bobMovie_.empty()) return notYet("bob has received no movie to keep");
     std::string clips = myClips(kBobSession);
     if (clips.empty()) return fail("bob has no My Clips folder");
+    say("  bob takes the name the save dialog proposes:");
     host_.dialogAnswers.push_back({false, true, ""});
+    calls(format("TQSaveFileToMyClips(%d, %s, 1)", kBobSession,
+                 quoted(lastComponent(bobMovie_).c_str()).c_str()));
     L.TQSaveFileToMyClips(kBobSession, bobMovie_.c_str(), 1);
-    say(format("  TQSaveFileToMyClips(%d, %s, 1) (no result)", kBobSession,
-               quoted(lastComponent(bobMovie_).c_str()).c_str()));
+    givesNothing();
     std::string saved = host_.lastChosen;
     host_.lastChosen.clear();
     if (saved.empty() || !isFile(saved)) return fail("the movie was not saved into bob's My Clips");
     std::string oldName = lastComponent(saved);
+    say("  bob renames it, first with a name the library refuses:");
+    calls("TQRenameFileInMyClips(bob's recorder, 2, \"beach?.mov\", " + quoted(oldName.c_str()) + ")");
     int32_t r = L.TQRenameFileInMyClips(bobRecorder_, kBobSession, "beach?.mov", oldName.c_str());
-    said("TQRenameFileInMyClips(bob's recorder, 2, \"beach?.mov\", " + quoted(oldName.c_str()) + ")",
-         std::to_string(r));
+    gives(std::to_string(r));
     if (r != 0) return fail("a name with a question mark was accepted");
     const char *newName = "Beach with ann.mov";
+    calls("TQRenameFileInMyClips(bob's recorder, 2, " + quoted(newName) + ", " + quoted(oldName.c_str()) +
+          ")");
     r = L.TQRenameFileInMyClips(bobRecorder_, kBobSession, newName, oldName.c_str());
-    said("TQRenameFileInMyClips(bob's recorder, 2, " + quoted(newName) + ", " + quoted(oldName.c_str()) + ")",
-         std::to_string(r));
+    gives(std::to_string(r));
     if (r == 0 || !isFile((fs::path(clips) / newName).string())) return fail("the clip was not renamed");
     char name[260] = {0};
     std::string list;
     for (int32_t more = L.TQGetFirstFileName(clips.c_str(), name); more; more = L.TQGetNextFileName(name))
         list += std::string(list.empty() ? "" : ", ") + name;
-    say("  bob's My Clips: " + list);
+    say("  bob's My Clips (TQGetFirstFileName and TQGetNextFileName): " + list);
     return Outcome::Done;
 }
 
@@ -624,31 +670,36 @@ Outcome Demo::annImportsAndDeletes() {
     std::string clips = myClips(kAnnSession);
     if (clips.empty()) return fail("ann has no My Clips folder");
     std::string picture = (fs::path(ws_.media) / "sample.jpg").string();
+    say("  ann picks the sample picture in the open dialog:");
     host_.dialogAnswers.push_back({false, false, picture});
     char destination[260] = {0};
     char folder[260] = {0};
+    calls(format("TQImportFileToLiveDir(%d, ann's recorder, destination, 260, folder \"\", 260, 1)",
+                 kAnnSession));
     int32_t r = L.TQImportFileToLiveDir(kAnnSession, annRecorder_, destination, sizeof destination, folder,
                                         sizeof folder, 1);
-    said(format("TQImportFileToLiveDir(%d, ann's recorder, ..., folder \"\", ..., 1)", kAnnSession),
-         std::to_string(r) + ", folder " + quoted(folder));
+    gives(std::to_string(r) + ", folder " + quoted(folder));
     std::string imported = (fs::path(clips) / "sample.jpg").string();
     if (r != 1 || !isFile(imported)) return fail("the picture was not imported into ann's My Clips");
+    say("  and deletes it again, answering OK when asked:");
     host_.boxAnswers.push_back(TQ_IDOK);
+    calls(format("TQDeleteFileInMyClips(ann's recorder, %d, \"sample.jpg\")", kAnnSession));
     r = L.TQDeleteFileInMyClips(annRecorder_, kAnnSession, "sample.jpg");
-    said(format("TQDeleteFileInMyClips(ann's recorder, %d, \"sample.jpg\")", kAnnSession), std::to_string(r));
+    gives(std::to_string(r));
     if (r == 0 || r == -1 || r == TQ_IDCANCEL || isFile(imported)) return fail("the picture was not deleted");
     return Outcome::Done;
 }
 
 Outcome Demo::annTheme() {
+    calls(format("TQCreateDefaultMovieTheme(%d, \"sunset\", \"slow fade\")", kAnnSession));
     int32_t r = L.TQCreateDefaultMovieTheme(kAnnSession, "sunset", "slow fade");
-    said(format("TQCreateDefaultMovieTheme(%d, \"sunset\", \"slow fade\")", kAnnSession), std::to_string(r));
+    gives(std::to_string(r));
     if (r != 1) return fail("the theme was not written");
     char first[260] = {0};
     char second[260] = {0};
+    calls(format("TQGetDefaultMovieTheme(%d, first, second)", kAnnSession));
     r = L.TQGetDefaultMovieTheme(kAnnSession, first, second);
-    said(format("TQGetDefaultMovieTheme(%d)", kAnnSession),
-         std::to_string(r) + ", " + quoted(first) + ", " + quoted(second));
+    gives(std::to_string(r) + ", " + quoted(first) + ", " + quoted(second));
     if (r != 1 || std::strcmp(first, "sunset") != 0 || std::strcmp(second, "slow fade") != 0)
         return fail("the theme did not read back as written");
     return Outcome::Done;
@@ -657,7 +708,7 @@ Outcome Demo::annTheme() {
 Outcome Demo::annSavesConversation() {
     if (annClip_.empty() || annPicture_.empty())
         return notYet("the conversation has no clips to link to yet");
-    // The transcript as the host keeps it, with its own links for the clips; event 11 turns them into
+    // The transcript as the host keeps it, with links of its own for the clips; event 11 turns them into
     // files of the archive.
     std::string movieLink = "clip.html?lumo=" + lastComponent(annClip_);
     std::string pictureLink = "clip.html?lumo=" + lastComponent(annPicture_);
@@ -675,18 +726,34 @@ Outcome Demo::annSavesConversation() {
         "</A></P>\n"
         "<P><B>ann:</B> More pictures at <A HREF=\"www.example.org/beach\">our page</A>.</P>\n"
         "</BODY></HTML>\n";
+    // The length the library takes is that of the transcript's converted form, which quenda tells.
+    using Convert = int32_t (*)(const char *, char **, int32_t);
+    using Release = void (*)(char *);
+    auto convert = reinterpret_cast<Convert>(os::findQuendaFunction(L.handle, 1609));
+    auto release = reinterpret_cast<Release>(os::findQuendaFunction(L.handle, 1611));
+    int32_t length = int32_t(transcript.size());
+    if (convert && release) {
+        char *converted = nullptr;
+        length = convert(transcript.c_str(), &converted, 0);
+        release(converted);
+        say(format("  quenda function 1609 gives the transcript's converted length: %d bytes", length));
+        if (length < 0) return fail("quenda could not convert the transcript");
+    } else {
+        say(format("  quenda's function 1609 is not found; the transcript is ASCII, so its length is %d",
+                   length));
+    }
+    say("  ann takes the name the save dialog proposes:");
     host_.dialogAnswers.push_back({false, true, ""});
-    // The transcript is plain ASCII, so its converted form is as long as it is.
-    int32_t r = L.TQSaveWholeSession(kAnnSession, transcript.c_str(), int32_t(transcript.size()));
-    said(format("TQSaveWholeSession(%d, transcript, %zu)", kAnnSession, transcript.size()),
-         std::to_string(r));
+    calls(format("TQSaveWholeSession(%d, transcript, %d)", kAnnSession, length));
+    int32_t r = L.TQSaveWholeSession(kAnnSession, transcript.c_str(), length);
+    gives(std::to_string(r));
     std::string archive = host_.lastChosen;
     host_.lastChosen.clear();
     if (r != 1 || archive.empty()) return fail("the conversation was not saved");
     char page[260] = {0};
+    calls("TQIsTQsessionDir(" + quoted(shown(archive).c_str()) + ", page)");
     r = L.TQIsTQsessionDir(archive.c_str(), page);
-    said("TQIsTQsessionDir(" + quoted(shown(archive).c_str()) + ")",
-         std::to_string(r) + ", page " + quoted(shown(page).c_str()));
+    gives(std::to_string(r) + ", page " + quoted(shown(page).c_str()));
     if (r != 1 || !isFile(page)) return fail("the archive has no readme.html");
     archivePage_ = page;
     std::string html;
@@ -694,7 +761,7 @@ Outcome Demo::annSavesConversation() {
     for (const std::string &clip : {annClip_, annPicture_})
         if (html.find(lastComponent(clip)) == std::string::npos)
             return fail("the page does not link to " + lastComponent(clip));
-    say("  the archive holds: ");
+    say("  the archive holds:");
     for (const std::string &e : entriesOf(archive)) {
         std::string inside;
         for (const std::string &f : entriesOf((fs::path(archive) / fs::path(e)).string()))
@@ -707,13 +774,16 @@ Outcome Demo::annSavesConversation() {
 Outcome Demo::shutDown() {
     for (int32_t session : {kBobSession, kAnnSession}) {
         if (session == kBobSession && !bobSessionMade_) continue;
-        said(format("TQDestroySession(%d)", session), codeText(L.TQDestroySession(session)));
+        calls(format("TQDestroySession(%d)", session));
+        gives(codeText(L.TQDestroySession(session)));
     }
+    calls("CloseSessionManager()");
     L.CloseSessionManager();
-    say("  CloseSessionManager() (no result)");
+    givesNothing();
     if (L.ReleaseXmlConfigResources) {
+        calls("ReleaseXmlConfigResources()");
         L.ReleaseXmlConfigResources();
-        say("  ReleaseXmlConfigResources() (no result)");
+        givesNothing();
     }
     for (uint32_t control : {annPlayer_, annRecorder_, bobPlayer_, bobRecorder_})
         if (control) host_.destroyControl(control);
@@ -721,17 +791,16 @@ Outcome Demo::shutDown() {
     Outcome outcome = Outcome::Done;
     if (!ws_.documents.empty()) {
         std::string live = (fs::path(ws_.documents) / "lumo" / "live").string();
-        std::vector<std::string> left = entriesOf(live);
-        if (!left.empty())
+        if (!entriesOf(live).empty())
             outcome = fail("the live folder is not empty after shut-down");
         else
             say("  the live folder " + shown(live) + " is empty again");
     }
     say("  The folder trees the library made:");
-    for (const std::string &root :
-         {ws_.documents.empty() ? std::string() : (fs::path(ws_.documents) / "lumo").string(),
-          (fs::path(ws_.app) / "lumo").string()}) {
-        if (root.empty()) continue;
+    std::vector<std::string> roots;
+    if (!ws_.documents.empty()) roots.push_back((fs::path(ws_.documents) / "lumo").string());
+    roots.push_back((fs::path(ws_.app) / "lumo").string());
+    for (const std::string &root : roots) {
         say("  " + shown(root));
         for (const std::string &line : treeLines(root))
             say("    " + line);

@@ -21,9 +21,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool hasSeparator(const std::string &s) {
-    return s.find_first_of("/\\") != std::string::npos;
-}
+bool hasSeparator(const std::string &s) { return s.find_first_of("/\\") != std::string::npos; }
 
 std::string lastComponent(const std::string &path) {
     size_t cut = path.find_last_of("/\\");
@@ -50,23 +48,15 @@ std::string diagTextOf(const HostEvent &e) {
     return std::string(e.body.diagText, strnlen(e.body.diagText, sizeof e.body.diagText));
 }
 
-const char *kindName(int32_t kind) {
-    return kind == 1 ? "movie" : kind == 2 ? "picture" : "unknown kind";
-}
+const char *kindName(int32_t kind) { return kind == 1 ? "movie" : kind == 2 ? "picture" : "unknown kind"; }
 
 } // namespace
 
-bool NoCase::operator()(const std::string &a, const std::string &b) const {
-    return lower(a) < lower(b);
-}
+bool NoCase::operator()(const std::string &a, const std::string &b) const { return lower(a) < lower(b); }
 
-Host *currentHost() {
-    return theHost;
-}
+Host *currentHost() { return theHost; }
 
-Host::Host(Library &library) : tq(library) {
-    theHost = this;
-}
+Host::Host(Library &library) : tq(library) { theHost = this; }
 
 Host::~Host() {
     for (const Control &c : controls_) {
@@ -88,9 +78,7 @@ void Host::installAll() {
 // Host events
 // ------------------------------------------------------------------------------------------------------
 
-int32_t Host::eventProc(HostEvent *event) {
-    return theHost && event ? theHost->event(event) : 0;
-}
+int32_t Host::eventProc(HostEvent *event) { return theHost && event ? theHost->event(event) : 0; }
 
 int32_t Host::event(HostEvent *e) {
     const bool full = verbosity == Verbosity::Full;
@@ -106,23 +94,26 @@ int32_t Host::event(HostEvent *e) {
     case kTQEventFileUnregistered: {
         const char *file = static_cast<const char *>(TQ_EVENT_FILE_NAME(e));
         if (full)
-            say(head + format("session %d, ", e->sessionWord.i) + transferFields() + ", file " +
-                quoted(file));
+            print(head + format("session %d, ", e->sessionWord.i) + transferFields() + ", file " +
+                  quoted(file));
         else
-            say(format("  <- event %d: session %d %s %s", code, e->sessionWord.i,
-                       code == kTQEventFileRegistered ? "registered" : "unregistered",
-                       file ? lastComponent(file).c_str() : "(no name)"));
+            print(format("  <- event %d: session %d %s %s", code, e->sessionWord.i,
+                         code == kTQEventFileRegistered ? "registered" : "unregistered",
+                         file ? lastComponent(file).c_str() : "(no name)"));
         break;
     }
     case kTQEventTransferProgress:
         if (full)
-            say(head +
+            print(
+                head +
                 format("session %d, percent %d, rate %d bytes/s, ", e->sessionWord.i, e->word8.i, e->word12) +
                 transferFields());
         break;
     case kTQEventSessionNeeded: {
         const char *user = static_cast<const char *>(TQ_EVENT_REMOTE_USER(e));
         std::string name = user ? user : "";
+        // The question first: answering it may take calls of the host's own (opening a session).
+        if (!full) print(format("  <- event 4: which session serves %s?", quoted(user).c_str()));
         if (sessionNeeded) {
             result = sessionNeeded(name);
         } else {
@@ -130,45 +121,46 @@ int32_t Host::event(HostEvent *e) {
             result = it == sessionAnswers.end() ? -1 : it->second;
         }
         if (full)
-            say(head + format("session word %d, remote user %s; the host answers %d", e->sessionWord.i,
-                              quoted(user).c_str(), result));
+            print(head + format("session word %d, remote user %s; the host answers %d", e->sessionWord.i,
+                                quoted(user).c_str(), result));
         else
-            say(format("  <- event 4: which session serves %s? The host answers %d", quoted(user).c_str(),
-                       result));
+            print(format("  -> the host answers %d", result));
         break;
     }
     case kTQEventBandwidthQuery:
         e->word12 = bandwidth;
-        say(full ? head + format("first %d; the host answers %d at offset 12", e->sessionWord.i, bandwidth)
-                 : format("  <- event 5: the most recent bandwidth? The host measured %d", bandwidth));
+        print(
+            full ? head + format("first %d; the host answers %d at offset 12", e->sessionWord.i, bandwidth)
+                 : format("  <- event 5: the most recent bandwidth? The host measured %d kbit/s", bandwidth));
         break;
     case kTQEventDiagnostic:
         result = diagResult;
         if (full)
-            say(head + format("first %d, tag %d, data %d, text ", e->sessionWord.i, e->word8.i, e->word12) +
-                quoted(diagTextOf(*e).c_str()) + format("; the host answers %d", result));
+            print(head + format("first %d, tag %d, data %d, text ", e->sessionWord.i, e->word8.i, e->word12) +
+                  quoted(diagTextOf(*e).c_str()) + format("; the host answers %d", result));
         else
-            say(format("  <- event 6: diagnostic from %d: ", e->sessionWord.i) +
-                quoted(diagTextOf(*e).c_str()));
+            print(format("  <- event 6: diagnostic from %d: ", e->sessionWord.i) +
+                  quoted(diagTextOf(*e).c_str()));
         break;
     case kTQEventCPUSpeedQuery:
         TQ_EVENT_WORD(e, 16) = cpuSpeed;
-        say(full ? head + format("first %d; the host answers %d at offset 16", e->sessionWord.i, cpuSpeed)
-                 : format("  <- event 7: the processor speed? The host answers %d", cpuSpeed));
+        print(full ? head + format("first %d; the host answers %d at offset 16", e->sessionWord.i, cpuSpeed)
+                   : format("  <- event 7: the processor speed? The host answers %d MHz", cpuSpeed));
         break;
     case kTQEventPlayPosition:
-        say(full ? head + format("first %d, second %d, position %d", e->sessionWord.i, e->word8.i, e->word12)
-                 : format("  <- event 8: play position %d (session %d)", e->word12, e->sessionWord.i));
+        print(full
+                  ? head + format("first %d, second %d, position %d", e->sessionWord.i, e->word8.i, e->word12)
+                  : format("  <- event 8: play position %d (session %d)", e->word12, e->sessionWord.i));
         break;
     case kTQEventRecordPosition:
-        say(full ? head + format("first %d, second %d, position %d (offset 16)", e->sessionWord.i, e->word8.i,
-                                 TQ_EVENT_WORD(e, 16))
-                 : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(e, 16),
-                          e->sessionWord.i));
+        print(full ? head + format("first %d, second %d, position %d (offset 16)", e->sessionWord.i,
+                                   e->word8.i, TQ_EVENT_WORD(e, 16))
+                   : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(e, 16),
+                            e->sessionWord.i));
         break;
     case kTQEventAVSetupHelp:
-        say(full ? head + format("value %d (offset 20)", TQ_EVENT_WORD(e, 20))
-                 : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_WORD(e, 20)));
+        print(full ? head + format("value %d (offset 20)", TQ_EVENT_WORD(e, 20))
+                   : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_WORD(e, 20)));
         break;
     case kTQEventResolveLink: {
         const char *link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(e));
@@ -184,12 +176,12 @@ int32_t Host::event(HostEvent *e) {
         } else {
             answer = "no clip the host knows";
         }
-        say(full ? head + "link " + quoted(link) + "; the host answers " + answer
-                 : "  <- event 11: link " + quoted(link) + " is " + answer);
+        print(full ? head + "link " + quoted(link) + "; the host answers " + answer
+                   : "  <- event 11: link " + quoted(link) + " is " + answer);
         break;
     }
     default:
-        say(head + format("session word %d", e->sessionWord.i));
+        print(head + format("session word %d", e->sessionWord.i));
         break;
     }
     if (eventSeen) eventSeen(*e);
@@ -260,7 +252,7 @@ intptr_t deliverControlMessage(uint32_t control, uint32_t message, uintptr_t, in
     Host *host = currentHost();
     if (!host) return 0;
     if (message != TQ_CONTROL_MESSAGE || !lParam) {
-        say(format("  %s: unexpected message %u", host->controlLabel(control).c_str(), message));
+        host->print(format("  %s: unexpected message %u", host->controlLabel(control).c_str(), message));
         return 0;
     }
     auto *m = reinterpret_cast<ControlMessage *>(lParam);
@@ -269,6 +261,8 @@ intptr_t deliverControlMessage(uint32_t control, uint32_t message, uintptr_t, in
     if (context) TQ_MESSAGE_CONTEXT(m) = context;
     return answer;
 }
+
+void Host::print(const std::string &line) const { say(indent + line); }
 
 intptr_t Host::controlMessage(uint32_t control, const ControlMessage &m,
                               ControlTransferContext **contextOut) {
@@ -296,15 +290,15 @@ intptr_t Host::controlMessage(uint32_t control, const ControlMessage &m,
     }
     const std::string who = controlLabel(control);
     if (verbosity == Verbosity::Full) {
-        say(format("  %s <- message %u: file %s, kind %d (%s), complete %d, context %s%s%s", who.c_str(),
-                   TQ_CONTROL_MESSAGE, quoted(file).c_str(), m.kind, kindName(m.kind), m.complete,
-                   pointerText(TQ_MESSAGE_CONTEXT(&m)).c_str(), reply.empty() ? "" : "; ", reply.c_str()));
+        print(format("  %s <- message %u: file %s, kind %d (%s), complete %d, context %s%s%s", who.c_str(),
+                     TQ_CONTROL_MESSAGE, quoted(file).c_str(), m.kind, kindName(m.kind), m.complete,
+                     pointerText(TQ_MESSAGE_CONTEXT(&m)).c_str(), reply.empty() ? "" : "; ", reply.c_str()));
     } else if (m.complete == 0) {
-        say(format("  %s: a transfer of the %s %s starts; it %s", who.c_str(), kindName(m.kind),
-                   file ? lastComponent(file).c_str() : "?", reply.c_str()));
+        print(format("  %s: a transfer of the %s %s starts; it %s", who.c_str(), kindName(m.kind),
+                     file ? lastComponent(file).c_str() : "?", reply.c_str()));
     } else {
-        say(format("  %s: shows the %s %s", who.c_str(), kindName(m.kind),
-                   file ? lastComponent(file).c_str() : "?"));
+        print(format("  %s: shows the %s %s", who.c_str(), kindName(m.kind),
+                     file ? lastComponent(file).c_str() : "?"));
     }
     return answer;
 }
@@ -326,7 +320,7 @@ int32_t Host::onFinished(uint32_t userData) {
 
 void Host::callback(uint32_t userData, const char *what, int32_t progress, int32_t bytes) {
     if (userData == 0 || userData > contexts_.size()) {
-        say(format("  %s for an unknown context %u", what, userData));
+        print(format("  %s for an unknown context %u", what, userData));
         return;
     }
     Context &c = *contexts_[userData - 1];
@@ -337,17 +331,17 @@ void Host::callback(uint32_t userData, const char *what, int32_t progress, int32
         c.progressBytes += bytes;
     }
     if (verbosity == Verbosity::Full) {
-        say(progressCall ? format("  %s context %u: onProgress(progress %d, bytes %d), bytesReceived %d",
-                                  who.c_str(), userData, progress, bytes, c.record.bytesReceived)
-                         : format("  %s context %u: %s, bytesReceived %d, done %d", who.c_str(), userData,
-                                  what, c.record.bytesReceived, c.record.done));
+        print(progressCall ? format("  %s context %u: onProgress(progress %d, bytes %d), bytesReceived %d",
+                                    who.c_str(), userData, progress, bytes, c.record.bytesReceived)
+                           : format("  %s context %u: %s, bytesReceived %d, done %d", who.c_str(), userData,
+                                    what, c.record.bytesReceived, c.record.done));
     } else if (!progressCall) {
         std::string file = lastComponent(c.file);
         if (std::strcmp(what, "onStarted") == 0)
-            say(format("  %s: onStarted for %s", who.c_str(), file.c_str()));
+            print(format("  %s: onStarted for %s", who.c_str(), file.c_str()));
         else
-            say(format("  %s: onFinished for %s after %d progress calls; bytesReceived %d", who.c_str(),
-                       file.c_str(), c.progressCalls, c.record.bytesReceived));
+            print(format("  %s: onFinished for %s after %d progress calls; bytesReceived %d", who.c_str(),
+                         file.c_str(), c.progressCalls, c.record.bytesReceived));
     }
 }
 
@@ -370,7 +364,7 @@ void Host::debugProc(const char *line) {
 int32_t Host::fileDialog(TQFileDialog *d) {
     const char *kind = d->save ? "save" : "open";
     std::string proposed = d->file && d->fileSize ? std::string(d->file, strnlen(d->file, d->fileSize)) : "";
-    say(format(
+    print(format(
         "  %s dialog (owner %s): file %s, folder %s, filter %s, index %d, default extension %s, flags %s",
         kind, d->owner ? controlLabel(d->owner).c_str() : "none", quoted(proposed.c_str()).c_str(),
         quoted(d->initialDir).c_str(), filterText(d->filter).c_str(), d->filterIndex,
@@ -393,16 +387,16 @@ int32_t Host::fileDialog(TQFileDialog *d) {
             answer.path = line;
         }
     } else {
-        say("  -> cancelled: no answer was given for this dialog");
+        print("  -> cancelled: no answer was given for this dialog");
         return 0;
     }
     if (answer.cancel) {
-        say("  -> cancelled (" + how + ")");
+        print("  -> cancelled (" + how + ")");
         return 0;
     }
     std::string path = answer.proposed ? proposed : answer.path;
     if (path.empty()) {
-        say("  -> cancelled: there is no proposed name to take");
+        print("  -> cancelled: there is no proposed name to take");
         return 0;
     }
     if (!hasSeparator(path) && d->initialDir && *d->initialDir)
@@ -413,24 +407,32 @@ int32_t Host::fileDialog(TQFileDialog *d) {
     std::error_code ec;
     bool present = std::filesystem::exists(std::filesystem::path(path), ec);
     if (!d->save && (d->flags & TQ_OFN_FILEMUSTEXIST) && !present) {
-        say("  -> cancelled: " + quoted(path.c_str()) +
-            " does not exist, and the dialog takes only a file that does");
+        print("  -> cancelled: " + quoted(path.c_str()) +
+              " does not exist, and the dialog takes only a file that does");
         return 0;
     }
     if (!d->file || path.size() + 1 > d->fileSize) {
-        say(format("  -> failed: the path does not fit the dialog's buffer of %u characters", d->fileSize));
+        print(format("  -> failed: the path does not fit the dialog's buffer of %u characters", d->fileSize));
         return 0;
     }
     std::memcpy(d->file, path.c_str(), path.size() + 1);
     lastChosen = path;
-    say("  -> chose " + quoted(path.c_str()) + " (" + how +
-        (d->save && present ? "; the user agreed to replace the file" : "") + ")");
+    print("  -> chose " + quoted(path.c_str()) + " (" + how +
+          (d->save && present ? "; the user agreed to replace the file" : "") + ")");
     return 1;
 }
 
 int32_t Host::messageBox(TQWindow owner, const char *text, const char *caption, uint32_t style) {
-    say(format("  message box (owner %s) %s: %s [%s]", owner ? controlLabel(owner).c_str() : "none",
-               quoted(caption).c_str(), quoted(text).c_str(), boxStyleText(style).c_str()));
+    // The shell shows the text exactly, escapes and all; the demo as a user would read it.
+    std::string shownText = quoted(text);
+    if (verbosity == Verbosity::Brief && text) {
+        shownText = text;
+        for (char &c : shownText)
+            if (c == '\n' || c == '\t') c = ' ';
+        shownText = "\"" + shownText + "\"";
+    }
+    print(format("  message box (owner %s) %s: %s [%s]", owner ? controlLabel(owner).c_str() : "none",
+                 quoted(caption).c_str(), shownText.c_str(), boxStyleText(style).c_str()));
     const bool okCancel = (style & 0xF) == TQ_MB_OKCANCEL;
     int32_t answer;
     std::string how = "scripted";
@@ -450,11 +452,11 @@ int32_t Host::messageBox(TQWindow owner, const char *text, const char *caption, 
         how = "no answer was given";
         answer = TQ_IDCANCEL;
     }
-    say(format("  -> %d%s (%s)", answer,
-               answer == TQ_IDOK       ? " OK"
-               : answer == TQ_IDCANCEL ? " Cancel"
-                                       : "",
-               how.c_str()));
+    print(format("  -> %d%s (%s)", answer,
+                 answer == TQ_IDOK       ? " OK"
+                 : answer == TQ_IDCANCEL ? " Cancel"
+                                         : "",
+                 how.c_str()));
     return answer;
 }
 
@@ -462,7 +464,7 @@ void Host::debug(const char *line) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
-    say("  debug: " + text);
+    print("  debug: " + text);
 }
 
 } // namespace tqhost

@@ -38,12 +38,14 @@ class Host {
 
     Library &tq;
     Verbosity verbosity = Verbosity::Full;
+    std::string indent; // before every line the host prints, so its lines can stand under a call
+    void print(const std::string &line) const;
 
     // Answers to the library's questions.
-    int32_t bandwidth = 384000;                                // event 5
-    int32_t cpuSpeed = 1800;                                   // event 7
-    int32_t diagResult = 0;                                    // event 6, returned by TQDiagTagData
-    std::map<std::string, int32_t, NoCase> sessionAnswers;     // event 4, by remote user
+    int32_t bandwidth = 384;                               // event 5, in kbit/s as the configuration counts
+    int32_t cpuSpeed = 1800;                               // event 7, in MHz
+    int32_t diagResult = 0;                                // event 6, returned by TQDiagTagData
+    std::map<std::string, int32_t, NoCase> sessionAnswers; // event 4, by remote user
     std::function<int32_t(const std::string &)> sessionNeeded; // event 4 when set (the demo)
     struct Link {
         std::string path;

@@ -14,6 +14,10 @@ void *openLibrary(const std::string &path, std::string *error);
 void *findSymbol(void *handle, const char *name);
 void closeLibrary(void *handle);
 
+// Function `number` of the text library that the library loads beside itself (quenda), or null: by
+// its numbered name where names are all there is, by ordinal where the system has ordinals.
+void *findQuendaFunction(void *libraryHandle, int number);
+
 // The folder that holds the running program.
 std::string executableFolder();
 

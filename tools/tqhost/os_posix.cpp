@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <editline/readline.h>
 #include <limits.h>
+#include <string>
 #include <unistd.h>
 
 namespace tqhost::os {
@@ -20,12 +21,13 @@ void *openLibrary(const std::string &path, std::string *error) {
     return handle;
 }
 
-void *findSymbol(void *handle, const char *name) {
-    return dlsym(handle, name);
-}
+void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
 
-void closeLibrary(void *handle) {
-    dlclose(handle);
+void closeLibrary(void *handle) { dlclose(handle); }
+
+void *findQuendaFunction(void *libraryHandle, int number) {
+    // A handle from dlopen finds the symbols of the libraries it brought in as well.
+    return dlsym(libraryHandle, ("quenda_" + std::to_string(number)).c_str());
 }
 
 std::string executableFolder() {
@@ -43,17 +45,11 @@ bool redirectDocuments(const std::string &folder) {
     return setenv("XDG_DOCUMENTS_DIR", folder.c_str(), 1) == 0;
 }
 
-bool createControlWindow(uint32_t *) {
-    return false;
-}
+bool createControlWindow(uint32_t *) { return false; }
 void destroyControlWindow(uint32_t) {}
 
-bool stdinIsTerminal() {
-    return isatty(STDIN_FILENO) == 1;
-}
-bool stdoutIsTerminal() {
-    return isatty(STDOUT_FILENO) == 1;
-}
+bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 namespace {
 
@@ -114,8 +110,6 @@ void addHistory(const std::string &line) {
     if (!file.empty()) write_history(file.c_str());
 }
 
-void setCompletionWords(std::vector<std::string> words) {
-    completionWords = std::move(words);
-}
+void setCompletionWords(std::vector<std::string> words) { completionWords = std::move(words); }
 
 } // namespace tqhost::os

@@ -27,8 +27,12 @@ void *findSymbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
-void closeLibrary(void *handle) {
-    FreeLibrary(static_cast<HMODULE>(handle));
+void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+
+void *findQuendaFunction(void *, int number) {
+    // The library brought quenda.dll in; it exports its two functions by ordinal only.
+    HMODULE quenda = GetModuleHandleA("quenda.dll");
+    return quenda ? reinterpret_cast<void *>(GetProcAddress(quenda, MAKEINTRESOURCEA(number))) : nullptr;
 }
 
 std::string executableFolder() {
@@ -41,9 +45,7 @@ std::string executableFolder() {
 }
 
 // The shell answers the documents folder from the user's profile; a process cannot move it for itself.
-bool redirectDocuments(const std::string &) {
-    return false;
-}
+bool redirectDocuments(const std::string &) { return false; }
 
 namespace {
 
@@ -83,12 +85,8 @@ void destroyControlWindow(uint32_t handle) {
     DestroyWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)));
 }
 
-bool stdinIsTerminal() {
-    return _isatty(_fileno(stdin)) != 0;
-}
-bool stdoutIsTerminal() {
-    return _isatty(_fileno(stdout)) != 0;
-}
+bool stdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool stdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool readLine(const std::string &prompt, std::string *line) {
     std::fputs(prompt.c_str(), stdout);

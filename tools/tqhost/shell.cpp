@@ -167,9 +167,7 @@ namespace {
 
 using Result = Shell::Result;
 
-Result none() {
-    return {};
-}
+Result none() { return {}; }
 Result code(int32_t v) {
     Result r;
     r.kind = Result::Kind::Code;

@@ -133,9 +133,7 @@ std::string quoted(const char *text) {
     return out + "\"";
 }
 
-std::string pointerText(const void *p) {
-    return p ? format("%p", p) : std::string("null");
-}
+std::string pointerText(const void *p) { return p ? format("%p", p) : std::string("null"); }
 
 std::string fileUrl(const std::string &path) {
     std::string p = path;
@@ -153,14 +151,40 @@ std::string fileUrl(const std::string &path) {
 
 Terminal::Terminal() : tty_(os::stdoutIsTerminal()) {}
 
+void Terminal::releaseHeld() {
+    if (!held_) return;
+    held_ = false;
+    std::fputs(heldText_.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void Terminal::begin(const std::string &text) {
+    endBar();
+    releaseHeld();
+    held_ = true;
+    heldText_ = text;
+}
+
+void Terminal::finish(const std::string &sameLineEnd, const std::string &ownLine) {
+    endBar();
+    if (held_) {
+        held_ = false;
+        line(heldText_ + sameLineEnd);
+    } else {
+        line(ownLine);
+    }
+}
+
 void Terminal::line(const std::string &text) {
     endBar();
+    releaseHeld();
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
 void Terminal::bar(const std::string &text) {
+    releaseHeld();
     if (!tty_) {
         line(text);
         return;
@@ -183,6 +207,7 @@ void Terminal::endBar() {
 
 void Terminal::beforeInput() {
     endBar();
+    releaseHeld();
     std::fflush(stdout);
 }
 

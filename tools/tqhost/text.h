@@ -33,20 +33,27 @@ class Terminal {
   public:
     Terminal();
     void line(const std::string &text);
+    // A line that waits for its end: `finish` completes it in place when nothing was printed in between,
+    // else prints `ownLine` after what came between.
+    void begin(const std::string &text);
+    void finish(const std::string &sameLineEnd, const std::string &ownLine);
     void bar(const std::string &text);
+    bool isTerminal() const { return tty_; }
     void endBar();
     // Flushes, closing an open bar, before the program reads from the terminal.
     void beforeInput();
 
   private:
+    void releaseHeld();
+
     bool tty_;
+    bool held_ = false;
+    std::string heldText_;
     bool barOpen_ = false;
     size_t barWidth_ = 0;
 };
 
 Terminal &terminal();
-inline void say(const std::string &text) {
-    terminal().line(text);
-}
+inline void say(const std::string &text) { terminal().line(text); }
 
 } // namespace tqhost

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 
 namespace tqhost {
 
-const char *libraryFileName() {
-    return TQHOST_LIBRARY_FILE;
-}
+const char *libraryFileName() { return TQHOST_LIBRARY_FILE; }
 
 namespace {
 
@@ -28,9 +26,7 @@ fs::path absoluteNormal(const std::string &path) {
     return ec ? fs::path(path).lexically_normal() : p;
 }
 
-std::string text(const fs::path &p) {
-    return p.string();
-}
+std::string text(const fs::path &p) { return p.string(); }
 
 bool holdsLibrary(const fs::path &folder) {
     std::error_code ec;
