@@ -720,7 +720,8 @@ Outcome Demo::annSavesConversation() {
         "<P><B>ann:</B> <A HREF=\"" +
         movieLink + "\">" + lastComponent(annClip_) +
         "</A></P>\n"
-        "<P><B>bob:</B> Lovely. Here is the view from my window.</P>\n"
+        // The client keeps its text in the system's code page, Windows-1252.
+        "<P><B>bob:</B> Lovely \x96 here is the view from the caf\xe9 across the street.</P>\n"
         "<P><B>bob:</B> <A HREF=\"" +
         pictureLink + "\">" + lastComponent(annPicture_) +
         "</A></P>\n"
@@ -736,10 +737,13 @@ Outcome Demo::annSavesConversation() {
         char *converted = nullptr;
         length = convert(transcript.c_str(), &converted, 0);
         release(converted);
-        say(format("  quenda function 1609 gives the transcript's converted length: %d bytes", length));
+        say(format(
+            "  quenda's function 1609 converts the transcript (Windows-1252, as the client keeps it) to "
+            "UTF-8: its %zu bytes become %d",
+            transcript.size(), length));
         if (length < 0) return fail("quenda could not convert the transcript");
     } else {
-        say(format("  quenda's function 1609 is not found; the transcript is ASCII, so its length is %d",
+        say(format("  quenda's function 1609 is not found, so the transcript's length is taken as it is: %d",
                    length));
     }
     say("  ann takes the name the save dialog proposes:");
