@@ -128,11 +128,12 @@ class Demo {
 
     uint32_t annPlayer_ = 0, annRecorder_ = 0, bobPlayer_ = 0, bobRecorder_ = 0;
     bool bobSessionMade_ = false;
-    std::string annClip_;     // ann's recorded movie, in her local subfolder
-    std::string bobMovie_;    // the movie as bob received it, in his remote subfolder
-    std::string bobPicture_;  // bob's picture, in his local subfolder
-    std::string annPicture_;  // the picture as ann received it, in her remote subfolder
-    std::string archivePage_; // the saved conversation's page
+    std::string annClip_;       // ann's recorded movie, in her local subfolder
+    std::string bobMovie_;      // the movie as bob received it, in his remote subfolder
+    std::string bobPicture_;    // bob's picture, in his local subfolder
+    std::string annPicture_;    // the picture as ann received it, in her remote subfolder
+    std::string archivePage_;   // the saved conversation's page
+    std::string documentsLumo_; // the documents tree, as the library names it
     std::map<int32_t, std::pair<int32_t, int32_t>> progress_; // session: percent, rate
 };
 
@@ -295,6 +296,7 @@ Outcome Demo::annOpensSession() {
     std::string clips = myClips(kAnnSession);
     if (clips.empty()) return fail("TQGetMyClipsFolderName found no My Clips folder for ann");
     say("  ann's My Clips folder: " + shown(clips));
+    documentsLumo_ = fs::path(clips).parent_path().parent_path().string(); // <documents>/lumo/myclips/ann
     if (!L.TQSaveFileToMyClips)
         return notYet(
             "the default picture in My Clips comes with the My Clips operations (TQSaveFileToMyClips)");
@@ -793,8 +795,10 @@ Outcome Demo::shutDown() {
         if (control) host_.destroyControl(control);
 
     Outcome outcome = Outcome::Done;
-    if (!ws_.documents.empty()) {
-        std::string live = (fs::path(ws_.documents) / "lumo" / "live").string();
+    if (documentsLumo_.empty() && !ws_.documents.empty())
+        documentsLumo_ = (fs::path(ws_.documents) / "lumo").string();
+    if (!documentsLumo_.empty()) {
+        std::string live = (fs::path(documentsLumo_) / "live").string();
         if (!entriesOf(live).empty())
             outcome = fail("the live folder is not empty after shut-down");
         else
@@ -802,7 +806,7 @@ Outcome Demo::shutDown() {
     }
     say("  The folder trees the library made:");
     std::vector<std::string> roots;
-    if (!ws_.documents.empty()) roots.push_back((fs::path(ws_.documents) / "lumo").string());
+    if (!documentsLumo_.empty()) roots.push_back(documentsLumo_);
     roots.push_back((fs::path(ws_.app) / "lumo").string());
     for (const std::string &root : roots) {
         say("  " + shown(root));
