@@ -679,6 +679,26 @@ void Shell::addHostCommands() {
         variables[name] = c.at(1).text;
         return none();
     });
+    add(false, "calc", "name a op b", "sets $name to a + - * or / b (whole numbers)", [this](Call &c) {
+        int64_t a = c.number(1, INT64_MIN, INT64_MAX);
+        int64_t b = c.number(3, INT64_MIN, INT64_MAX);
+        const std::string &op = c.at(2).text;
+        int64_t v = 0;
+        bool overflow = false;
+        if (op == "+")
+            overflow = __builtin_add_overflow(a, b, &v);
+        else if (op == "-")
+            overflow = __builtin_sub_overflow(a, b, &v);
+        else if (op == "*")
+            overflow = __builtin_mul_overflow(a, b, &v);
+        else if (op == "/" && b != 0)
+            v = a / b;
+        else
+            throw CommandError{"calc takes + - * or / (and no division by 0), not " + quoted(op.c_str())};
+        if (overflow) throw CommandError{"the result does not fit in 64 bits"};
+        variables[c.at(0).text] = std::to_string(v);
+        return none();
+    });
     add(false, "echo", "text...", "prints its words", [](Call &c) {
         std::string line;
         for (const Token &t : c.args)

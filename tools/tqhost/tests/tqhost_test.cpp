@@ -130,19 +130,7 @@ TEST(Tqhost, ScriptsRunEveryCommandAndExitNonZeroAfterAFailure) {
         int status;
         std::vector<std::string> shown;
     } const cases[] = {
-        {"clean",
-         "# a session made and looked up\n"
-         "InitSessionManager\n"
-         "expect kTQErrorSuccess\n"
-         "control player\n"
-         "TQCreateSession 4 $player 0 ann \"bob smith\"\n"
-         "smGetSessionContainingVideoControl $player\n"
-         "expect 4\n"
-         "smGetRemoteUserForSession 4 260\n"
-         "expect $buffer \"bob smith\"\n"
-         "CloseSessionManager\n",
-         0,
-         {"tqhost: 9 commands run, 0 failed"}},
+        {"example", nullptr, 0, {"annPlayer", "complete 1", "tqhost: 28 commands run, 0 failed"}},
         {"failing",
          "InitSessionManager\n"
          "TQDestroySession 7\n"
@@ -159,8 +147,12 @@ TEST(Tqhost, ScriptsRunEveryCommandAndExitNonZeroAfterAFailure) {
         SCOPED_TRACE(c.name);
         std::string base = freshFolder(std::string("run-") + c.name);
         fs::create_directories(base);
-        std::string script = join({base, std::string(c.name) + ".tqh"});
-        writeFile(script, c.script);
+        // The example that ships with tqhost runs as it stands; the other scripts are written here.
+        std::string script = join({TQHOST_EXAMPLES_DIR, "queued-movie.tqh"});
+        if (c.script) {
+            script = join({base, std::string(c.name) + ".tqh"});
+            writeFile(script, c.script);
+        }
         ProgramRun run = tqhost({"run", script, "--folder", join({base, "work"})});
         SCOPED_TRACE(run.output);
         EXPECT_EQ(run.status, c.status);
