@@ -53,8 +53,9 @@ int main(int argc, char **argv) {
     app.add_option("--folder", folder,
                    "the folder to work in, new or empty (default: a fresh folder under the "
                    "temporary folder)");
-    app.footer("Exit status: 0 when every step or command succeeded, 1 when one failed, 2 when tqhost could not "
-               "start (no library, no lumo tree, a folder it cannot use).");
+    app.footer(
+        "Exit status: 0 when every step or command succeeded, 1 when one failed, 2 when tqhost could not "
+        "start (no library, no lumo tree, a folder it cannot use).");
     app.require_subcommand(0, 1);
     app.fallthrough();
 
