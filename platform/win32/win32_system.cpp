@@ -1,0 +1,174 @@
+// Heap, module, strings, clock, locale texts, dialogs, boxes and window messages on Win32.
+#include "platform/win32/win32.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+#include <mmsystem.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tq::win32 {
+namespace {
+
+void *allocate(size_t size) {
+    return std::calloc(1, size ? size : 1);
+}
+void release(void *block) {
+    std::free(block);
+}
+
+// The file of the module whose instance the entry point recorded. A path the buffer cuts names nothing,
+// so it fails rather than return part of it.
+int moduleFilePath(void *instance, char *out, int size) {
+    if (!out || size <= 0) return 0;
+    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(instance), out, DWORD(size));
+    if (n == 0 || n >= DWORD(size)) {
+        out[0] = 0;
+        return 0;
+    }
+    return int(n);
+}
+
+// From the module's STRINGTABLE resource, compiled from the same table as every other platform's.
+int loadString(void *instance, unsigned id, char *out, int size) {
+    if (!out || size <= 0) return 0;
+    int n = LoadStringA(static_cast<HINSTANCE>(instance), id, out, size);
+    if (n <= 0) {
+        out[0] = 0;
+        return 0;
+    }
+    return n;
+}
+
+void debugOutput(const char *line) {
+    if (line) OutputDebugStringA(line);
+}
+
+int documentsFolder(char *out) {
+    if (!out) return 0;
+    if (!SHGetSpecialFolderPathA(nullptr, out, CSIDL_PERSONAL, TRUE)) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+// The multimedia timer at 1 ms resolution, raised only around the read.
+uint32_t clockMilliseconds() {
+    timeBeginPeriod(1);
+    DWORD now = timeGetTime();
+    timeEndPeriod(1);
+    return now;
+}
+
+// One read of the clock, so that the date and the time belong to the same moment.
+void localTime(LocalTime *out) {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    *out = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+// The thread locale's default short date and time formats; length without the terminator, or 0.
+int localeDate(char *out, int size) {
+    if (!out || size <= 0) return 0;
+    int n = GetDateFormatA(GetThreadLocale(), 0, nullptr, nullptr, out, size);
+    if (n <= 0) {
+        out[0] = 0;
+        return 0;
+    }
+    return n - 1;
+}
+
+int localeTime(char *out, int size) {
+    if (!out || size <= 0) return 0;
+    int n = GetTimeFormatA(GetThreadLocale(), 0, nullptr, nullptr, out, size);
+    if (n <= 0) {
+        out[0] = 0;
+        return 0;
+    }
+    return n - 1;
+}
+
+// wvsprintfA writes at most 1024 bytes and takes no size: it formats into a buffer of that size, and the
+// caller's buffer gets what fits.
+int formatV(char *out, size_t size, const char *format, va_list args) {
+    if (!out || size == 0) return 0;
+    out[0] = 0;
+    if (!format) return 0;
+    char text[1025];
+    int n = wvsprintfA(text, format, args);
+    if (n < 0) return 0;
+    text[n < 1024 ? n : 1024] = 0;
+    size_t len = std::strlen(text);
+    if (len > size - 1) len = size - 1;
+    std::memcpy(out, text, len);
+    out[len] = 0;
+    return int(len);
+}
+
+// The common dialogs with the record of structure size 76, the form without the trailing reserved fields.
+int fileDialog(FileDialogRequest *r) {
+    if (!r || !r->file || r->fileSize == 0) return 0;
+    OPENFILENAMEA ofn;
+    std::memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    ofn.hwndOwner = reinterpret_cast<HWND>(uintptr_t(r->owner));
+    ofn.hInstance = static_cast<HINSTANCE>(r->instance);
+    ofn.lpstrFilter = r->filter;
+    ofn.nFilterIndex = DWORD(r->filterIndex);
+    ofn.lpstrFile = r->file;
+    ofn.nMaxFile = r->fileSize;
+    ofn.lpstrInitialDir = r->initialDir;
+    ofn.lpstrDefExt = r->defaultExt;
+    ofn.Flags = r->flags;
+    BOOL chosen = r->save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    return chosen ? 1 : 0;
+}
+
+int messageBox(uint32_t owner, const char *text, const char *caption, uint32_t style) {
+    return MessageBoxA(reinterpret_cast<HWND>(uintptr_t(owner)), text, caption, style);
+}
+
+intptr_t sendWindowMessage(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return SendMessageA(reinterpret_cast<HWND>(uintptr_t(window)), message, wParam, lParam);
+}
+
+} // namespace
+} // namespace tq::win32
+
+namespace tq {
+
+Platform defaultPlatform() {
+    using namespace win32;
+    Platform p{};
+    p.allocate = allocate;
+    p.release = release;
+    p.moduleFilePath = moduleFilePath;
+    p.loadString = loadString;
+    p.debugOutput = debugOutput;
+    p.documentsFolder = documentsFolder;
+    p.pathExists = pathExists;
+    p.createDirectory = createDirectory;
+    p.removeDirectory = removeDirectory;
+    p.deleteFile = deleteFile;
+    p.copyFile = copyFile;
+    p.moveFile = moveFile;
+    p.openFile = openFile;
+    p.findFirst = findFirst;
+    p.findNext = findNext;
+    p.findClose = findClose;
+    p.clockMilliseconds = clockMilliseconds;
+    p.localTime = localTime;
+    p.localeDate = localeDate;
+    p.localeTime = localeTime;
+    p.formatV = formatV;
+    p.fileDialog = fileDialog;
+    p.messageBox = messageBox;
+    p.sendWindowMessage = sendWindowMessage;
+    return p;
+}
+
+} // namespace tq

@@ -1,0 +1,55 @@
+#include "support/library.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tqtest {
+
+void *openLibrary(const std::string &path, std::string *error) {
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (!h && error) {
+        DWORD code = GetLastError();
+        char text[512] = {0};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                       sizeof text, nullptr);
+        *error = "LoadLibraryA(" + path + ") failed, error " + std::to_string(code) + ": " + text;
+    }
+    return reinterpret_cast<void *>(h);
+}
+
+void *findSymbol(void *handle, const char *name) {
+    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+void closeLibrary(void *handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+// Both the process environment (which the system's own calls read) and the runtime's copy.
+void setEnvironment(const char *name, const char *value) {
+    SetEnvironmentVariableA(name, value);
+    _putenv_s(name, value ? value : "");
+}
+
+// The test's own documents folder. The Wine prefix of the tests redirects the user's documents folder
+// to %TQ_TEST_DOCUMENTS%, so a folder per test is set there. Where the shell answers with another
+// folder (a system without that redirection), tests share that folder: its lumo tree is cleared so
+// each test still starts from a clean disk.
+std::string prepareDocuments(const std::string &home) {
+    std::string documents = home + "\\Documents";
+    setEnvironment("TQ_TEST_DOCUMENTS", documents.c_str());
+    char shell[MAX_PATH] = {0};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT,
+                                shell)))
+        return documents;
+    if (_stricmp(shell, documents.c_str()) == 0) return documents;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(shell) / "lumo", ec);
+    return shell;
+}
+
+} // namespace tqtest

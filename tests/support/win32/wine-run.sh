@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine, in a Wine prefix of the build's own and without a
+# display. CTest uses it as the cross-compiling emulator of every test program.
+#
+# Usage: wine-run.sh WINE-DIR PROGRAM [ARGUMENTS...]
+#
+# WINE-DIR holds the prefix and a home folder for Wine. The prefix is made on first use. Its documents
+# folder (CSIDL_PERSONAL) is redirected to %TQ_TEST_DOCUMENTS%, which each test process sets to a folder
+# of its own, so that tests running side by side never share one; by default it is a folder in WINE-DIR.
+set -euo pipefail
+wine_dir=$1
+shift
+mkdir -p "$wine_dir/home"
+export WINEPREFIX=$wine_dir/prefix
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko installers, no menu entries on the machine.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine links the profile's Documents, Desktop... to the home folder: keep them inside the build.
+export HOME=$wine_dir/home
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$WINEPREFIX/.tq-ready" ]; then
+  exec 9>"$wine_dir/.prefix-lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.tq-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+      /v Personal /t REG_EXPAND_SZ /d '%TQ_TEST_DOCUMENTS%' /f >/dev/null
+    wineserver -w
+    touch "$WINEPREFIX/.tq-ready"
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+
+if [ -z "${TQ_TEST_DOCUMENTS:-}" ]; then
+  mkdir -p "$wine_dir/home/Documents"
+  export TQ_TEST_DOCUMENTS="Z:${wine_dir//\//\\}\\home\\Documents"
+fi
+exec wine "$@"
