@@ -2,6 +2,7 @@
 // does to it and answers as the test scripts it.
 #pragma once
 
+#include "support/library.h"
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
 
@@ -49,6 +50,23 @@ struct ContextRecorder {
     static std::function<void(const ContextCall &)> during;
     static ControlTransferContext context; // userData 7 and all three callbacks after reset()
     static void reset();
+};
+
+// A video control as the platform makes one for the host. On Windows it is a real (message-only) window
+// whose window procedure hands the control message to ControlRecorder::proc, so that the library's
+// message travels as a window message. Where there is no window system it is a handle number of its
+// own with ControlRecorder::proc attached through the host extension.
+class TestControl {
+  public:
+    explicit TestControl(Library &tq);
+    ~TestControl();
+    TestControl(const TestControl &) = delete;
+    TestControl &operator=(const TestControl &) = delete;
+    TQWindow handle() const { return handle_; }
+
+  private:
+    Library &tq_;
+    TQWindow handle_ = 0;
 };
 
 struct DebugRecorder {
