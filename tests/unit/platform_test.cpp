@@ -1,0 +1,197 @@
+// The platform services keep one contract on every platform: the results of the Windows calls they are
+// named after, on real folders and files.
+#include "core/module_state.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tq::FindData;
+using tq::FindHandle;
+using tq::platform;
+
+class Platform : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("tq-platform-" + std::to_string(random()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // A path inside the test's folder, with the library's separator.
+    std::string at(const std::string &name) const { return dir.string() + tq::kSeparator + name; }
+    static void write(const std::string &path, const std::string &content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string read(const std::string &path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Platform, FoldersAndFilesAnswerAsTheWindowsCalls) {
+    const std::string folder = at("sub"), file = at("a.mov"), other = at("b.mov");
+    EXPECT_TRUE(platform().createDirectory(folder.c_str()));
+    EXPECT_FALSE(platform().createDirectory(folder.c_str())) << "an existing folder is not created again";
+    EXPECT_FALSE(platform().createDirectory((at("missing") + tq::kSeparator + "x").c_str()))
+        << "one level at a time";
+    EXPECT_TRUE(platform().pathExists(folder.c_str()));
+    EXPECT_FALSE(platform().pathExists(at("missing").c_str()));
+
+    write(file, "first");
+    write(other, "second");
+    EXPECT_FALSE(platform().deleteFile(folder.c_str())) << "DeleteFileA removes files only";
+    EXPECT_FALSE(platform().copyFile(file.c_str(), other.c_str(), 1)) << "fail if exists";
+    EXPECT_EQ("second", read(other));
+    EXPECT_TRUE(platform().copyFile(file.c_str(), other.c_str(), 0));
+    EXPECT_EQ("first", read(other));
+    EXPECT_FALSE(platform().copyFile(at("missing").c_str(), other.c_str(), 0));
+    EXPECT_FALSE(platform().moveFile(file.c_str(), other.c_str())) << "MoveFileA never replaces";
+    EXPECT_TRUE(platform().moveFile(file.c_str(), (folder + tq::kSeparator + "a.mov").c_str()));
+    EXPECT_FALSE(platform().pathExists(file.c_str()));
+
+    EXPECT_FALSE(platform().removeDirectory(folder.c_str())) << "a folder with a file in it stays";
+    EXPECT_TRUE(platform().deleteFile((folder + tq::kSeparator + "a.mov").c_str()));
+    EXPECT_TRUE(platform().removeDirectory(folder.c_str()));
+    EXPECT_TRUE(platform().deleteFile(other.c_str()));
+    EXPECT_FALSE(platform().deleteFile(other.c_str()));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(Platform, TextModeFilesOpenWithTheRuntimeModes) {
+    FILE *f = platform().openFile(at("page.html").c_str(), "wt");
+    ASSERT_NE(f, nullptr);
+    std::fputs("line\n", f);
+    std::fclose(f);
+    f = platform().openFile(at("page.html").c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    char line[16] = {0};
+    EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ("line\n", line) << "text mode reads back what it wrote";
+    EXPECT_EQ(platform().openFile(at("missing").c_str(), "rb"), nullptr);
+}
+
+TEST_F(Platform, SearchReportsEveryEntryWithItsKindAndSize) {
+    fs::create_directories(dir / "folder");
+    write(at("clip.mov"), "12345");
+    FindData data{};
+    FindHandle h = platform().findFirst(at("*").c_str(), &data);
+    ASSERT_NE(h, tq::kInvalidFind);
+    std::set<std::string> names;
+    do {
+        names.insert(data.name);
+        bool folder = (data.attributes & tq::kAttrDirectory) != 0;
+        if (std::strcmp(data.name, "clip.mov") == 0) {
+            EXPECT_EQ(5u, data.size);
+            EXPECT_FALSE(folder);
+        }
+        if (std::strcmp(data.name, "folder") == 0) {
+            EXPECT_TRUE(folder);
+        }
+    } while (platform().findNext(h, &data));
+    platform().findClose(h);
+    EXPECT_EQ((std::set<std::string>{".", "..", "clip.mov", "folder"}), names);
+
+    // A search for one named entry finds it and nothing more.
+    h = platform().findFirst(at("clip.mov").c_str(), &data);
+    ASSERT_NE(h, tq::kInvalidFind);
+    EXPECT_STREQ("clip.mov", data.name);
+    EXPECT_FALSE(platform().findNext(h, &data));
+    platform().findClose(h);
+
+    EXPECT_EQ(tq::kInvalidFind, platform().findFirst(at("missing").c_str(), &data));
+    EXPECT_EQ(tq::kInvalidFind, platform().findFirst((at("missing") + tq::kSeparator + "*").c_str(), &data));
+    platform().findClose(tq::kInvalidFind); // closing the invalid handle does nothing
+}
+
+int format(char *out, size_t size, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    int n = platform().formatV(out, size, fmt, args);
+    va_end(args);
+    return n;
+}
+
+TEST_F(Platform, FormattingCutsAtTheBufferAndAt1024Bytes) {
+    char out[2048];
+    EXPECT_EQ(12, format(out, sizeof out, "%s and %d", "ann", 1234));
+    EXPECT_STREQ("ann and 1234", out);
+    EXPECT_EQ(3, format(out, 4, "%s", "abcdef"));
+    EXPECT_STREQ("abc", out);
+    std::string longText(3000, 'x');
+    EXPECT_EQ(1023, format(out, 1024, "%s", longText.c_str()));
+    EXPECT_EQ(1023u, std::strlen(out));
+    EXPECT_EQ(0, format(out, sizeof out, nullptr));
+    EXPECT_STREQ("", out);
+}
+
+TEST_F(Platform, StringTableHoldsEveryTextWhole) {
+    struct Entry {
+        unsigned id;
+        const char *text;
+    } const table[] = {
+#define TQ_STRING(id, text) {id, text},
+#include "resources/strings.def"
+#undef TQ_STRING
+    };
+    ASSERT_EQ(11u, sizeof table / sizeof table[0]);
+    char text[256];
+    for (const Entry &e : table) {
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(int(std::strlen(e.text)),
+                  platform().loadString(tq::state().instance, e.id, text, sizeof text))
+            << e.id;
+        EXPECT_STREQ(e.text, text) << e.id;
+    }
+    EXPECT_EQ(5, platform().loadString(tq::state().instance, 7, text, 6)) << "a short buffer cuts the text";
+    EXPECT_STREQ("Delet", text);
+    EXPECT_EQ(0, platform().loadString(tq::state().instance, 12, text, sizeof text));
+    EXPECT_STREQ("", text);
+}
+
+TEST_F(Platform, ModuleFileIsThisProgramAndACutPathFails) {
+    char path[tq::kMaxPath];
+    int n = platform().moduleFilePath(tq::state().instance, path, sizeof path);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(size_t(n), std::strlen(path));
+    EXPECT_TRUE(platform().pathExists(path));
+    EXPECT_NE(nullptr, std::strrchr(path, tq::kSeparator)) << path;
+    EXPECT_EQ(0, platform().moduleFilePath(tq::state().instance, path, n));
+}
+
+TEST_F(Platform, ClockAndCalendar) {
+    tq::LocalTime t{};
+    platform().localTime(&t);
+    EXPECT_GE(t.year, 2000);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31) << t.month << "/" << t.day;
+    EXPECT_TRUE(t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
+                t.second < 62);
+    char text[64];
+    EXPECT_GT(platform().localeDate(text, sizeof text), 0);
+    EXPECT_GT(platform().localeTime(text, sizeof text), 0);
+    EXPECT_EQ(int(std::strlen(text)), platform().localeTime(text, sizeof text));
+    uint32_t a = platform().clockMilliseconds(), b = platform().clockMilliseconds();
+    EXPECT_LT(uint32_t(b - a), 60000u) << "a counter of milliseconds, read twice in a row";
+}
+
+} // namespace
