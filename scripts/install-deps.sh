@@ -23,6 +23,11 @@ for g in "${groups[@]}"; do
       command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # The same suite built with -m32: multilib compilers and the i386 Expat.
+    i386) packages+=(g++-multilib libexpat1-dev:i386) ;;
+    # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
+    # source package that scripts/build-windows-deps.sh builds for Windows.
+    windows) packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev) ;;
     *) echo "install-deps: unknown group $g" >&2; exit 2 ;;
   esac
 done
@@ -34,6 +39,10 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  # Packages of the i386 architecture need it added to dpkg first.
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
