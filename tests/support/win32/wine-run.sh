@@ -10,15 +10,17 @@
 set -euo pipefail
 wine_dir=$1
 shift
-mkdir -p "$wine_dir/home"
+mkdir -p "$wine_dir"
 export WINEPREFIX=$wine_dir/prefix
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers, no menu entries on the machine.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# Wine links the profile's Documents, Desktop... to the home folder: keep them inside the build.
-export HOME=$wine_dir/home
-unset DISPLAY WAYLAND_DISPLAY
+# Wine makes a missing Documents, Desktop... folder a link to the user's Unix home folder (or its XDG
+# folder), which every test would then share, outside the build. With a home folder that does not exist
+# it makes plain folders instead.
+export HOME=$wine_dir/no-home
+unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY
 
 if [ ! -f "$WINEPREFIX/.tq-ready" ]; then
   exec 9>"$wine_dir/.prefix-lock"
@@ -36,7 +38,7 @@ if [ ! -f "$WINEPREFIX/.tq-ready" ]; then
 fi
 
 if [ -z "${TQ_TEST_DOCUMENTS:-}" ]; then
-  mkdir -p "$wine_dir/home/Documents"
-  export TQ_TEST_DOCUMENTS="Z:${wine_dir//\//\\}\\home\\Documents"
+  mkdir -p "$wine_dir/documents"
+  export TQ_TEST_DOCUMENTS="Z:${wine_dir//\//\\}\\documents"
 fi
 exec wine "$@"
