@@ -2,14 +2,16 @@
 # Runs a Windows program of the build under Wine, in a Wine prefix of the build's own and without a
 # display. CTest uses it as the cross-compiling emulator of every test program.
 #
-# Usage: wine-run.sh WINE-DIR PROGRAM [ARGUMENTS...]
+# Usage: wine-run.sh WINE-DIR DLL-DIR PROGRAM [ARGUMENTS...]
 #
-# WINE-DIR holds the prefix and a home folder for Wine. The prefix is made on first use. Its documents
+# WINE-DIR holds the prefix. DLL-DIR is searched for the DLLs a program imports (the library's own,
+# which the static library's programs import too, as a program beside them would find them). The prefix is made on first use. Its documents
 # folder (CSIDL_PERSONAL) is redirected to %TQ_TEST_DOCUMENTS%, which each test process sets to a folder
 # of its own, so that tests running side by side never share one; by default it is a folder in WINE-DIR.
 set -euo pipefail
 wine_dir=$1
-shift
+dll_dir=$2
+shift 2
 mkdir -p "$wine_dir"
 export WINEPREFIX=$wine_dir/prefix
 export WINEARCH=win32
@@ -41,4 +43,6 @@ if [ -z "${TQ_TEST_DOCUMENTS:-}" ]; then
   mkdir -p "$wine_dir/documents"
   export TQ_TEST_DOCUMENTS="Z:${wine_dir//\//\\}\\documents"
 fi
+# Wine shows the Linux file system as drive Z:.
+export WINEPATH="Z:${dll_dir//\//\\}${WINEPATH:+;$WINEPATH}"
 exec wine "$@"
