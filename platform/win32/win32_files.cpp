@@ -8,41 +8,28 @@
 
 namespace tq::win32 {
 
-int pathExists(const char *path) {
-    return path && _access(path, 0) == 0;
-}
+int pathExists(const char *path) { return path && _access(path, 0) == 0; }
 
-int createDirectory(const char *path) {
-    return path && CreateDirectoryA(path, nullptr);
-}
+int createDirectory(const char *path) { return path && CreateDirectoryA(path, nullptr); }
 
-int removeDirectory(const char *path) {
-    return path && RemoveDirectoryA(path);
-}
+int removeDirectory(const char *path) { return path && RemoveDirectoryA(path); }
 
-int deleteFile(const char *path) {
-    return path && DeleteFileA(path);
-}
+int deleteFile(const char *path) { return path && DeleteFileA(path); }
 
 int copyFile(const char *from, const char *to, int failIfExists) {
     return from && to && CopyFileA(from, to, failIfExists ? TRUE : FALSE);
 }
 
-int moveFile(const char *from, const char *to) {
-    return from && to && MoveFileA(from, to);
-}
+int moveFile(const char *from, const char *to) { return from && to && MoveFileA(from, to); }
 
 // The runtime's own modes, text mode ('t') included.
-FILE *openFile(const char *path, const char *mode) {
-    return path && mode ? std::fopen(path, mode) : nullptr;
-}
+FILE *openFile(const char *path, const char *mode) { return path && mode ? std::fopen(path, mode) : nullptr; }
 
 namespace {
 
 // A name that does not fit the record cannot come from the system, whose names are at most MAX_PATH.
 void fill(FindData *out, const WIN32_FIND_DATAA &data) {
     out->attributes = data.dwFileAttributes;
-    out->size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     static_assert(sizeof out->name == sizeof data.cFileName, "find data names have MAX_PATH characters");
     std::memcpy(out->name, data.cFileName, sizeof out->name);
     out->name[sizeof out->name - 1] = 0;

@@ -13,12 +13,8 @@
 namespace tq::win32 {
 namespace {
 
-void *allocate(size_t size) {
-    return std::calloc(1, size ? size : 1);
-}
-void release(void *block) {
-    std::free(block);
-}
+void *allocate(size_t size) { return std::calloc(1, size ? size : 1); }
+void release(void *block) { std::free(block); }
 
 // The file of the module whose instance the entry point recorded. A path the buffer cuts names nothing,
 // so it fails rather than return part of it.
