@@ -123,7 +123,7 @@ TEST_F(LiveFolders, NamesStandWholeAndEqualNamesGetTheirSuffixes) {
         std::string local, remote, session, localSub, remoteSub;
     } const cases[] = {
         {"Bob", "bob", "Bob_bob.tqsession", "Bob_out", "bob_in"},
-        {"bob", "Bob", "bob_Bob.tqsession", "bob_out", "Bob_in"},
+        {"ann", "Ann", "ann_Ann.tqsession", "ann_out", "Ann_in"}, // a folder name of its own on any disk
         {local32, remote32, local32 + "_" + remote32 + ".tqsession", local32, remote32},
         {local32 + "cut", "ann", local32 + "_ann.tqsession", local32, "ann"},
     };

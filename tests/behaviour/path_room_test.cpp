@@ -40,8 +40,9 @@ class DeepInstall : public HostTest {
         }
         tq.unload();
         std::string app = join({deeper, "app"});
-        fs::create_directories(fs::u8path(app));
-        fs::copy(fs::u8path(appDir), fs::u8path(app), fs::copy_options::recursive);
+        // The copy lies deeper than the library's own calls reach.
+        fs::create_directories(fs::u8path(deepPath(app)));
+        fs::copy(fs::u8path(appDir), fs::u8path(deepPath(app)), fs::copy_options::recursive);
         appDir = app;
         std::string error;
         ASSERT_TRUE(tq.load(join({appDir, TQ_LIBRARY_FILE}), &error)) << error;

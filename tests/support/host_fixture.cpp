@@ -87,7 +87,7 @@ void HostTest::SetUp() {
 void HostTest::TearDown() {
     tq.unload();
     std::error_code ec;
-    if (!root.empty()) fs::remove_all(fs::u8path(root), ec);
+    if (!root.empty()) fs::remove_all(fs::u8path(deepPath(root)), ec);
 }
 
 } // namespace tqtest

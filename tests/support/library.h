@@ -31,5 +31,8 @@ void closeLibrary(void *handle);
 void setEnvironment(const char *name, const char *value);
 // Gives the test a documents folder of its own, below `home`, and returns the path the library will see.
 std::string prepareDocuments(const std::string &home);
+// The form of an absolute path that the test's own file operations can use however deep it lies, also
+// past the 260 characters that the library's calls stop at (on Windows, the \\?\ form).
+std::string deepPath(const std::string &path);
 
 } // namespace tqtest

@@ -126,7 +126,7 @@ TEST_F(ConfigLoader, FilesThatCannotBeLoadedSetTheirCodeAndLeaveItUnloaded) {
     // A resources folder that leaves no room for the file's name: no shorter path is tried.
     auto moduleFilePath = platform().moduleFilePath;
     platform().moduleFilePath = [](void *, char *out, int size) {
-        std::string path = "/" + std::string(239, 'd') + "/library";
+        std::string path = kSeparator + std::string(239, 'd') + kSeparator + "library";
         std::snprintf(out, size_t(size), "%s", path.c_str());
         return int(path.size());
     };

@@ -30,4 +30,6 @@ std::string prepareDocuments(const std::string &home) {
     return documents;
 }
 
+std::string deepPath(const std::string &path) { return path; }
+
 } // namespace tqtest

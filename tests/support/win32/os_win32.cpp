@@ -25,9 +25,7 @@ void *findSymbol(void *handle, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
-void closeLibrary(void *handle) {
-    FreeLibrary(static_cast<HMODULE>(handle));
-}
+void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
 // Both the process environment (which the system's own calls read) and the runtime's copy.
 void setEnvironment(const char *name, const char *value) {
@@ -50,6 +48,12 @@ std::string prepareDocuments(const std::string &home) {
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(shell) / "lumo", ec);
     return shell;
+}
+
+// Only a path with a drive letter has a \\?\ form; it must name every folder itself (no "." or "..").
+std::string deepPath(const std::string &path) {
+    if (path.size() > 2 && path[1] == ':' && path[2] == '\\') return "\\\\?\\" + path;
+    return path;
 }
 
 } // namespace tqtest

@@ -32,6 +32,12 @@ if [ ! -f "$WINEPREFIX/.tq-ready" ]; then
     wineboot -i >/dev/null 2>&1
     wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
       /v Personal /t REG_EXPAND_SZ /d '%TQ_TEST_DOCUMENTS%' /f >/dev/null
+    # A temporary folder as short as /tmp, so that the tests' folders are as deep as on Linux and the
+    # paths they build stay as far from the 260-character limit.
+    mkdir -p "$WINEPREFIX/drive_c/tmp"
+    for name in TEMP TMP; do
+      wine reg add 'HKCU\Environment' /v $name /t REG_SZ /d 'C:\tmp' /f >/dev/null
+    done
     wineserver -w
     touch "$WINEPREFIX/.tq-ready"
   fi
