@@ -3,6 +3,7 @@
 # plain names undecorated, fsMakeMovieClipFullyQualified under its C++ decorated name and the host
 # extension, and nothing else. When the DLL imports quenda.dll, it takes the two functions by ordinal
 # (1609 and 1611) and by no name.
+# It imports nothing but DLLs that come with Windows, and quenda.dll.
 # Usage: check_exports_pe.sh OBJDUMP DLL EXPORTS-HEADER
 set -euo pipefail
 objdump=$1
@@ -29,6 +30,14 @@ addresses=$(awk '/^Export Address Table --/ {on = 1; next}
 named=$(grep -c . <<<"$actual" || true)
 if [ "$addresses" -ne "$named" ]; then
   echo "the DLL has $addresses exports, of which only $named have names"
+  status=1
+fi
+
+# The runtime is linked in: besides quenda.dll the DLL imports only DLLs that come with Windows.
+imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$dump")
+foreign=$(grep -vxE 'kernel32\.dll|user32\.dll|shell32\.dll|comdlg32\.dll|winmm\.dll|msvcrt\.dll|advapi32\.dll|quenda\.dll' <<<"$imports" || true)
+if [ -n "$foreign" ]; then
+  echo "the DLL needs DLLs that do not come with Windows: $(tr '\n' ' ' <<<"$foreign")"
   status=1
 fi
 
