@@ -23,8 +23,8 @@ for g in "${groups[@]}"; do
       command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    # The same suite built with -m32: multilib compilers and the i386 Expat.
-    i386) packages+=(g++-multilib libexpat1-dev:i386) ;;
+    # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
+    i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;
     # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
     # source package that scripts/build-windows-deps.sh builds for Windows.
     windows) packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev) ;;

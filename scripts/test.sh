@@ -26,14 +26,14 @@ case "$target" in
       ctest --test-dir build/asan -j"$jobs" --output-on-failure
     ;;
   i386)
-    scripts/install-deps.sh linux i386
+    scripts/install-deps.sh linux tools i386
     cmake -S . -B build/i386 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"
     cmake --build build/i386 -j"$jobs"
     ctest --test-dir build/i386 -j"$jobs" --output-on-failure
     ;;
   windows)
-    scripts/install-deps.sh linux windows
+    scripts/install-deps.sh linux tools windows
     scripts/build-windows-deps.sh "$PWD/build/windows-deps/prefix"
     cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
       -DTQ_WINDOWS_DEPS="$PWD/build/windows-deps/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <windows.h>
 
+#include <shlobj.h>
+
 namespace tqhost::os {
 
 void *openLibrary(const std::string &path, std::string *error) {
@@ -44,8 +46,19 @@ std::string executableFolder() {
     return cut == std::string::npos ? std::string(".") : s.substr(0, cut);
 }
 
-// The shell answers the documents folder from the user's profile; a process cannot move it for itself.
-bool redirectDocuments(const std::string &) { return false; }
+// The shell answers the documents folder from the user's profile, which a process cannot move for
+// itself. A profile whose documents folder is set as %TQ_TEST_DOCUMENTS% (the Wine prefix of the tests
+// is made so) follows that variable: there the folder moves, and only when the shell then answers it.
+bool redirectDocuments(const std::string &folder) {
+    if (!SetEnvironmentVariableA("TQ_TEST_DOCUMENTS", folder.c_str())) return false;
+    char shell[MAX_PATH] = {0};
+    if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                   SHGFP_TYPE_CURRENT, shell)) &&
+        _stricmp(shell, folder.c_str()) == 0)
+        return true;
+    SetEnvironmentVariableA("TQ_TEST_DOCUMENTS", nullptr);
+    return false;
+}
 
 namespace {
 
