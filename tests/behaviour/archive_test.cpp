@@ -35,7 +35,7 @@ struct SaveDialog {
     }
 };
 
-class Archive : public HostTest {
+class Archive : public StartedHostTest {
   protected:
     struct Clip {
         std::string path;
@@ -43,8 +43,7 @@ class Archive : public HostTest {
     };
 
     void SetUp() override {
-        HostTest::SetUp();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+        StartedHostTest::SetUp();
         SaveDialog::shown.clear();
         tq.TQHostSetDialogProcs(&SaveDialog::proc, nullptr);
         tq.TQInstallEventProc(&EventRecorder::proc);
@@ -70,8 +69,7 @@ class Archive : public HostTest {
     }
     void TearDown() override {
         tq.TQHostSetDialogProcs(nullptr, nullptr);
-        tq.CloseSessionManager();
-        HostTest::TearDown();
+        StartedHostTest::TearDown();
     }
 
     // Replaces the installed template with a small one of the test's own.

@@ -10,17 +10,15 @@ using namespace tqtest;
 
 namespace {
 
-class Listings : public HostTest {
+class Listings : public StartedHostTest {
   protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+        StartedHostTest::SetUp();
         top = join({root, "walk"});
         fs::create_directories(fs::u8path(top));
     }
     void TearDown() override {
-        tq.CloseSessionManager();
-        HostTest::TearDown();
+        StartedHostTest::TearDown();
     }
     void folder(const std::string &path) { fs::create_directories(fs::u8path(path)); }
 

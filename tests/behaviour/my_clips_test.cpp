@@ -355,16 +355,8 @@ TEST_F(MyClips, RenameFailsWithoutABoxWhenTheOldNameIsNoEntry) {
 
 // ---- the default picture -----------------------------------------------------------------------------
 
-class DefaultPicture : public HostTest {
+class DefaultPicture : public StartedHostTest {
   protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
-    }
-    void TearDown() override {
-        tq.CloseSessionManager();
-        HostTest::TearDown();
-    }
     std::string pictureOf(const std::string &user) {
         return join({documentsLumo(), "myclips", user, "KAVOPicture.jpg"});
     }

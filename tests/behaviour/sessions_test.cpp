@@ -8,16 +8,8 @@ using namespace tqtest;
 
 namespace {
 
-class Sessions : public HostTest {
+class Sessions : public StartedHostTest {
   protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
-    }
-    void TearDown() override {
-        tq.CloseSessionManager();
-        HostTest::TearDown();
-    }
     std::string remoteOf(int32_t id, int32_t length = 64) {
         char buffer[64] = "untouched";
         if (!tq.smGetRemoteUserForSession(id, buffer, length)) return "<unknown>";

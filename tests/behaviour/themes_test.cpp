@@ -8,11 +8,10 @@ using namespace tqtest;
 
 namespace {
 
-class Themes : public HostTest {
+class Themes : public StartedHostTest {
   protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+        StartedHostTest::SetUp();
         ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
         settings = join({moduleLumo(), "funclips", "ann"});
         file = join({settings, "themes.cfg"});
@@ -22,8 +21,7 @@ class Themes : public HostTest {
         lineBreak = readFile(probe);
     }
     void TearDown() override {
-        tq.CloseSessionManager();
-        HostTest::TearDown();
+        StartedHostTest::TearDown();
     }
     // Reads the theme back: the result, then both buffers.
     struct Read {

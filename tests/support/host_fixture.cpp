@@ -90,4 +90,15 @@ void HostTest::TearDown() {
     if (!root.empty()) fs::remove_all(fs::u8path(deepPath(root)), ec);
 }
 
+void StartedHostTest::SetUp() {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+}
+
+void StartedHostTest::TearDown() {
+    if (tq.CloseSessionManager) tq.CloseSessionManager();
+    HostTest::TearDown();
+}
+
 } // namespace tqtest

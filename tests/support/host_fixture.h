@@ -55,4 +55,11 @@ class HostTest : public ::testing::Test {
     std::string documentsLumo() const { return join({documents, "lumo"}); }
 };
 
+// A host that has started the library: InitSessionManager before each test, CloseSessionManager after.
+class StartedHostTest : public HostTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 } // namespace tqtest
