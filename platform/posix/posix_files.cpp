@@ -1,5 +1,5 @@
 // Folders, files and directory search on POSIX, with the results of the Windows calls they stand for.
-#include "platform/posix/posix.h"
+#include "platform/services.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tq::posix {
+namespace tq::os {
 
 int pathExists(const char *path) { return path && access(path, F_OK) == 0; }
 
@@ -201,4 +201,4 @@ void findClose(FindHandle handle) {
     delete s;
 }
 
-} // namespace tq::posix
+} // namespace tq::os

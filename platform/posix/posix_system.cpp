@@ -1,6 +1,6 @@
 // Heap, module, strings, clock, locale texts and the stand-ins for the window system on POSIX.
 #include "core/entry.h"
-#include "platform/posix/posix.h"
+#include "platform/services.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace tq::posix {
-namespace {
+namespace tq::os {
 
 void *allocate(size_t size) { return std::calloc(1, size ? size : 1); }
 void release(void *block) { std::free(block); }
@@ -59,13 +58,13 @@ void debugOutput(const char *line) {
     if (line && std::getenv("TQ_DEBUG_OUTPUT")) std::fputs(line, stderr);
 }
 
-bool copyPath(char *out, const std::string &path) {
+static bool copyPath(char *out, const std::string &path) {
     if (path.empty() || path.size() >= size_t(kMaxPath)) return false;
     std::memcpy(out, path.c_str(), path.size() + 1);
     return true;
 }
 
-bool makeFolders(const std::string &path) {
+static bool makeFolders(const std::string &path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     size_t cut = path.find_last_of('/');
@@ -74,7 +73,7 @@ bool makeFolders(const std::string &path) {
 }
 
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
-std::string documentsFromUserDirs(const std::string &home) {
+static std::string documentsFromUserDirs(const std::string &home) {
     const char *config = std::getenv("XDG_CONFIG_HOME");
     std::string file = (config && *config) ? std::string(config) : home + "/.config";
     file += "/user-dirs.dirs";
@@ -135,7 +134,7 @@ void localTime(LocalTime *out) {
 }
 
 // The user's LC_TIME, without touching the process locale that belongs to the host.
-int localeFormat(char *out, int size, const char *format) {
+static int localeFormat(char *out, int size, const char *format) {
     if (!out || size <= 0) return 0;
     time_t now = time(nullptr);
     tm t{};
@@ -171,46 +170,11 @@ int messageBox(uint32_t, const char *, const char *, uint32_t) { return 0; }
 intptr_t sendWindowMessage(uint32_t, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 // The load-time entry point: records the module as DllMain does on Windows.
-__attribute__((constructor)) void onLoad() {
+__attribute__((constructor)) static void onLoad() {
     Dl_info info{};
     void *instance = nullptr;
     if (dladdr(reinterpret_cast<void *>(&onLoad), &info)) instance = info.dli_fbase;
     tq::moduleEntry(instance, kEntryProcessAttach);
 }
 
-} // namespace
-} // namespace tq::posix
-
-namespace tq {
-
-Platform defaultPlatform() {
-    using namespace posix;
-    Platform p{};
-    p.allocate = allocate;
-    p.release = release;
-    p.moduleFilePath = moduleFilePath;
-    p.loadString = loadString;
-    p.debugOutput = debugOutput;
-    p.documentsFolder = documentsFolder;
-    p.pathExists = pathExists;
-    p.createDirectory = createDirectory;
-    p.removeDirectory = removeDirectory;
-    p.deleteFile = deleteFile;
-    p.copyFile = copyFile;
-    p.moveFile = moveFile;
-    p.openFile = openFile;
-    p.findFirst = findFirst;
-    p.findNext = findNext;
-    p.findClose = findClose;
-    p.clockMilliseconds = clockMilliseconds;
-    p.localTime = localTime;
-    p.localeDate = localeDate;
-    p.localeTime = localeTime;
-    p.formatV = formatV;
-    p.fileDialog = fileDialog;
-    p.messageBox = messageBox;
-    p.sendWindowMessage = sendWindowMessage;
-    return p;
-}
-
-} // namespace tq
+} // namespace tq::os

@@ -1,12 +1,12 @@
 // Folders, files and directory search on the Windows kernel and runtime calls themselves.
-#include "platform/win32/win32.h"
+#include "platform/services.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <io.h>
 
-namespace tq::win32 {
+namespace tq::os {
 
 int pathExists(const char *path) { return path && _access(path, 0) == 0; }
 
@@ -59,4 +59,4 @@ void findClose(FindHandle handle) {
     FindClose(reinterpret_cast<HANDLE>(handle));
 }
 
-} // namespace tq::win32
+} // namespace tq::os

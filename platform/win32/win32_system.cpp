@@ -1,5 +1,5 @@
 // Heap, module, strings, clock, locale texts, dialogs, boxes and window messages on Win32.
-#include "platform/win32/win32.h"
+#include "platform/services.h"
 
 #include <windows.h>
 
@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tq::win32 {
-namespace {
+namespace tq::os {
 
 void *allocate(size_t size) { return std::calloc(1, size ? size : 1); }
 void release(void *block) { std::free(block); }
@@ -132,39 +131,4 @@ intptr_t sendWindowMessage(uint32_t window, uint32_t message, uintptr_t wParam, 
     return SendMessageA(reinterpret_cast<HWND>(uintptr_t(window)), message, wParam, lParam);
 }
 
-} // namespace
-} // namespace tq::win32
-
-namespace tq {
-
-Platform defaultPlatform() {
-    using namespace win32;
-    Platform p{};
-    p.allocate = allocate;
-    p.release = release;
-    p.moduleFilePath = moduleFilePath;
-    p.loadString = loadString;
-    p.debugOutput = debugOutput;
-    p.documentsFolder = documentsFolder;
-    p.pathExists = pathExists;
-    p.createDirectory = createDirectory;
-    p.removeDirectory = removeDirectory;
-    p.deleteFile = deleteFile;
-    p.copyFile = copyFile;
-    p.moveFile = moveFile;
-    p.openFile = openFile;
-    p.findFirst = findFirst;
-    p.findNext = findNext;
-    p.findClose = findClose;
-    p.clockMilliseconds = clockMilliseconds;
-    p.localTime = localTime;
-    p.localeDate = localeDate;
-    p.localeTime = localeTime;
-    p.formatV = formatV;
-    p.fileDialog = fileDialog;
-    p.messageBox = messageBox;
-    p.sendWindowMessage = sendWindowMessage;
-    return p;
-}
-
-} // namespace tq
+} // namespace tq::os
