@@ -11,13 +11,9 @@ namespace tq {
 
 namespace {
 
-CursorList *&queue() {
-    return state().movieQueue;
-}
+CursorList *&queue() { return state().movieQueue; }
 
-void releaseItem(void *item) {
-    platform().release(item);
-}
+void releaseItem(void *item) { platform().release(item); }
 
 } // namespace
 
@@ -25,9 +21,7 @@ TQWindow chosenControl(int32_t sessionId, int32_t local) {
     return local == 1 ? smGetRecorderForSession(sessionId) : smGetPlayerForSession(sessionId);
 }
 
-void movieQueueCreate() {
-    queue() = listCreate(releaseItem, nullptr);
-}
+void movieQueueCreate() { queue() = listCreate(releaseItem, nullptr); }
 
 void movieQueueDestroy() {
     listDestroy(queue());
@@ -81,9 +75,10 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
             continue;
         }
         // The item leaves the queue before its control hears of it: a control that calls back into the
-        // library (to play the queue again, to add a file) then finds a queue without it, and the list's
-        // one cursor may move under us without the item being delivered twice or left behind.
+        // library (to play the queue again, to add a file) then finds a queue without it, so no item is
+        // delivered twice.
         listRemoveAtCursor(list, cursor);
+        bool more = !listAtEnd(cursor);
         ControlMessage message{};
         message.kind = item->kind;
         message.complete = 1;
@@ -99,6 +94,9 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
         if (control) {
             debugLine("%s is queued Queued \n", item->fileName);
             sendControlMessage(control, &message);
+            // A queue played from inside the control's handler runs the list's one cursor to its end;
+            // the rest of this session's items are then sought again from the front.
+            if (more && listAtEnd(cursor)) cursor = listRewind(list);
         } else {
             debugLine(" The damn dorvy still doesn't exist \n");
         }

@@ -566,6 +566,29 @@ TEST_F(Transfers, CallsBackIntoTheLibraryKeepTheTableWhole) {
     EXPECT_EQ("q2.mov", ControlRecorder::seen[1].fileName);
 }
 
+TEST_F(Transfers, ControlThatPlaysAnotherSessionLeavesNothingBehind) {
+    session(5, kPlayer, kRecorder);
+    session(7, 0x301, 0x302, "eve");
+    ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(0x301, &ControlRecorder::proc));
+    Library *lib = &tq;
+    // Taking its first file, the control of session 5 plays the queue of session 7 as well.
+    ControlRecorder::answer = [lib](uint32_t, ControlMessage *m) {
+        if (std::string(TQ_MESSAGE_FILE_NAME(m)) == "a.mov") lib->TQPlayQueuedMovies(7);
+        return intptr_t(0);
+    };
+    ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "a.mov", 0));
+    ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(7, "b.mov", 0));
+    ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "c.mov", 0));
+    tq.TQPlayQueuedMovies(5);
+    std::vector<std::string> names;
+    for (const auto &m : ControlRecorder::seen)
+        names.push_back(m.fileName);
+    EXPECT_EQ((std::vector<std::string>{"a.mov", "b.mov", "c.mov"}), names);
+    ControlRecorder::reset();
+    tq.TQPlayQueuedMovies(5);
+    EXPECT_TRUE(ControlRecorder::seen.empty());
+}
+
 TEST_F(Transfers, QueueLivesFromStartUpToShutDown) {
     session(5, kPlayer, kRecorder);
     ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "old.mov", 0));
