@@ -107,6 +107,22 @@ int32_t reportSessionEntry(char *name) {
     return 1;
 }
 
+int sideFolderName(int32_t sessionId, bool localSide, char *out) {
+    Names n;
+    if (!out || !readNames(sessionId, n) || !subfolder(n, localSide, out)) return fail();
+    return 1;
+}
+
+// Both path exports: the subfolder of one side, its folders made sure of first. On failure the path
+// holds an empty text.
+bool madeSideFolder(int32_t sessionId, bool localSide, char *folder, char *path) {
+    Names n;
+    if (ensureFolders(sessionId) && readNames(sessionId, n) && subfolder(n, localSide, folder)) return true;
+    path[0] = 0;
+    fail();
+    return false;
+}
+
 } // namespace
 
 void sessionListingEnd() {
@@ -120,17 +136,9 @@ int fsMakeSessionFolderName(int32_t sessionId, char *out) {
     return 1;
 }
 
-int fsMakeLocalFolderName(int32_t sessionId, char *out) {
-    Names n;
-    if (!out || !readNames(sessionId, n) || !subfolder(n, true, out)) return fail();
-    return 1;
-}
+int fsMakeLocalFolderName(int32_t sessionId, char *out) { return sideFolderName(sessionId, true, out); }
 
-int fsMakeRemoteFolderName(int32_t sessionId, char *out) {
-    Names n;
-    if (!out || !readNames(sessionId, n) || !subfolder(n, false, out)) return fail();
-    return 1;
-}
+int fsMakeRemoteFolderName(int32_t sessionId, char *out) { return sideFolderName(sessionId, false, out); }
 
 int fsCreateLiveFolders(int32_t sessionId) {
     Names n;
@@ -192,26 +200,16 @@ TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fil
     if (!path || pathSize == 0) return;
     int32_t sessionId = smGetSessionForRemoteUser(remoteUser);
     if (sessionId < 0) return; // no such session: the buffer is not touched
-    Names n;
     char folder[kMaxPath];
-    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(n, false, folder)) {
-        path[0] = 0;
-        fail();
-        return;
-    }
+    if (!madeSideFolder(sessionId, false, folder, path)) return;
     folderAndName(folder, fileName, path, std::min<size_t>(pathSize, kMaxPath));
 }
 
 TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
                                                     const char *fileName, char *path) {
     if (!path || !sessionFindById(sessionId)) return; // no such session: the buffer is not touched
-    Names n;
     char folder[kMaxPath];
-    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(n, localSide != 0, folder)) {
-        path[0] = 0;
-        fail();
-        return;
-    }
+    if (!madeSideFolder(sessionId, localSide != 0, folder, path)) return;
     folderAndName(folder, fileName, path, kMaxPath);
 }
 
