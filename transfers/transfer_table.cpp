@@ -14,9 +14,7 @@ namespace tq {
 
 namespace {
 
-TransferTable &table() {
-    return state().transfers;
-}
+TransferTable &table() { return state().transfers; }
 
 constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 
@@ -35,14 +33,10 @@ int findExactly(const char *fileName) {
 }
 
 // The last slot is never filled: at most kTransferSlots - 1 entries are in use.
-bool tableFull() {
-    return table().count + 1 >= kTransferSlots;
-}
+bool tableFull() { return table().count + 1 >= kTransferSlots; }
 
 // Sums wrap as the 32-bit counters of the host do, never as undefined overflow.
-int32_t wrappingAdd(int32_t a, int32_t b) {
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
+int32_t wrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // The words of an event that every transfer event carries. On platforms with wide pointers the word at 36
 // stays 0 and the context travels in the record's pointer field; elsewhere both name the same word.

@@ -17,9 +17,7 @@ class Listings : public StartedHostTest {
         top = join({root, "walk"});
         fs::create_directories(fs::u8path(top));
     }
-    void TearDown() override {
-        StartedHostTest::TearDown();
-    }
+    void TearDown() override { StartedHostTest::TearDown(); }
     void folder(const std::string &path) { fs::create_directories(fs::u8path(path)); }
 
     // Everything a listing reports from its first call to its end.

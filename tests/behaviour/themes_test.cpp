@@ -20,9 +20,7 @@ class Themes : public StartedHostTest {
         std::ofstream(fs::u8path(probe)) << "\n";
         lineBreak = readFile(probe);
     }
-    void TearDown() override {
-        StartedHostTest::TearDown();
-    }
+    void TearDown() override { StartedHostTest::TearDown(); }
     // Reads the theme back: the result, then both buffers.
     struct Read {
         int32_t result;

@@ -21,9 +21,7 @@ using tqtest::EventRecorder;
 constexpr TQWindow kPlayer = 0x101;
 
 uint32_t g_now;
-uint32_t testClock() {
-    return g_now;
-}
+uint32_t testClock() { return g_now; }
 
 class TransferTable : public ::testing::Test {
   protected:
