@@ -144,6 +144,8 @@ TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost
     HostEvent &e = firstEventRecord();
     e.eventCode = kTQEventSessionNeeded;
     e.sessionWord.i = -1;
+    // Where pointers are wider than the word, the word stays 0 and the name travels beside the record.
+    TQ_EVENT_WORD(&e, 44) = 0;
     TQ_EVENT_REMOTE_USER(&e) = const_cast<char *>(remoteUser);
     return sendFirstEvent();
 }

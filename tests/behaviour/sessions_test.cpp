@@ -88,6 +88,10 @@ TEST_F(Sessions, LookupsByRemoteUserAndControl) {
 
 TEST_F(Sessions, UnknownRemoteUserIsPutToTheHostOnlyWhenAsked) {
     tq.TQInstallEventProc(&EventRecorder::proc);
+    // A long diagnostic first, so that every word of the record's body holds text.
+    const std::string text(1100, 'x');
+    tq.TQDiag(0, "%s", text.c_str());
+    EventRecorder::events.clear();
     EventRecorder::answer = [](HostEvent *) { return 7; };
     EXPECT_EQ(tq.TQGetSessionForRemoteUser("carol", 0), -1);
     EXPECT_TRUE(EventRecorder::events.empty());
@@ -98,6 +102,9 @@ TEST_F(Sessions, UnknownRemoteUserIsPutToTheHostOnlyWhenAsked) {
     EXPECT_EQ(e.eventCode, kTQEventSessionNeeded);
     EXPECT_EQ(e.sessionWord.i, -1);
     EXPECT_EQ(TQ_EVENT_REMOTE_USER(&e), name);
+    if (TQ_WIDE_POINTERS) {
+        EXPECT_EQ(TQ_EVENT_WORD(&e, 44), 0) << "the word where the pointer is meant";
+    }
 
     ASSERT_EQ(tq.TQCreateSession(4, 0, 0, "ann", "Carol"), kTQErrorSuccess);
     EXPECT_EQ(tq.TQGetSessionForRemoteUser("carol", 1), 4);
