@@ -63,6 +63,8 @@ SessionRecord *sessionFindByRemoteUser(const char *name) {
 }
 
 SessionRecord *sessionFindByControl(TQWindow control) {
+    // 0 is no control: it stands for a control not known yet, and would match such a session.
+    if (control == 0) return nullptr;
     CursorList *list = sessions().list;
     for (TQListCursor *c = listRewind(list); !listAtEnd(c); listAdvance(c)) {
         auto *r = static_cast<SessionRecord *>(listCurrent(c));

@@ -80,6 +80,8 @@ TEST_F(Sessions, LookupsByRemoteUserAndControl) {
     EXPECT_EQ(tq.smGetSessionContainingVideoControl(22), 2) << "by recorder";
     EXPECT_EQ(tq.smGetSessionContainingVideoControl(11), 1) << "by player";
     EXPECT_EQ(tq.smGetSessionContainingVideoControl(99), -1);
+    ASSERT_EQ(tq.TQCreateSession(9, 0, 0, "ann", "eve"), kTQErrorSuccess);
+    EXPECT_EQ(tq.smGetSessionContainingVideoControl(0), -1) << "no control is not a session's unknown one";
 
     ASSERT_EQ(tq.TQCreateSession(3, 0, 0, "abc", "ABC"), kTQErrorSuccess);
     EXPECT_EQ(tq.smLocalAndRemoteUserAreSame(3), 1);
