@@ -63,6 +63,8 @@ SessionRecord *sessionFindByRemoteUser(const char *name) {
 }
 
 SessionRecord *sessionFindByControl(TQWindow control) {
+    // 0 is no control: it stands for a control not known yet, and would match such a session.
+    if (control == 0) return nullptr;
     CursorList *list = sessions().list;
     for (TQListCursor *c = listRewind(list); !listAtEnd(c); listAdvance(c)) {
         auto *r = static_cast<SessionRecord *>(listCurrent(c));
@@ -144,6 +146,8 @@ TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost
     HostEvent &e = firstEventRecord();
     e.eventCode = kTQEventSessionNeeded;
     e.sessionWord.i = -1;
+    // Where pointers are wider than the word, the word stays 0 and the name travels beside the record.
+    TQ_EVENT_WORD(&e, 44) = 0;
     TQ_EVENT_REMOTE_USER(&e) = const_cast<char *>(remoteUser);
     return sendFirstEvent();
 }

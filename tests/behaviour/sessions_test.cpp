@@ -80,6 +80,8 @@ TEST_F(Sessions, LookupsByRemoteUserAndControl) {
     EXPECT_EQ(tq.smGetSessionContainingVideoControl(22), 2) << "by recorder";
     EXPECT_EQ(tq.smGetSessionContainingVideoControl(11), 1) << "by player";
     EXPECT_EQ(tq.smGetSessionContainingVideoControl(99), -1);
+    ASSERT_EQ(tq.TQCreateSession(9, 0, 0, "ann", "eve"), kTQErrorSuccess);
+    EXPECT_EQ(tq.smGetSessionContainingVideoControl(0), -1) << "no control is not a session's unknown one";
 
     ASSERT_EQ(tq.TQCreateSession(3, 0, 0, "abc", "ABC"), kTQErrorSuccess);
     EXPECT_EQ(tq.smLocalAndRemoteUserAreSame(3), 1);
@@ -88,6 +90,10 @@ TEST_F(Sessions, LookupsByRemoteUserAndControl) {
 
 TEST_F(Sessions, UnknownRemoteUserIsPutToTheHostOnlyWhenAsked) {
     tq.TQInstallEventProc(&EventRecorder::proc);
+    // A long diagnostic first, so that every word of the record's body holds text.
+    const std::string text(1100, 'x');
+    tq.TQDiag(0, "%s", text.c_str());
+    EventRecorder::events.clear();
     EventRecorder::answer = [](HostEvent *) { return 7; };
     EXPECT_EQ(tq.TQGetSessionForRemoteUser("carol", 0), -1);
     EXPECT_TRUE(EventRecorder::events.empty());
@@ -98,6 +104,9 @@ TEST_F(Sessions, UnknownRemoteUserIsPutToTheHostOnlyWhenAsked) {
     EXPECT_EQ(e.eventCode, kTQEventSessionNeeded);
     EXPECT_EQ(e.sessionWord.i, -1);
     EXPECT_EQ(TQ_EVENT_REMOTE_USER(&e), name);
+    if (TQ_WIDE_POINTERS) {
+        EXPECT_EQ(TQ_EVENT_WORD(&e, 44), 0) << "the word where the pointer is meant";
+    }
 
     ASSERT_EQ(tq.TQCreateSession(4, 0, 0, "ann", "Carol"), kTQErrorSuccess);
     EXPECT_EQ(tq.TQGetSessionForRemoteUser("carol", 1), 4);

@@ -3,13 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#else
-#include <process.h>
-#define getpid _getpid
-#endif
-
 namespace tqtest {
 
 std::string join(std::initializer_list<std::string> parts) {
@@ -70,7 +63,7 @@ void HostTest::SetUp() {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char &c : name)
         if (!isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    fs::path base = fs::temp_directory_path() / ("tq-" + name + "-" + std::to_string(getpid()));
+    fs::path base = fs::temp_directory_path() / ("tq-" + name + "-" + std::to_string(processId()));
     std::error_code ec;
     fs::remove_all(base, ec);
     fs::create_directories(base / "app");

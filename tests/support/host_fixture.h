@@ -16,12 +16,8 @@ namespace tqtest {
 
 namespace fs = std::filesystem;
 
-// The library's path separator on this platform.
-#if defined(_WIN32)
-inline constexpr char kSep = '\\';
-#else
-inline constexpr char kSep = '/';
-#endif
+// The library's path separator on this platform: the system's own.
+inline constexpr char kSep = char(fs::path::preferred_separator);
 
 // Joins parts with the library's separator, as the library composes its paths.
 std::string join(std::initializer_list<std::string> parts);

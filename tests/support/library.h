@@ -34,5 +34,7 @@ std::string prepareDocuments(const std::string &home);
 // The form of an absolute path that the test's own file operations can use however deep it lies, also
 // past the 260 characters that the library's calls stop at (on Windows, the \\?\ form).
 std::string deepPath(const std::string &path);
+// This process's id, which keeps the folders of tests that run at once apart.
+int processId();
 
 } // namespace tqtest

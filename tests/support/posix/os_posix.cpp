@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace tqtest {
 
@@ -31,5 +32,7 @@ std::string prepareDocuments(const std::string &home) {
 }
 
 std::string deepPath(const std::string &path) { return path; }
+
+int processId() { return int(getpid()); }
 
 } // namespace tqtest

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <process.h>
 #include <filesystem>
 
 namespace tqtest {
@@ -55,5 +56,7 @@ std::string deepPath(const std::string &path) {
     if (path.size() > 2 && path[1] == ':' && path[2] == '\\') return "\\\\?\\" + path;
     return path;
 }
+
+int processId() { return _getpid(); }
 
 } // namespace tqtest
