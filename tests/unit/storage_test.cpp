@@ -4,6 +4,7 @@
 #include "core/runtime.h"
 #include "storage/live_folders.h"
 #include "support/faults.h"
+#include "support/library.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@
 #include <sstream>
 #include <string>
 
-#if defined(_WIN32)
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 using namespace tq;
 namespace fs = std::filesystem;
@@ -49,7 +44,7 @@ class Storage : public ::testing::Test {
     void SetUp() override {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         base = (fs::temp_directory_path() /
-                ("tq-unit-" + std::string(info->name()) + "-" + std::to_string(getpid())))
+                ("tq-unit-" + std::string(info->name()) + "-" + std::to_string(tqtest::processId())))
                    .string();
         fs::remove_all(fs::u8path(base));
         useDocuments(join({base, "docs"}));
