@@ -71,7 +71,8 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e);
+        // --help ends with 0; a mistyped command line is one that cannot start, whatever CLI11's own code.
+        return app.exit(e) == 0 ? 0 : 2;
     }
 
     // The script is named from where tqhost was started, before it works in its own folder.

@@ -188,7 +188,7 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
     for (const Case &c : cases) {
         ProgramRun run = tqhost(c.args);
         SCOPED_TRACE(run.output);
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, 2) << "the exit status of a run that could not start";
         EXPECT_TRUE(contains(run.output, c.shown)) << c.shown;
     }
     EXPECT_EQ(readFile(join({busy, "keep.txt"})), "mine");
