@@ -168,30 +168,16 @@ namespace {
 using Result = Shell::Result;
 
 Result none() { return {}; }
-Result code(int32_t v) {
+Result numbered(Result::Kind kind, int64_t v) {
     Result r;
-    r.kind = Result::Kind::Code;
+    r.kind = kind;
     r.number = v;
     return r;
 }
-Result integer(int64_t v) {
-    Result r;
-    r.kind = Result::Kind::Int;
-    r.number = v;
-    return r;
-}
-Result id(int32_t v) {
-    Result r;
-    r.kind = Result::Kind::Id;
-    r.number = v;
-    return r;
-}
-Result handle(uint32_t v) {
-    Result r;
-    r.kind = Result::Kind::Handle;
-    r.number = v;
-    return r;
-}
+Result code(int32_t v) { return numbered(Result::Kind::Code, v); }
+Result integer(int64_t v) { return numbered(Result::Kind::Int, v); }
+Result id(int32_t v) { return numbered(Result::Kind::Id, v); }
+Result handle(uint32_t v) { return numbered(Result::Kind::Handle, v); }
 Result textOf(const char *p) {
     Result r;
     r.kind = Result::Kind::Text;
