@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
-# Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [media]
+# Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
 #   (default: linux)
-#   tools: what the tools build and run with (tqhost, the picture scripts); media: what remakes tqhost's
-#   sample movie and picture
+#   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
+#   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
+#   picture
 set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(linux)
@@ -14,7 +15,8 @@ for g in "${groups[@]}"; do
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
     # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against.
     bench) packages+=(libbenchmark-dev expat) ;;
-    tools) packages+=(python3 libjpeg-turbo-progs libcli11-dev libedit-dev pkg-config) ;;
+    tools) packages+=(libcli11-dev libedit-dev pkg-config) ;;
+    pictures) packages+=(python3 libjpeg-turbo-progs netpbm) ;;
     media) packages+=(ffmpeg) ;;
     # The browser test: Debian's chromium driven by playwright-core from npm (tests/browser). A node
     # that is already installed, with its npm, is kept.

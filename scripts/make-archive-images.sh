@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Draws the three images of the archive page from the pixel art below and writes them as GIFs into
-# resources/lumo-resources/images (needs Debian's netpbm). The GIFs are committed; run this only to
-# change them.
+# resources/lumo-resources/images with Debian's netpbm. The GIFs are committed; run this only to change
+# them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh pictures
 out=resources/lumo-resources/images
 mkdir -p "$out"
 

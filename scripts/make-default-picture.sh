@@ -4,7 +4,7 @@
 # The picture is committed; run this only to draw it anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh tools
+scripts/install-deps.sh pictures
 ppm=$(mktemp)
 trap 'rm -f "$ppm"' EXIT
 python3 - "$ppm" <<'PY'
