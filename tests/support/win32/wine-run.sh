@@ -9,10 +9,11 @@
 # folder (CSIDL_PERSONAL) is redirected to %TQ_TEST_DOCUMENTS%, which each test process sets to a folder
 # of its own, so that tests running side by side never share one; by default it is a folder in WINE-DIR.
 set -euo pipefail
-wine_dir=$1
-dll_dir=$2
+# Wine takes only an absolute prefix, and the DLL folder becomes a Z: path: both may be given relative.
+mkdir -p "$1"
+wine_dir=$(realpath "$1")
+dll_dir=$(realpath "$2")
 shift 2
-mkdir -p "$wine_dir"
 export WINEPREFIX=$wine_dir/prefix
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
