@@ -84,7 +84,16 @@ FILE *openFile(const char *path, const char *mode) {
     for (const char *c = mode; *c && k + 1 < sizeof m; ++c)
         if (*c != 't') m[k++] = *c;
     m[k] = 0;
-    return fopen(path, m);
+    FILE *file = fopen(path, m);
+    // A folder opens for reading here, but never on Windows: refused alike, so that a folder in a file's
+    // place fails where the file is opened on every platform.
+    struct stat st {};
+    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 namespace {

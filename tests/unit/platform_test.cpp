@@ -89,6 +89,10 @@ TEST_F(Platform, TextModeFilesOpenWithTheRuntimeModes) {
     std::fclose(f);
     EXPECT_STREQ("line\n", line) << "text mode reads back what it wrote";
     EXPECT_EQ(platform().openFile(at("missing").c_str(), "rb"), nullptr);
+    // The Windows runtime opens no folder as a file, for reading or writing.
+    fs::create_directories(dir / "folder");
+    for (const char *mode : {"rb", "rt", "r+b"})
+        EXPECT_EQ(platform().openFile(at("folder").c_str(), mode), nullptr) << mode;
 }
 
 TEST_F(Platform, SearchReportsEveryEntryWithItsKind) {
