@@ -20,16 +20,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 std::string g_path;
 
-FILE *openBenchFile(const char *, const char *mode) {
-    return std::fopen(g_path.c_str(), mode);
-}
+FILE *openBenchFile(const char *, const char *mode) { return std::fopen(g_path.c_str(), mode); }
 
 // Most of the bytes are general parameters; the rest a service-level table of realistic depth.
 void generate(const std::string &path, long megabytes) {
@@ -106,16 +103,25 @@ void BM_LoadTreeAndRelease(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadTreeAndRelease)->Unit(benchmark::kMillisecond);
 
-// The parse alone: the same bytes read whole and parsed in one call, with no handlers.
+// The parse alone: the same bytes read whole the way the loader reads them (one fread into one buffer)
+// and parsed in one call, with no handlers.
 void BM_ReadAndParseOnly(benchmark::State &state) {
     g_path = benchFile();
     for (auto _ : state) {
-        std::ifstream in(g_path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string document = text.str();
+        FILE *in = std::fopen(g_path.c_str(), "rb");
+        if (!in) {
+            state.SkipWithError("the file cannot be opened");
+            break;
+        }
+        std::fseek(in, 0, SEEK_END);
+        const long size = std::ftell(in);
+        std::fseek(in, 0, SEEK_SET);
+        std::string document(size_t(size > 0 ? size : 0), '\0');
+        const size_t read = std::fread(document.data(), 1, document.size(), in);
+        std::fclose(in);
         XML_Parser parser = XML_ParserCreate(nullptr);
-        if (XML_Parse(parser, document.data(), int(document.size()), XML_TRUE) != XML_STATUS_OK)
+        if (read != document.size() ||
+            XML_Parse(parser, document.data(), int(document.size()), XML_TRUE) != XML_STATUS_OK)
             state.SkipWithError("the file is not well-formed");
         XML_ParserFree(parser);
     }
