@@ -7,9 +7,7 @@
 namespace tq {
 
 namespace {
-TextConversion quenda() {
-    return {&quenda_1609, &quenda_1611};
-}
+TextConversion quenda() { return {&quenda_1609, &quenda_1611}; }
 } // namespace
 
 TextConversion &textConversion() {
@@ -17,9 +15,7 @@ TextConversion &textConversion() {
     return current;
 }
 
-void restoreTextConversion() {
-    textConversion() = quenda();
-}
+void restoreTextConversion() { textConversion() = quenda(); }
 
 ConvertedText::ConvertedText(const char *text) {
     char *out = nullptr;

@@ -25,9 +25,7 @@ constexpr const char *kPictureIcon =
 void put(FILE *page, const char *from, const char *to) {
     if (to > from) std::fwrite(from, 1, size_t(to - from), page);
 }
-void put(FILE *page, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), page);
-}
+void put(FILE *page, std::string_view text) { std::fwrite(text.data(), 1, text.size(), page); }
 
 int fail(int32_t code) {
     setLastError(code);

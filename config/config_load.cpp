@@ -40,9 +40,7 @@ constexpr ElementName kElements[] = {
     {"SERVICE_LEVEL_ITEM", kConfigServiceLevelItem},
 };
 
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Every element passes through here; the first letter leaves at most two names to compare.
 int32_t elementKind(const char *name) {
@@ -52,13 +50,9 @@ int32_t elementKind(const char *name) {
     return 0;
 }
 
-const char *elementName(int32_t kind) {
-    return kElements[kind - 1].name;
-}
+const char *elementName(int32_t kind) { return kElements[kind - 1].name; }
 
-void *peek(const ConfigParseStack *stack) {
-    return stack->top >= 0 ? stack->entries[stack->top] : nullptr;
-}
+void *peek(const ConfigParseStack *stack) { return stack->top >= 0 ? stack->entries[stack->top] : nullptr; }
 
 bool push(ConfigParseStack *stack, void *node, bool detached) {
     if (stack->top >= kConfigStackSize - 1) return false;

@@ -92,15 +92,9 @@ TQ_API TQListCursor *TQGetBandwidthLevelIterator(void) {
 }
 
 // One operation under three names: the name stands at the same place in every entry.
-TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor) {
-    return nameOfCurrent(cursor);
-}
-TQ_API const char *TQGetCPULevelName(TQListCursor *cursor) {
-    return nameOfCurrent(cursor);
-}
-TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor) {
-    return nameOfCurrent(cursor);
-}
+TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
+TQ_API const char *TQGetCPULevelName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
+TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
 
 TQ_API double TQGetBandwidthLevelBoundary(TQListCursor *cursor) {
     auto *level = currentAs<BandwidthLevelNode>(cursor, kConfigBandwidthLevel);

@@ -85,9 +85,7 @@ static_assert(offsetof(BandwidthLevelNode, name) == kConfigNameOffset);
 static_assert(offsetof(CpuLevelNode, name) == kConfigNameOffset);
 static_assert(offsetof(ServiceLevelItemNode, name) == kConfigNameOffset);
 
-inline int32_t configKind(const void *node) {
-    return *static_cast<const int32_t *>(node);
-}
+inline int32_t configKind(const void *node) { return *static_cast<const int32_t *>(node); }
 
 // The nodes that are open while the file is parsed, innermost on top; the user data of both handlers.
 // `detached` marks an open node that belongs to no list (its own list or its place in the parent's could

@@ -93,7 +93,9 @@ TQ_API int32_t TQGetMostRecentBandwidthMeasurement(int32_t first, int32_t *out) 
     return query(kTQEventBandwidthQuery, first, out, 12);
 }
 
-TQ_API int32_t TQGetCPUSpeed(int32_t first, int32_t *out) { return query(kTQEventCPUSpeedQuery, first, out, 16); }
+TQ_API int32_t TQGetCPUSpeed(int32_t first, int32_t *out) {
+    return query(kTQEventCPUSpeedQuery, first, out, 16);
+}
 
 TQ_API void TQDisplayAVSetupHelp(int32_t value) {
     if (HostEvent *e = clearedRecord(0, kTQEventAVSetupHelp)) {

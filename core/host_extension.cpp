@@ -60,7 +60,9 @@ void debugLine(const char *format, ...) {
         platform().debugOutput(line);
 }
 
-int loadText(unsigned id, char *out, int size) { return platform().loadString(state().instance, id, out, size); }
+int loadText(unsigned id, char *out, int size) {
+    return platform().loadString(state().instance, id, out, size);
+}
 
 void filterBarsToTerminators(char *text) {
     if (!text) return;

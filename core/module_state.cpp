@@ -9,7 +9,8 @@ namespace {
 constinit ModuleState g_state = [] {
     ModuleState s{};
     s.listings.top = -1;
-    for (auto &h : s.listings.handles) h = kInvalidFind;
+    for (auto &h : s.listings.handles)
+        h = kInvalidFind;
     s.live.sessionListing = kInvalidFind;
     return s;
 }();

@@ -137,7 +137,7 @@ typedef struct HostEvent {
 } HostEvent;
 
 /* Word n of the body stands at byte 16 + 4 * n. */
-#define TQ_EVENT_WORD(e, offset) ((e)->body.words[((offset) - 16) / 4].i)
+#define TQ_EVENT_WORD(e, offset) ((e)->body.words[((offset)-16) / 4].i)
 
 #if TQ_WIDE_POINTERS
 #define TQ_EVENT_LINK_TEXT(e) ((e)->pointers.at4)     /* event 11, in */
@@ -306,8 +306,8 @@ TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *de
                                      int32_t toMyClips);
 TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
                                          uint32_t pathSize);
-TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide, const char *fileName,
-                                                    char *path);
+TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
+                                                    const char *fileName, char *path);
 TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name);
 TQ_API int32_t fsGetNextFileNameInSession(char *name);
 
@@ -395,8 +395,8 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId);
  * three change nothing and send no event); kTQErrorFailure for a non-silent file that is neither movie
  * nor picture (after the event, not registered); any other value is the control's non-zero answer (the
  * transfer is registered all the same). */
-TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes, int32_t silent,
-                              int32_t local, int32_t hostValue);
+TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
+                              int32_t silent, int32_t local, int32_t hostValue);
 /* Adds `byteCount` moved bytes to the transfer of exactly `fileName` (case included) and sends
  * kTQEventTransferProgress with the percentage (-1 while totalBytes is 0) and the rate in bytes per
  * second since the first report (0 at the first report, -1 when no millisecond has passed). An unknown

@@ -55,9 +55,7 @@ bool isUtf8(const unsigned char *s, size_t length) {
     return true;
 }
 
-size_t utf8Length(uint32_t c) {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-}
+size_t utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
 
 char *putUtf8(char *out, uint32_t c) {
     if (c < 0x80) {
@@ -107,8 +105,6 @@ QUENDA_API int32_t quenda_1609(const char *text, char **out, int32_t flags) {
     return int32_t(size);
 }
 
-QUENDA_API void quenda_1611(char *text) {
-    std::free(text);
-}
+QUENDA_API void quenda_1611(char *text) { std::free(text); }
 
 } // extern "C"

@@ -84,11 +84,13 @@ static std::string documentsFromUserDirs(const std::string &home) {
     while (std::fgets(line, sizeof line, f)) {
         const char *key = "XDG_DOCUMENTS_DIR=";
         const char *p = line;
-        while (*p == ' ' || *p == '\t') ++p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
         if (std::strncmp(p, key, std::strlen(key)) != 0) continue;
         p += std::strlen(key);
         std::string value(p);
-        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+            value.pop_back();
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0)
@@ -114,7 +116,8 @@ int documentsFolder(char *out) {
     } else {
         return 0;
     }
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     if (!makeFolders(path)) return 0;
     return copyPath(out, path) ? 1 : 0;
 }

@@ -222,9 +222,7 @@ const FileCase kFiles[] = {
 };
 
 // Cases print as their names in test listings.
-void PrintTo(const FileCase &c, std::ostream *os) {
-    *os << c.what;
-}
+void PrintTo(const FileCase &c, std::ostream *os) { *os << c.what; }
 
 class ConfigFiles : public ConfigFile, public ::testing::WithParamInterface<FileCase> {};
 

@@ -44,7 +44,8 @@ TEST_F(Events, QueriesTakeTheAnswerWordOnlyWhenTheHostAnswers0) {
             return c.result;
         };
         int32_t out = 1;
-        int32_t r = c.bandwidth ? tq.TQGetMostRecentBandwidthMeasurement(42, &out) : tq.TQGetCPUSpeed(42, &out);
+        int32_t r =
+            c.bandwidth ? tq.TQGetMostRecentBandwidthMeasurement(42, &out) : tq.TQGetCPUSpeed(42, &out);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(out, c.expectedOut);
         EXPECT_EQ(last().eventCode, c.bandwidth ? kTQEventBandwidthQuery : kTQEventCPUSpeedQuery);

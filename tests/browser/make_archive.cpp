@@ -101,13 +101,19 @@ int main(int argc, char **argv) {
     archivePath = (work / "Evening call.tqsession").string();
 
     // The transcript as the host keeps it: HTML in Windows-1252.
-    std::string transcript =
-        "<HTML><BODY>\n"
-        "<P><B>ann:</B> Hi Bob! Here is the clip from the caf\xe9 <A HREF=\"" + clips[0].link + "\">hello.mov</A></P>\n"
-        "<P><B>bob:</B> Lovely. And the view from the terrace: <A HREF=\"" + clips[1].link + "\">sunset.jpg</A></P>\n"
-        "<P><B>ann:</B> Second take, with its silly name: <A HREF=\"" + clips[2].link + "\">take 2</A></P>\n"
-        "<P><B>bob:</B> The recipe is on <A HREF=\"www.example.org/recipe\">the usual site</A> \x96 see you!</P>\n"
-        "</BODY></HTML>\n";
+    std::string transcript = "<HTML><BODY>\n"
+                             "<P><B>ann:</B> Hi Bob! Here is the clip from the caf\xe9 <A HREF=\"" +
+                             clips[0].link +
+                             "\">hello.mov</A></P>\n"
+                             "<P><B>bob:</B> Lovely. And the view from the terrace: <A HREF=\"" +
+                             clips[1].link +
+                             "\">sunset.jpg</A></P>\n"
+                             "<P><B>ann:</B> Second take, with its silly name: <A HREF=\"" +
+                             clips[2].link +
+                             "\">take 2</A></P>\n"
+                             "<P><B>bob:</B> The recipe is on <A HREF=\"www.example.org/recipe\">the usual "
+                             "site</A> \x96 see you!</P>\n"
+                             "</BODY></HTML>\n";
     char *converted = nullptr;
     int32_t length = quenda_1609(transcript.c_str(), &converted, 0);
     quenda_1611(converted);
@@ -125,7 +131,8 @@ int main(int argc, char **argv) {
         fs::path copy = fs::path(archivePath) / (c.side == 1 ? "ann" : "bob") / c.name;
         std::printf("%s{\"label\": %s, \"copy\": %s, \"original\": %s, \"movie\": %s}", i ? ", " : "",
                     json(c.name).c_str(), json(copy.string()).c_str(), json(c.path).c_str(),
-                    c.name.size() > 4 && c.name.compare(c.name.size() - 4, 4, ".mov") == 0 ? "true" : "false");
+                    c.name.size() > 4 && c.name.compare(c.name.size() - 4, 4, ".mov") == 0 ? "true"
+                                                                                           : "false");
     }
     std::printf("]}\n");
     return 0;

@@ -69,8 +69,6 @@ void ContextRecorder::reset() {
 }
 
 std::vector<std::string> DebugRecorder::lines;
-void DebugRecorder::proc(const char *line) {
-    lines.push_back(line ? line : "(null)");
-}
+void DebugRecorder::proc(const char *line) { lines.push_back(line ? line : "(null)"); }
 
 } // namespace tqtest

@@ -1,6 +1,7 @@
 // Every export of the library, for loading it by name as a host does and for checking export tables.
 #pragma once
 
+// clang-format off
 #define TQ_PLAIN_EXPORTS(X)                                                                                 \
     X(InitSessionManager)                                                                                   \
     X(CloseSessionManager)                                                                                  \
@@ -77,6 +78,8 @@
     X(TQHostDetachControl)                                                                                  \
     X(TQHostSetDialogProcs)                                                                                 \
     X(TQHostSetDebugOutputProc)
+
+// clang-format on
 
 // The one export with C++ linkage, under its decorated name.
 #define TQ_DECORATED_FS_MAKE_MOVIE_CLIP "_Z29fsMakeMovieClipFullyQualifiedPKcS0_Pc"

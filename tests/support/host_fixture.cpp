@@ -39,7 +39,8 @@ bool isDirectory(const std::string &path) {
 std::vector<std::string> entries(const std::string &folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto &e : fs::directory_iterator(fs::u8path(folder), ec)) names.push_back(e.path().filename().string());
+    for (const auto &e : fs::directory_iterator(fs::u8path(folder), ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

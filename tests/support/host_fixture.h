@@ -43,9 +43,9 @@ class HostTest : public ::testing::Test {
     void TearDown() override;
 
     Library tq;
-    std::string root;       // the test's own folder
-    std::string appDir;     // holds the library file and lumo/
-    std::string documents;  // the documents folder the library sees
+    std::string root;      // the test's own folder
+    std::string appDir;    // holds the library file and lumo/
+    std::string documents; // the documents folder the library sees
 
     std::string moduleLumo() const { return join({appDir, "lumo"}); }
     std::string documentsLumo() const { return join({documents, "lumo"}); }

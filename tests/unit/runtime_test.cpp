@@ -11,10 +11,20 @@ TEST(Runtime, MulDivRoundsHalvesAwayFromZeroAndRefusesWhatCannotBeComputed) {
     struct Case {
         int32_t a, b, c, expected;
     } const cases[] = {
-        {500, 1000, 250, 2000},       {1, 1, 2, 1},       {-1, 1, 2, -1},         {3, 1, 2, 2},
-        {5, 1, 4, 1},                 {7, 1, 4, 2},       {-7, 1, 4, -2},         {7, -1, -4, 2},
-        {10, 100, 0, -1},             {INT_MAX, 2, 1, -1}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
-        {INT_MIN, 1, 1, INT_MIN},     {INT_MIN, -1, 1, -1}, {150, 100, 100, 150},
+        {500, 1000, 250, 2000},
+        {1, 1, 2, 1},
+        {-1, 1, 2, -1},
+        {3, 1, 2, 2},
+        {5, 1, 4, 1},
+        {7, 1, 4, 2},
+        {-7, 1, 4, -2},
+        {7, -1, -4, 2},
+        {10, 100, 0, -1},
+        {INT_MAX, 2, 1, -1},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN, 1, 1, INT_MIN},
+        {INT_MIN, -1, 1, -1},
+        {150, 100, 100, 150},
     };
     for (const auto &k : cases)
         EXPECT_EQ(mulDiv(k.a, k.b, k.c), k.expected) << k.a << " * " << k.b << " / " << k.c;

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string>
 
-
 using namespace tq;
 namespace fs = std::filesystem;
 

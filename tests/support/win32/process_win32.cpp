@@ -10,9 +10,7 @@ namespace tqtest {
 
 namespace {
 
-std::string cmdQuoted(const std::string &s) {
-    return "\"" + s + "\"";
-}
+std::string cmdQuoted(const std::string &s) { return "\"" + s + "\""; }
 
 } // namespace
 
