@@ -38,6 +38,13 @@
 #define QUENDA_API __attribute__((visibility("default")))
 #endif
 
+/* Both functions use the C calling convention, whatever default the caller's compiler was given. */
+#if defined(_WIN32)
+#define QUENDA_CALL __cdecl
+#else
+#define QUENDA_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -46,10 +53,10 @@ extern "C" {
  * text in *out and returns its length in bytes (0 or more); release it with quenda_1611. On failure (a
  * null argument, non-zero flags, no memory, a result longer than INT32_MAX bytes) returns -1 and stores
  * a null pointer in *out when `out` is not null. */
-QUENDA_API int32_t quenda_1609(const char *text, char **out, int32_t flags);
+QUENDA_API int32_t QUENDA_CALL quenda_1609(const char *text, char **out, int32_t flags);
 
 /* Frees a text that quenda_1609 made; a null pointer is ignored. */
-QUENDA_API void quenda_1611(char *text);
+QUENDA_API void QUENDA_CALL quenda_1611(char *text);
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tqsessionmanager_version.h"
+
 #if defined(_WIN32)
 #if defined(TQ_BUILDING_LIBRARY)
 #define TQ_API __declspec(dllexport)
@@ -28,6 +30,14 @@
 #endif
 #else
 #define TQ_API __attribute__((visibility("default")))
+#endif
+
+/* The calling convention of every export and every callback: the C convention, whatever default the
+ * host's compiler was given (a host built with /Gz still calls and is called correctly). */
+#if defined(_WIN32)
+#define TQ_CALL __cdecl
+#else
+#define TQ_CALL
 #endif
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
@@ -153,16 +163,16 @@ typedef struct HostEvent {
 #define TQ_EVENT_REMOTE_USER(e) ((e)->body.words[7].p)
 #endif
 
-typedef int32_t (*HostEventProc)(HostEvent *event);
+typedef int32_t(TQ_CALL *HostEventProc)(HostEvent *event);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* ControlTransferContext: owned by a control, followed by the library during a transfer.               */
 /*   0..263 the control's own, 264 userData, 268 the control's own, 272 bytesReceived, 276 done,         */
 /*   280 onStarted, 284 onProgress, 288 onFinished (32-bit; on 64-bit: 280, 288, 296).                   */
 /* ---------------------------------------------------------------------------------------------------- */
-typedef int32_t (*TQTransferStartedProc)(uint32_t userData);
-typedef int32_t (*TQTransferProgressProc)(uint32_t userData, int32_t progressValue, int32_t byteCount);
-typedef int32_t (*TQTransferFinishedProc)(uint32_t userData);
+typedef int32_t(TQ_CALL *TQTransferStartedProc)(uint32_t userData);
+typedef int32_t(TQ_CALL *TQTransferProgressProc)(uint32_t userData, int32_t progressValue, int32_t byteCount);
+typedef int32_t(TQ_CALL *TQTransferFinishedProc)(uint32_t userData);
 
 typedef struct ControlTransferContext {
     unsigned char controlData[264];
@@ -218,49 +228,49 @@ typedef struct TQListCursor {
 /* ---------------------------------------------------------------------------------------------------- */
 /* Start-up and shut-down                                                                                */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API int32_t InitSessionManager(void);
-TQ_API void CloseSessionManager(void);
+TQ_API int32_t TQ_CALL InitSessionManager(void);
+TQ_API void TQ_CALL CloseSessionManager(void);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Host events and diagnostics                                                                           */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API void TQInstallEventProc(HostEventProc proc);
-TQ_API void TQDiag(int32_t first, const char *format, ...);
-TQ_API void TQDiagTag(int32_t first, int32_t tag, const char *format, ...);
-TQ_API int32_t TQDiagTagData(int32_t first, int32_t tag, int32_t data);
-TQ_API int32_t TQGetMostRecentBandwidthMeasurement(int32_t first, int32_t *out);
-TQ_API int32_t TQGetCPUSpeed(int32_t first, int32_t *out);
-TQ_API void TQDisplayAVSetupHelp(int32_t value);
-TQ_API void TQUpdatePlayPosition(int32_t first, int32_t second, int32_t position);
-TQ_API void TQUpdateRecordPosition(int32_t first, int32_t second, int32_t position);
+TQ_API void TQ_CALL TQInstallEventProc(HostEventProc proc);
+TQ_API void TQ_CALL TQDiag(int32_t first, const char *format, ...);
+TQ_API void TQ_CALL TQDiagTag(int32_t first, int32_t tag, const char *format, ...);
+TQ_API int32_t TQ_CALL TQDiagTagData(int32_t first, int32_t tag, int32_t data);
+TQ_API int32_t TQ_CALL TQGetMostRecentBandwidthMeasurement(int32_t first, int32_t *out);
+TQ_API int32_t TQ_CALL TQGetCPUSpeed(int32_t first, int32_t *out);
+TQ_API void TQ_CALL TQDisplayAVSetupHelp(int32_t value);
+TQ_API void TQ_CALL TQUpdatePlayPosition(int32_t first, int32_t second, int32_t position);
+TQ_API void TQ_CALL TQUpdateRecordPosition(int32_t first, int32_t second, int32_t position);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Sessions. Screen names longer than 32 characters are cut to their first 32.                           */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
-                               const char *remoteUser);
-TQ_API int32_t TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
-                                  const char *localUser, const char *remoteUser);
-TQ_API int32_t TQDestroySession(int32_t sessionId);
-TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost);
-TQ_API int32_t smGetLiveDirExists(int32_t sessionId);
-TQ_API int32_t smSetLiveDirCreated(int32_t sessionId);
-TQ_API int32_t smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength);
-TQ_API int32_t smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength);
-TQ_API TQWindow smGetPlayerForSession(int32_t sessionId);
-TQ_API TQWindow smGetRecorderForSession(int32_t sessionId);
-TQ_API int32_t smGetSessionForRemoteUser(const char *remoteUser);
-TQ_API int32_t smGetSessionContainingVideoControl(TQWindow control);
-TQ_API int32_t smLocalAndRemoteUserAreSame(int32_t sessionId);
-TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser);
+TQ_API int32_t TQ_CALL TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder,
+                                       const char *localUser, const char *remoteUser);
+TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
+                                          const char *localUser, const char *remoteUser);
+TQ_API int32_t TQ_CALL TQDestroySession(int32_t sessionId);
+TQ_API int32_t TQ_CALL TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost);
+TQ_API int32_t TQ_CALL smGetLiveDirExists(int32_t sessionId);
+TQ_API int32_t TQ_CALL smSetLiveDirCreated(int32_t sessionId);
+TQ_API int32_t TQ_CALL smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength);
+TQ_API int32_t TQ_CALL smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength);
+TQ_API TQWindow TQ_CALL smGetPlayerForSession(int32_t sessionId);
+TQ_API TQWindow TQ_CALL smGetRecorderForSession(int32_t sessionId);
+TQ_API int32_t TQ_CALL smGetSessionForRemoteUser(const char *remoteUser);
+TQ_API int32_t TQ_CALL smGetSessionContainingVideoControl(TQWindow control);
+TQ_API int32_t TQ_CALL smLocalAndRemoteUserAreSame(int32_t sessionId);
+TQ_API int32_t TQ_CALL smUpdateRemoteUser(int32_t sessionId, const char *remoteUser);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Folders. Output buffers hold at least 260 characters.                                                 */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder);
-TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder);
-TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder);
-TQ_API int32_t TQGetResourceFolderName(char *folder);
+TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder);
+TQ_API int32_t TQ_CALL TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder);
+TQ_API int32_t TQ_CALL TQGetKAVOMovieClipFolderName(char *folder);
+TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Listings and file kinds                                                                               */
@@ -275,14 +285,14 @@ TQ_API int32_t TQGetResourceFolderName(char *folder);
 /* TQClearOutDirectory deletes everything inside `folder`, hidden entries too, and removes a link        */
 /* without following it.                                                                                 */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API int32_t TQGetFirstFileName(const char *folder, char *name);
-TQ_API int32_t TQGetNextFileName(char *name);
-TQ_API int32_t TQGetFirstFolder(const char *folder, char *name);
-TQ_API int32_t TQGetNextFolder(char *name);
-TQ_API int32_t TQClearOutDirectory(const char *folder);
-TQ_API int32_t TQIsMovieFile(const char *name);
-TQ_API int32_t TQIsPictureFile(const char *name);
-TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath);
+TQ_API int32_t TQ_CALL TQGetFirstFileName(const char *folder, char *name);
+TQ_API int32_t TQ_CALL TQGetNextFileName(char *name);
+TQ_API int32_t TQ_CALL TQGetFirstFolder(const char *folder, char *name);
+TQ_API int32_t TQ_CALL TQGetNextFolder(char *name);
+TQ_API int32_t TQ_CALL TQClearOutDirectory(const char *folder);
+TQ_API int32_t TQ_CALL TQIsMovieFile(const char *name);
+TQ_API int32_t TQ_CALL TQIsPictureFile(const char *name);
+TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Live session folders                                                                                  */
@@ -298,18 +308,18 @@ TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath);
 /* than the given size, leaves the subfolder path alone in the buffer. TQCreateNewFileName needs an      */
 /* extension (null gives null) and returns a buffer of the library's that the next call overwrites.      */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension);
-TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
-                                   const char *extension);
-TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
-                                     uint32_t destinationSize, char *folder, uint32_t folderSize,
-                                     int32_t toMyClips);
-TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
-                                         uint32_t pathSize);
-TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
-                                                    const char *fileName, char *path);
-TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name);
-TQ_API int32_t fsGetNextFileNameInSession(char *name);
+TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *extension);
+TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
+                                           const char *extension);
+TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
+                                             uint32_t destinationSize, char *folder, uint32_t folderSize,
+                                             int32_t toMyClips);
+TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
+                                                 uint32_t pathSize);
+TQ_API void TQ_CALL TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
+                                                            const char *fileName, char *path);
+TQ_API int32_t TQ_CALL fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name);
+TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* My Clips and themes                                                                                   */
@@ -330,7 +340,7 @@ TQ_API int32_t fsGetNextFileNameInSession(char *name);
  * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced.
  * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
  * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or ".."). */
-TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
+TQ_API void TQ_CALL TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
 
 /* Asks "Are you sure you want to delete this clip?" (TQ_MB_OKCANCEL), then deletes the file. Results:
  * any answer but TQ_IDOK, returned as it is (TQ_IDCANCEL; 0 when the box could not be shown); 0 when My
@@ -338,7 +348,7 @@ TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t
  * entry of that name, which includes a null name, a name holding a separator, a drive prefix or a
  * wildcard (* or ?), "." and "..", and a name that would make the path longer than 259 characters; 1
  * for a folder, which is left as it is (saved sessions are folders); 1 when the file was deleted. */
-TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName);
+TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName);
 
 /* Renames an entry of My Clips, a file or a saved session folder: NEW name first, then the OLD name.
  * Returns 1 when it was renamed, else 0. The new name is validated first; the first failing check shows
@@ -356,8 +366,8 @@ TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const ch
  * A null new name returns 0 without a box. An old name that is null, is no plain entry name (separator,
  * drive prefix, "." or ".."), would make a path longer than 259 characters, or names nothing, returns 0
  * without a box, as does a move that the system refuses. */
-TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
-                                     const char *oldName);
+TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
+                                             const char *oldName);
 
 /* The default movie theme: two texts of the host's choosing, kept as two lines of themes.cfg in the
  * local user's clip-settings folder (TQGetMyMovieClipsFolderName). Create and Set write the file anew
@@ -365,15 +375,15 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
  * is reported, and may leave the file cut), a value is null (then nothing is touched), or the folder
  * path leaves no room for "themes.cfg". Create makes the clip-settings folder first when it is missing;
  * Set never does. */
-TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
+TQ_API int32_t TQ_CALL TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 /* Reads both values into buffers of at least 260 characters and returns 1, or 0 when a buffer is null,
  * the file is missing (or its path would be longer than 259 characters), or it holds fewer than two
  * lines; the buffers may then hold what was read so far. Each value is read up to its line break, which
  * may be LF or CR LF, so a file written on either platform reads back on the other. A value of up to 259
  * characters reads back as written; a longer one arrives as its first 259 characters, and the rest of
  * its line becomes the second value. A value that holds a line break is read as two lines. */
-TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second);
-TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
+TQ_API int32_t TQ_CALL TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second);
+TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Playback and transfers. `local` 1 means the session's recorder, any other value its player. A file    */
@@ -383,10 +393,10 @@ TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, cons
 /* Queues a finished movie or picture until its control exists. kTQErrorSuccess; kTQErrorFailure for a
  * file of neither kind; kTQErrorNullPointer for a name over 263 characters; kTQErrorResourceUnavailable
  * when the item cannot be allocated or queued (also before InitSessionManager). */
-TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local);
+TQ_API int32_t TQ_CALL TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local);
 /* Hands every queued file of the session to its control (TQ_CONTROL_MESSAGE, complete 1) and removes it,
  * also when that control still does not exist. Session 0 does nothing. */
-TQ_API void TQPlayQueuedMovies(int32_t sessionId);
+TQ_API void TQ_CALL TQPlayQueuedMovies(int32_t sessionId);
 /* Registers a transfer with the session of `remoteUser` (at most 19 at once), sends kTQEventFileRegistered
  * and, unless `silent`, the control message (complete 0) to the control that `local` picks, whether or
  * not a host event procedure is installed. Results: kTQErrorSuccess; kTQErrorFileAlreadyRegistered for a
@@ -395,21 +405,22 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId);
  * three change nothing and send no event); kTQErrorFailure for a non-silent file that is neither movie
  * nor picture (after the event, not registered); any other value is the control's non-zero answer (the
  * transfer is registered all the same). */
-TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
-                              int32_t silent, int32_t local, int32_t hostValue);
+TQ_API int32_t TQ_CALL TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
+                                      int32_t silent, int32_t local, int32_t hostValue);
 /* Adds `byteCount` moved bytes to the transfer of exactly `fileName` (case included) and sends
  * kTQEventTransferProgress with the percentage (-1 while totalBytes is 0) and the rate in bytes per
  * second since the first report (0 at the first report, -1 when no millisecond has passed). An unknown
  * name is ignored. */
-TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount);
+TQ_API void TQ_CALL TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount);
 /* Ends the transfer of exactly `fileName`: the context's onFinished and done, the hand-over of a file
  * whose control did not exist at its start (or its queueing), kTQEventFileUnregistered. Always 0. */
-TQ_API int32_t TQUnregisterFile(const char *fileName);
+TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Session archive                                                                                       */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength);
+TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,
+                                          int32_t transcriptLength);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Configuration                                                                                         */
@@ -419,25 +430,25 @@ TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int
 /*   of a list of the tree: each iterator call rewinds it, and the host steps it through TQListCursor.    */
 /*   Given no cursor, one past its end, or one over another level, accessors return null, 0.0 or 0.       */
 /* ---------------------------------------------------------------------------------------------------- */
-TQ_API int32_t InitializeXmlConfigModule(void);
-TQ_API void ReleaseXmlConfigResources(void);
-TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameterName);
-TQ_API TQListCursor *TQGetBandwidthLevelIterator(void);
-TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor);
-TQ_API double TQGetBandwidthLevelBoundary(TQListCursor *cursor);
-TQ_API TQListCursor *TQGetCPULevelIterator(TQListCursor *bandwidthLevels);
-TQ_API const char *TQGetCPULevelName(TQListCursor *cursor);
-TQ_API uint16_t TQGetCPULevelBoundary(TQListCursor *cursor);
-TQ_API TQListCursor *TQGetServiceLevelItemIterator(TQListCursor *cpuLevels);
-TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor);
-TQ_API const char *TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
-                                              const char *parameterName);
+TQ_API int32_t TQ_CALL InitializeXmlConfigModule(void);
+TQ_API void TQ_CALL ReleaseXmlConfigResources(void);
+TQ_API const char *TQ_CALL TQGetConfigParam(const char *blockName, const char *parameterName);
+TQ_API TQListCursor *TQ_CALL TQGetBandwidthLevelIterator(void);
+TQ_API const char *TQ_CALL TQGetBandwidthLevelName(TQListCursor *cursor);
+TQ_API double TQ_CALL TQGetBandwidthLevelBoundary(TQListCursor *cursor);
+TQ_API TQListCursor *TQ_CALL TQGetCPULevelIterator(TQListCursor *bandwidthLevels);
+TQ_API const char *TQ_CALL TQGetCPULevelName(TQListCursor *cursor);
+TQ_API uint16_t TQ_CALL TQGetCPULevelBoundary(TQListCursor *cursor);
+TQ_API TQListCursor *TQ_CALL TQGetServiceLevelItemIterator(TQListCursor *cpuLevels);
+TQ_API const char *TQ_CALL TQGetServiceLevelItemName(TQListCursor *cursor);
+TQ_API const char *TQ_CALL TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
+                                                      const char *parameterName);
 
 #ifdef __cplusplus
 } /* extern "C" */
 
 /* The one export with C++ linkage: its decorated name encodes its argument types. */
-TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path);
+TQ_API void TQ_CALL fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path);
 #endif
 
 #endif /* TQSESSIONMANAGER_H */

@@ -23,13 +23,14 @@
 extern "C" {
 #endif
 
-typedef intptr_t (*TQControlProc)(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam);
+typedef intptr_t(TQ_CALL *TQControlProc)(uint32_t control, uint32_t message, uintptr_t wParam,
+                                         intptr_t lParam);
 
 /* Attaches (or replaces) the procedure of a control handle; a null proc detaches. Returns
  * kTQErrorSuccess, kTQErrorNullPointer for the handle 0, or kTQErrorResourceUnavailable when 64 controls
  * are attached already. */
-TQ_API int32_t TQHostAttachControl(uint32_t control, TQControlProc proc);
-TQ_API void TQHostDetachControl(uint32_t control);
+TQ_API int32_t TQ_CALL TQHostAttachControl(uint32_t control, TQControlProc proc);
+TQ_API void TQ_CALL TQHostDetachControl(uint32_t control);
 
 /* The flags and style values are those of the Windows dialogs and boxes. */
 #define TQ_OFN_HIDEREADONLY 0x4u
@@ -57,13 +58,17 @@ typedef struct TQFileDialog {
     uint32_t flags;         /* TQ_OFN_* */
 } TQFileDialog;
 
-typedef int32_t (*TQFileDialogProc)(TQFileDialog *dialog);
-typedef int32_t (*TQMessageBoxProc)(TQWindow owner, const char *text, const char *caption, uint32_t style);
-typedef void (*TQDebugOutputProc)(const char *line);
+typedef int32_t(TQ_CALL *TQFileDialogProc)(TQFileDialog *dialog);
+typedef int32_t(TQ_CALL *TQMessageBoxProc)(TQWindow owner, const char *text, const char *caption,
+                                           uint32_t style);
+typedef void(TQ_CALL *TQDebugOutputProc)(const char *line);
 
 /* Installs the host's dialog and box procedures; a null procedure gives that one back to the platform. */
-TQ_API void TQHostSetDialogProcs(TQFileDialogProc fileDialog, TQMessageBoxProc messageBox);
-TQ_API void TQHostSetDebugOutputProc(TQDebugOutputProc proc);
+TQ_API void TQ_CALL TQHostSetDialogProcs(TQFileDialogProc fileDialog, TQMessageBoxProc messageBox);
+TQ_API void TQ_CALL TQHostSetDebugOutputProc(TQDebugOutputProc proc);
+
+TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int32_t *patch);
+TQ_API const char *TQ_CALL TQHostErrorText(int32_t code);
 
 #ifdef __cplusplus
 }

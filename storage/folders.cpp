@@ -2,6 +2,7 @@
 
 #include "core/module_state.h"
 #include "core/runtime.h"
+#include "storage/user_folders.h"
 #include "tqsessionmanager.h"
 
 #include <cstring>
@@ -97,7 +98,7 @@ TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
 
 TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
     char local[33];
-    return failWith1(folder && localNameForPath(sessionId, local) && modulePath2(folder, "funclips", local));
+    return failWith1(folder && localNameForPath(sessionId, local) && fsMakeClipSettingsPath(local, folder));
 }
 
 TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
