@@ -45,6 +45,7 @@ install(FILES ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake
 # The pkg-config files name their prefix from where they lie, so an install moved with --prefix stays
 # right.
 file(RELATIVE_PATH TQ_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" TQ_PC_TO_PREFIX "${TQ_PC_TO_PREFIX}")
 set(TQ_PC_PREFIX "\${pcfiledir}/${TQ_PC_TO_PREFIX}")
 foreach(pc IN ITEMS tqsessionmanager quenda)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/generated/${pc}.pc @ONLY)

@@ -13,9 +13,11 @@ int fsMakeClipSettingsPath(const char *local, char *out) {
     if (!local || !out || !joinPath(relative, sizeof relative, "funclips", local) ||
         !fsMakeModulePath(out, relative) || !fsMakeModulePath(funclips, "funclips"))
         return 0;
-    // A folder made earlier in the module tree stays where it is; so does everything of a tree that
-    // start-up has not made yet (there is nothing to redirect from).
-    if (platform().pathExists(out) || !platform().pathExists(funclips) || os::folderWritable(funclips))
+    // The module tree serves while it takes the user's writes: a folder of its own there that the user
+    // may write, or a funclips folder that takes new ones. A tree that start-up has not made yet has
+    // nothing to redirect from.
+    if (!platform().pathExists(funclips) || os::folderWritable(funclips) ||
+        (platform().pathExists(out) && os::folderWritable(out)))
         return 1;
     char data[kMaxPath], lumo[kMaxPath], userFunclips[kMaxPath];
     if (!os::userDataFolder(data) || !joinPath(lumo, sizeof lumo, data, "lumo") ||

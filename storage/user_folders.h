@@ -5,9 +5,10 @@
 
 namespace tq {
 
-// The clip-settings folder of `local`: `<module folder>/lumo/funclips/<local>` when it exists or the
-// module tree's funclips folder takes new folders, else `<user data>/lumo/funclips/<local>`, whose
-// parents are then made. Neither tests nor creates the folder itself. 1 on success, 0 on failure.
+// The clip-settings folder of `local`: `<module folder>/lumo/funclips/<local>` when the module tree's
+// funclips folder takes new folders or that folder exists and takes new files, else `<user
+// data>/lumo/funclips/<local>`, whose parents are then made. Neither tests nor creates the folder itself. 1
+// on success, 0 on failure.
 int fsMakeClipSettingsPath(const char *local, char *out);
 
 } // namespace tq
