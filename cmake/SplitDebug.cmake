@@ -7,7 +7,7 @@ function(tq_split_debug_info target)
   set(release $<NOT:$<CONFIG:Debug>>)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "$<${release}:${CMAKE_OBJCOPY};--only-keep-debug;$<TARGET_FILE_NAME:${target}>;$<TARGET_FILE_NAME:${target}>.debug>"
-    COMMAND "$<${release}:${CMAKE_OBJCOPY};--strip-debug;--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug;$<TARGET_FILE_NAME:${target}>>"
+    COMMAND "$<${release}:${CMAKE_OBJCOPY};--strip-all;--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug;$<TARGET_FILE_NAME:${target}>>"
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()

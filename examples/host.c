@@ -24,9 +24,10 @@ int main(int argc, char **argv) {
     const char *local = argc > 2 ? argv[1] : "ann";
     const char *remote = argc > 2 ? argv[2] : "bob";
     const int32_t session = 1;
-    char folder[260], first[260], second[260];
+    char folder[260], first[260], second[260], picture[260], copied[260];
     int32_t major = 0, minor = 0, patch = 0;
     int32_t code;
+    int length;
     const char *clip;
 
     const char *version = TQHostGetVersion(&major, &minor, &patch);
@@ -70,6 +71,22 @@ int main(int argc, char **argv) {
         return 1;
     }
     printf("new clip: %s\n", clip);
+
+    /* A picture into the session's live folder: the installed default picture will do. */
+    length = TQGetResourceFolderName(folder) ? snprintf(picture, sizeof picture, "%s%cKAVOPicture.jpg",
+                                                        folder, strchr(folder, '\\') ? '\\' : '/')
+                                             : -1;
+    if (length < 0 || length >= (int)sizeof picture) {
+        fprintf(stderr, "host: no resources folder\n");
+        CloseSessionManager();
+        return 1;
+    }
+    if (!TQCopyFileToLiveDir(session, picture, copied, NULL)) {
+        fprintf(stderr, "host: cannot copy %s into the live folder\n", picture);
+        CloseSessionManager();
+        return 1;
+    }
+    printf("copied clip: %s\n", copied);
 
     TQDestroySession(session);
     CloseSessionManager();
