@@ -96,8 +96,10 @@ check_windows() {
     [ -e "$prefix/$f" ] || die "the Windows install has no $f"
   done
   # The DLL carries its version and no debug information of its own.
-  iconv -f UTF-16LE -t UTF-8 <"$prefix/bin/TQSessionManager.dll" 2>/dev/null | tr -d '\0' |
-    grep -aq "FileVersion" || die "the DLL has no version resource"
+  local version
+  version=$(sed -n 's/^project(TQSessionManager VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  strings -el "$prefix/bin/TQSessionManager.dll" | grep -A1 -x FileVersion | grep -qx "$version" ||
+    die "the DLL has no version resource of $version"
   if i686-w64-mingw32-objdump -h "$prefix/bin/TQSessionManager.dll" | grep -q '\.debug_'; then
     die "the installed DLL is not stripped"
   fi
