@@ -111,6 +111,16 @@ check_windows() {
     { cat "$work/out"; die "the Windows example under Wine"; }
   grep -q '^done' "$work/out" || { cat "$work/out"; die "the Windows example did not finish"; }
   say "Windows example through the import library, under Wine: $(tr -d '\r' <"$work/out" | tail -1)"
+  # The installed tqhost finds the library beside itself and leaves nothing in the temporary folder.
+  local wine_tmp=build/windows/wine/prefix/drive_c/tmp before_tmp
+  before_tmp=$(ls "$wine_tmp" 2>/dev/null | grep -c '^tqhost-demo-' || true)
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$prefix/bin/tqhost.exe" demo --pace 0 \
+    >"$work/out" 2>&1 || { cat "$work/out"; die "the installed tqhost under Wine"; }
+  if [ "$(ls "$wine_tmp" 2>/dev/null | grep -c '^tqhost-demo-' || true)" != "$before_tmp" ]; then
+    die "the installed tqhost left its work folder in $wine_tmp"
+  fi
+  say "installed tqhost under Wine: $(tr -d '\r' <"$work/out" | grep 'steps done')"
 }
 
 check_docs() {
