@@ -134,6 +134,17 @@ bool sameFile(HANDLE source, const char *path) {
     return same;
 }
 
+// Whether anything at all stands at `path`. The attributes alone miss a link that names nothing where
+// the system follows links to answer; the folder's own entry does not.
+bool entryExists(const char *path) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(path, &data);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+}
+
 } // namespace
 
 // CopyFileA makes the copy under the temporary name (the system's own copy, attributes and times
@@ -142,8 +153,7 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     if (!from || !to) return 0;
     native::Handle in = native::openToRead(from);
     if (in == native::kNoHandle) return 0;
-    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) ||
-                   (failIfExists && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES);
+    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) || (failIfExists && entryExists(to));
     native::close(in);
     if (refused) return 0;
     char temporary[native::kTemporarySize];
