@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -480,6 +481,22 @@ const std::vector<Scenario> &scenarios() {
     return list;
 }
 
+namespace {
+
+// The scenario's run, with any exception that leaves an export caught and reported.
+int64_t guarded(const Scenario &s, const std::string &fault) {
+    try {
+        return s.run();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << fault << "an exception left an export: " << e.what();
+    } catch (...) {
+        ADD_FAILURE() << fault << "an exception left an export";
+    }
+    return INT64_MIN;
+}
+
+} // namespace
+
 int sweep(const Scenario &s, Injector &injector) {
     Env env;
     freshEnv(env, s.name);
@@ -488,7 +505,7 @@ int sweep(const Scenario &s, Injector &injector) {
     if (::testing::Test::HasFatalFailure()) return 0;
     const Tree before = snapshot(env);
     injector.arm(0);
-    const int64_t cleanResult = s.run();
+    const int64_t cleanResult = guarded(s, std::string(s.name) + ", clean run: ");
     const int calls = injector.disarm();
     const Tree clean = snapshot(env);
     EXPECT_FALSE(documentedFailure(s, cleanResult))
@@ -504,13 +521,13 @@ int sweep(const Scenario &s, Injector &injector) {
         const Tree start = snapshot(env);
         EXPECT_EQ(start, before) << s.name << ": the scenario does not start alike twice";
         tq::setLastError(kTQErrorSuccess);
+        const std::string fault = std::string(s.name) + ", fault " + std::to_string(k) + " of " +
+                                  std::to_string(calls) + " (" + what[k - 1] + "): ";
         injector.arm(k);
-        const int64_t result = s.run();
+        const int64_t result = guarded(s, fault);
         injector.disarm();
         const int32_t lastError = tq::lastError();
         const Tree after = snapshot(env);
-        const std::string fault = std::string(s.name) + ", fault " + std::to_string(k) + " of " +
-                                  std::to_string(calls) + " (" + what[k - 1] + "): ";
         const bool success = result == cleanResult;
         const bool failure = !success && documentedFailure(s, result);
         EXPECT_TRUE(success || failure) << fault << "undocumented result " << result;
