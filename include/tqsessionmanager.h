@@ -366,9 +366,9 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
 /* The default movie theme: two texts of the host's choosing, kept as two lines of themes.cfg in the
  * local user's clip-settings folder (TQGetMyMovieClipsFolderName). Create and Set write the file anew
  * and return 1, or 0 when the folder cannot be named, the file cannot be opened or written (a full disk
- * is reported, and may leave the file cut), a value is null (then nothing is touched), or the folder
- * path leaves no room for "themes.cfg". Create makes the clip-settings folder first when it is missing;
- * Set never does. */
+ * is reported), a value is null, or the folder path leaves no room for "themes.cfg". The file is written
+ * whole or not at all: whenever 0 is returned, an earlier theme file stays as it was. Create makes the
+ * clip-settings folder first when it is missing; Set never does. */
 TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 /* Reads both values into buffers of at least 260 characters and returns 1, or 0 when a buffer is null,
  * the file is missing (or its path would be longer than 259 characters), or it holds fewer than two

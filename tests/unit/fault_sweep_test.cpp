@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <stdexcept>
@@ -61,6 +62,70 @@ int failingFormat(char *out, size_t size, const char *format, va_list args) {
     return g_realFormat(out, size, format, args);
 }
 
+// A disk that fills up: the write that fails takes half its bytes and reports the short count, and from
+// then on every write and flush fails; a file written to then fails at its close and is not published,
+// as the file layer does after a failed write.
+struct Disk {
+    static inline size_t (*write)(tq::File *, const void *, size_t) = nullptr;
+    static inline int (*flush)(tq::File *) = nullptr;
+    static inline int (*close)(tq::File *) = nullptr;
+    static inline void (*discard)(tq::File *) = nullptr;
+    static inline bool full = false;
+    static inline std::vector<tq::File *> written;
+
+    static size_t shortWrite(tq::File *file, const void *data, size_t size) {
+        if (std::find(written.begin(), written.end(), file) == written.end()) written.push_back(file);
+        if (g_calls.next("writeFile (short)")) {
+            full = true;
+            return size > 1 ? write(file, data, size / 2) : 0;
+        }
+        return full ? 0 : write(file, data, size);
+    }
+    static int failingFlush(tq::File *file) {
+        if (g_calls.next("flushFile") || full) return 0;
+        return flush(file);
+    }
+    static bool forget(tq::File *file) {
+        auto it = std::find(written.begin(), written.end(), file);
+        if (it == written.end()) return false;
+        written.erase(it);
+        return true;
+    }
+    static int failingClose(tq::File *file) {
+        bool wasWritten = forget(file);
+        // A close that fails still closes: the file is gone either way.
+        if (g_calls.next("closeFile") || (wasWritten && full)) {
+            discard(file);
+            return 0;
+        }
+        return close(file);
+    }
+    static void trackedDiscard(tq::File *file) {
+        forget(file);
+        discard(file);
+    }
+    static void wrap() {
+        tq::Platform &p = tq::platform();
+        write = p.writeFile;
+        flush = p.flushFile;
+        close = p.closeFile;
+        discard = p.discardFile;
+        full = false;
+        written.clear();
+        p.writeFile = shortWrite;
+        p.flushFile = failingFlush;
+        p.closeFile = failingClose;
+        p.discardFile = trackedDiscard;
+    }
+    static void unwrap() {
+        tq::Platform &p = tq::platform();
+        p.writeFile = write;
+        p.flushFile = flush;
+        p.closeFile = close;
+        p.discardFile = discard;
+    }
+};
+
 // Each service that can fail, with what it gives when it does. The locale's date and time are left out:
 // without them a page only lacks its time stamp.
 #define TQ_FALLIBLE_SERVICES(X)                                                                              \
@@ -75,6 +140,8 @@ int failingFormat(char *out, size_t size, const char *format, va_list args) {
     X(copyFile, 0)                                                                                           \
     X(moveFile, 0)                                                                                           \
     X(openFile, nullptr)                                                                                     \
+    X(readFile, -1)                                                                                          \
+    X(fileSize, -1)                                                                                          \
     X(findFirst, tq::kInvalidFind)                                                                           \
     X(findNext, 0)                                                                                           \
     X(fileDialog, 0)                                                                                         \
@@ -90,6 +157,7 @@ class PlatformFaults : public tqsweep::Injector {
 #undef TQ_WRAP
         g_realFormat = tq::platform().formatV;
         tq::platform().formatV = failingFormat;
+        Disk::wrap();
         if (failAt == 0) names_.clear();
     }
     int disarm() override {
@@ -97,6 +165,7 @@ class PlatformFaults : public tqsweep::Injector {
         TQ_FALLIBLE_SERVICES(TQ_UNWRAP)
 #undef TQ_UNWRAP
         tq::platform().formatV = g_realFormat;
+        Disk::unwrap();
         if (g_calls.failAt == 0) names_ = g_calls.names;
         int seen = g_calls.seen;
         g_calls.failAt = -1;
