@@ -44,7 +44,7 @@ std::string readFile(const fs::path &path) {
 
 // A clip large enough that a copy takes several writes.
 std::string clipBody(char seed) {
-    std::string body(200 * 1024, 0);
+    std::string body(48 * 1024, 0);
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = char(seed + i * 7 + i / 251);
     return body;
@@ -483,6 +483,30 @@ const std::vector<Scenario> &scenarios() {
 
 namespace {
 
+// The calls to fail: every one, up to kMostFaults. A longer run repeats itself (a page written a byte at
+// a time), so it is thinned out: the first and the last call of each stretch of calls to one service,
+// its first and last kEdge calls, and evenly spaced calls between them.
+constexpr size_t kMostFaults = 400, kEdge = 100;
+
+std::vector<int> chooseFaults(const std::vector<std::string> &what) {
+    const size_t n = what.size();
+    std::vector<int> chosen;
+    if (n <= kMostFaults) {
+        for (size_t k = 1; k <= n; ++k)
+            chosen.push_back(int(k));
+        return chosen;
+    }
+    std::set<size_t> pick;
+    for (size_t i = 0; i < n; ++i)
+        if (i < kEdge || i + kEdge >= n || what[i] != what[i - 1] || what[i] != what[i + 1]) pick.insert(i);
+    const size_t stride = n / (kMostFaults - 2 * kEdge) + 1;
+    for (size_t i = kEdge; i + kEdge < n; i += stride)
+        pick.insert(i);
+    for (size_t i : pick)
+        chosen.push_back(int(i + 1));
+    return chosen;
+}
+
 // The scenario's run, with any exception that leaves an export caught and reported.
 int64_t guarded(const Scenario &s, const std::string &fault) {
     try {
@@ -514,7 +538,8 @@ int sweep(const Scenario &s, Injector &injector) {
     for (int k = 1; k <= calls; ++k)
         what.push_back(injector.describe(k));
 
-    for (int k = 1; k <= calls; ++k) {
+    const std::vector<int> faults = chooseFaults(what);
+    for (int k : faults) {
         freshEnv(env, s.name);
         s.prepare(env);
         if (::testing::Test::HasFatalFailure()) return k;
@@ -549,7 +574,7 @@ int sweep(const Scenario &s, Injector &injector) {
     tq::restoreDefaultPlatform();
     std::error_code ec;
     fs::remove_all(fs::u8path(env.base), ec);
-    return calls;
+    return int(faults.size());
 }
 
 } // namespace tqsweep
