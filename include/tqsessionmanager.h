@@ -301,6 +301,8 @@ TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath);
 TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension);
 TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
                                    const char *extension);
+/* TQImportFileToLiveDir into My Clips (toMyClips non-zero) keeps the picked file's name and never
+ * replaces a clip of that name: it then gives 0 and leaves the clip as it was. */
 TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
                                      uint32_t destinationSize, char *folder, uint32_t folderSize,
                                      int32_t toMyClips);
@@ -325,9 +327,11 @@ TQ_API int32_t fsGetNextFileNameInSession(char *name);
  * remote user's: the proposed name "<remote user> <n>" is built from the remote screen name and the
  * player control owns the dialog; zero means the local user's name and the recorder. <n> is the smallest
  * number from 1 for which nothing (file or folder) named "<name> <n><extension>" is in My Clips, the
- * extension being the clip path from its last dot on. Movies (.mov, .avi) are offered with the movie
- * filter and the default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's
- * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced.
+ * extension being the clip path from its last dot on, nor "<name> <n>.<default extension>", the name a
+ * user who keeps the proposal gets. Movies (.mov, .avi) are offered with the movie filter and the
+ * default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's flags are
+ * TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced by a whole
+ * copy; a copy that fails leaves it as it was.
  * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
  * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or ".."). */
 TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
@@ -362,9 +366,9 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
 /* The default movie theme: two texts of the host's choosing, kept as two lines of themes.cfg in the
  * local user's clip-settings folder (TQGetMyMovieClipsFolderName). Create and Set write the file anew
  * and return 1, or 0 when the folder cannot be named, the file cannot be opened or written (a full disk
- * is reported, and may leave the file cut), a value is null (then nothing is touched), or the folder
- * path leaves no room for "themes.cfg". Create makes the clip-settings folder first when it is missing;
- * Set never does. */
+ * is reported), a value is null, or the folder path leaves no room for "themes.cfg". The file is written
+ * whole or not at all: whenever 0 is returned, an earlier theme file stays as it was. Create makes the
+ * clip-settings folder first when it is missing; Set never does. */
 TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 /* Reads both values into buffers of at least 260 characters and returns 1, or 0 when a buffer is null,
  * the file is missing (or its path would be longer than 259 characters), or it holds fewer than two
