@@ -300,12 +300,12 @@ void *expatRealloc(void *pointer, size_t size) {
 const XML_Memory_Handling_Suite kExpatMemory = {expatMalloc, expatRealloc, expatFree};
 
 struct Loaded {
-    FILE *file = nullptr;
+    File *file = nullptr;
     XML_Parser parser = nullptr;
     ConfigParseStack stack{};
     ~Loaded() {
         if (parser) XML_ParserFree(parser);
-        if (file) std::fclose(file);
+        if (file) platform().closeFile(file);
         configArenaFree(&stack.arena);
     }
 };
@@ -394,19 +394,18 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     Loaded loaded;
     loaded.file = platform().openFile(path, "rb");
     if (!loaded.file) return fail(kTQErrorResourceAllocationError);
-    if (std::fseek(loaded.file, 0, SEEK_END) != 0) return fail(kTQErrorFailure);
-    const long size = std::ftell(loaded.file);
+    const int64_t size = platform().fileSize(loaded.file);
     // The parser takes the whole document in one call, whose length is an int.
-    if (size <= 0 || size > INT_MAX || std::fseek(loaded.file, 0, SEEK_SET) != 0)
-        return fail(kTQErrorFailure);
+    if (size <= 0 || size > INT_MAX) return fail(kTQErrorFailure);
 
     loaded.parser = XML_ParserCreate_MM(nullptr, &kExpatMemory, nullptr);
     if (!loaded.parser) return fail(kTQErrorResourceAllocationError);
     // The file goes straight into the parser's buffer: one copy of the document in memory, not two.
     void *buffer = XML_GetBuffer(loaded.parser, int(size));
     if (!buffer) return fail(kTQErrorOutOfMemory);
-    if (std::fread(buffer, 1, size_t(size), loaded.file) != size_t(size)) return fail(kTQErrorFailure);
-    std::fclose(loaded.file);
+    if (platform().readFile(loaded.file, buffer, size_t(size)) != intptr_t(size))
+        return fail(kTQErrorFailure);
+    platform().closeFile(loaded.file);
     loaded.file = nullptr;
 
     ConfigParseStack &stack = loaded.stack;
@@ -419,9 +418,9 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     // says nothing about the file: it loads nothing, and a later call tries again.
     if (XML_ParseBuffer(loaded.parser, int(size), XML_TRUE) != XML_STATUS_OK) {
         if (XML_GetErrorCode(loaded.parser) == XML_ERROR_NO_MEMORY) return fail(kTQErrorOutOfMemory);
-        std::fputs(kWarning, stderr);
+        platform().warningOutput(kWarning);
     } else if (stack.top >= 0) {
-        std::fputs(kWarning, stderr);
+        platform().warningOutput(kWarning);
     }
 
     // A published root owns the whole arena until the release; without one nothing is reachable, and

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,13 +25,16 @@ namespace {
 // The document the loader reads, whatever path it asks for.
 std::string g_document;
 int g_opens = 0;
-FILE *serveDocument(const char *, const char *) {
+const std::string &documentPath() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("tq-config-" + std::to_string(std::random_device{}())))
+            .string();
+    return path;
+}
+File *serveDocument(const char *, const char *mode) {
     ++g_opens;
-    FILE *file = std::tmpfile();
-    if (!file) return nullptr;
-    std::fwrite(g_document.data(), 1, g_document.size(), file);
-    std::rewind(file);
-    return file;
+    std::ofstream(documentPath(), std::ios::binary) << g_document;
+    return defaultPlatform().openFile(documentPath().c_str(), mode);
 }
 
 // Every block of the platform heap that is still allocated.
@@ -86,6 +92,8 @@ class ConfigLoader : public ::testing::Test {
         ReleaseXmlConfigResources();
         state().config = {};
         restoreDefaultPlatform();
+        std::error_code ec;
+        std::filesystem::remove(documentPath(), ec);
     }
     // A fresh load of `xml`; the warning of a broken document is kept out of the test's output.
     int32_t load(const std::string &xml) {
@@ -131,7 +139,7 @@ TEST_F(ConfigLoader, FilesThatCannotBeLoadedSetTheirCodeAndLeaveItUnloaded) {
     EXPECT_EQ(load(""), 0);
     EXPECT_EQ(lastError(), kTQErrorFailure) << "empty";
 
-    platform().openFile = [](const char *, const char *) -> FILE * { return nullptr; };
+    platform().openFile = [](const char *, const char *) -> File * { return nullptr; };
     EXPECT_EQ(load(good), 0);
     EXPECT_EQ(lastError(), kTQErrorResourceAllocationError) << "cannot be opened";
     platform().openFile = serveDocument;
