@@ -17,11 +17,27 @@ using namespace tq;
 
 namespace {
 
+// The input is the file: whatever the loader opens reads as the input's bytes, from memory.
 const uint8_t *g_data = nullptr;
-size_t g_size = 0;
-FILE *serveInput(const char *, const char *) {
-    return g_size ? fmemopen(const_cast<uint8_t *>(g_data), g_size, "rb") : nullptr;
+size_t g_size = 0, g_offset = 0;
+char g_inputFile;
+File *const kInput = reinterpret_cast<File *>(&g_inputFile);
+File *openInput(const char *, const char *) {
+    g_offset = 0;
+    return kInput;
 }
+intptr_t readInput(File *file, void *out, size_t size) {
+    if (file != kInput) return -1;
+    const size_t n = size < g_size - g_offset ? size : g_size - g_offset;
+    if (n) std::memcpy(out, g_data + g_offset, n);
+    g_offset += n;
+    return intptr_t(n);
+}
+int64_t inputSize(File *file) { return file == kInput ? int64_t(g_size) : -1; }
+int closeInput(File *file) { return file == kInput; }
+void discardInput(File *) {}
+// The warning of a broken document would drown the fuzzer's own reports.
+void quiet(const char *) {}
 
 int g_failAt = 0, g_calls = 0;
 long g_live = 0;
@@ -119,21 +135,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         g_release = platform().release;
         platform().allocate = countedAllocate;
         platform().release = countedRelease;
-        platform().openFile = serveInput;
+        platform().openFile = openInput;
+        platform().readFile = readInput;
+        platform().fileSize = inputSize;
+        platform().closeFile = closeInput;
+        platform().discardFile = discardInput;
+        platform().warningOutput = quiet;
     }
     g_data = data;
     g_size = size;
     g_calls = 0;
-    g_failAt = size % 8 == 7 ? 1 + data[size / 2] % 64 : 0;
+    g_failAt = size % 8 == 7 ? 1 + data[size / 2] % 128 : 0;
     state().config = {};
 
-    // The warning of a broken document would drown the fuzzer's own reports; sanitizer reports do not
-    // go through stdio, so only the library's line is silenced.
-    static FILE *quiet = std::fopen("/dev/null", "w");
-    FILE *saved = stderr;
-    stderr = quiet;
-    int32_t result = InitializeXmlConfigModule();
-    stderr = saved;
+    const int32_t result = InitializeXmlConfigModule();
 
     // Only an empty file or an allocation that fails (the parser's own, or its buffer) fails the load,
     // and a failed load leaves nothing behind.
