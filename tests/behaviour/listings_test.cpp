@@ -161,6 +161,21 @@ TEST_F(Listings, TenListingsAtMost) {
     EXPECT_TRUE(noneOpen());
 }
 
+// Listings the host abandoned end with the next start-up, which frees their slots.
+TEST_F(Listings, AStartUpEndsAbandonedListings) {
+    writeFile(join({top, "one"}), "");
+    char name[260];
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1) << i;
+    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 0);
+    tq.CloseSessionManager();
+    ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
+    EXPECT_EQ(tq.TQGetNextFileName(name), 0) << "nothing is left open";
+    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1);
+    EXPECT_EQ(std::string(name), "one");
+    EXPECT_EQ(tq.TQGetNextFileName(name), 0);
+}
+
 TEST_F(Listings, ClearingEmptiesANestedTreeAndKeepsTheFolder) {
     const std::string doomed = join({top, "doomed"});
     folder(join({doomed, "a", "b", "c"}));

@@ -250,11 +250,10 @@ TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {
     };
     ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
     EXPECT_EQ(closed, 2);
-    // The two slots are still counted as open; each reads as ended.
-    EXPECT_EQ(TQGetNextFileName(name), 0);
-    EXPECT_EQ(TQGetNextFileName(name), 0);
+    // The stack is empty again: nothing is left to continue, and nothing is closed twice.
     EXPECT_EQ(state().listings.top, -1);
-    EXPECT_EQ(closed, 2) << "nothing is closed twice";
+    EXPECT_EQ(TQGetNextFileName(name), 0);
+    EXPECT_EQ(closed, 2);
 }
 
 } // namespace
