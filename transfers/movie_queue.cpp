@@ -101,43 +101,63 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
     const uint32_t limit = q.nextSerial;
     debugLine("TQPlayQueuedMovies for session %d \n", sessionId);
 
-    // Every debug line and every control message may call back into the library: a shut-down or a new
-    // start-up takes the queue away (the pass then stops), and any change to the queue sends the walk
-    // back to the front, where what was already delivered is gone.
+    // Every debug line and every control message may call back into the library. A shut-down or a new
+    // start-up takes the queue away, and the pass stops. Any other change to the queue may have moved or
+    // freed what the cursor stood on: the walk then finds its place again by the serials, which grow
+    // along the queue, so that each item is looked at once and the pass always comes to an end.
     uint32_t changes = q.changes;
     TQListCursor *cursor = listRewind(q.list);
-    auto interrupted = [&] {
-        if (q.epoch != epoch) return true;
-        if (q.changes != changes) {
-            changes = q.changes;
-            cursor = listRewind(q.list);
+    bool visited = false; // whether `next` holds the serial where the walk resumes
+    uint32_t next = 0;
+    auto settle = [&](uint32_t from) {
+        if (q.epoch != epoch) return false;
+        if (q.changes == changes) return true;
+        changes = q.changes;
+        cursor = listRewind(q.list);
+        while (visited && !listAtEnd(cursor)) {
+            auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
+            if (item && int32_t(item->serial - from) >= 0) break;
+            listAdvance(cursor);
         }
-        return false;
+        return true;
     };
-    while (!interrupted() && !listAtEnd(cursor)) {
-        debugLine("Not at End \n");
-        if (interrupted()) return;
+    // Past the item of `serial`, wherever the calls out have left the cursor.
+    auto moveOn = [&](uint32_t serial) {
+        next = serial + 1;
+        visited = true;
+        bool unchanged = q.changes == changes;
+        if (!settle(next)) return false;
+        if (unchanged) listAdvance(cursor);
+        return true;
+    };
+
+    while (settle(next) && !listAtEnd(cursor)) {
         auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
+        // What was queued after the pass began waits for the next one (and all that follows it is newer):
+        // a control that queues a file again as it takes it would otherwise be fed for ever.
+        if (item && !queuedBefore(item->serial, limit)) break;
+        debugLine("Not at End \n");
         if (!item) {
             debugLine("NULL ITEM \n");
-            if (!interrupted()) listAdvance(cursor);
+            if (q.epoch != epoch) return;
+            if (q.changes == changes) listAdvance(cursor);
             continue;
         }
+        const uint32_t serial = item->serial;
+        if (!settle(serial) || listAtEnd(cursor)) break;
+        item = static_cast<QueuedMovie *>(listCurrent(cursor));
+        if (!item || item->serial != serial) continue; // taken away meanwhile
         if (item->sessionId != sessionId) {
             debugLine("Skipping item for session %d \n", item->sessionId);
-            if (!interrupted()) listAdvance(cursor);
-            continue;
-        }
-        // What was queued after the pass began waits for the next one: a control that queues a file
-        // again as it takes it would otherwise be fed for ever.
-        if (!queuedBefore(item->serial, limit)) {
-            listAdvance(cursor);
+            if (!moveOn(serial)) return;
             continue;
         }
         // The item leaves the queue before anyone hears of it, so no call back into the library can
         // deliver it twice or free it under this pass.
         listRemoveAtCursor(q.list, cursor);
         changes = ++q.changes;
+        next = serial + 1;
+        visited = true;
         ControlMessage message{};
         message.kind = item->kind;
         message.complete = 1;

@@ -170,10 +170,10 @@ TEST_F(Listings, AStartUpEndsAbandonedListings) {
     ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 0);
     tq.CloseSessionManager();
     ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
-    EXPECT_EQ(tq.TQGetNextFileName(name), 0) << "nothing is left open";
-    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1);
+    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1) << "the first call after start-up has room";
     EXPECT_EQ(std::string(name), "one");
     EXPECT_EQ(tq.TQGetNextFileName(name), 0);
+    EXPECT_TRUE(noneOpen());
 }
 
 TEST_F(Listings, ClearingEmptiesANestedTreeAndKeepsTheFolder) {
