@@ -135,7 +135,10 @@ TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fil
     char kavo[kMaxPath], sub[kMaxPath];
     if (!path) return setLastError(kTQErrorFailure);
     // A path that cannot be built leaves an empty text, never a shorter path that names something else.
-    if (!subfolder || !fileName || !modulePath2(kavo, "funclips", "kavo") || !joined(sub, kavo, subfolder) ||
+    // The two names may come from a peer's message: each must be one entry of its folder, so that the
+    // path stays among the house clips.
+    if (!isPlainComponent(subfolder) || !isPlainComponent(fileName) ||
+        !modulePath2(kavo, "funclips", "kavo") || !joined(sub, kavo, subfolder) ||
         !joined(path, sub, fileName)) {
         path[0] = 0;
         return setLastError(kTQErrorFailure);

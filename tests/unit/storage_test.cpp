@@ -95,6 +95,21 @@ TEST_F(Storage, ModuleTreeStandsBesideTheLibrarysFile) {
         EXPECT_EQ(lastError(), kTQErrorSuccess);
     }
 
+    // A house clip's two names are each one entry of their folder: anything else would name a file
+    // outside the house clips.
+    for (auto [sub, file] : {std::pair{"..", "x.mov"},
+                             {"a", "../../x.mov"},
+                             {"a/b", "x.mov"},
+                             {"a", ""},
+                             {nullptr, "x.mov"},
+                             {"a", nullptr},
+                             {"a", "x\tb.mov"}}) {
+        char clip[kMaxPath] = "untouched";
+        fsMakeMovieClipFullyQualified(sub, file, clip);
+        EXPECT_STREQ(clip, "") << (sub ? sub : "(null)") << " " << (file ? file : "(null)");
+        EXPECT_EQ(lastError(), kTQErrorFailure);
+    }
+
     // A library that cannot name its own file names no module folder, and the house clip is an empty text.
     tqtest::FailNth<&Platform::moduleFilePath> fail(0);
     char folder[kMaxPath] = "untouched";
