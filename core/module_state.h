@@ -97,11 +97,11 @@ struct TransferEntry {
     int32_t hostValue;
     ControlTransferContext *context;
     int32_t deliverAtEnd;
-    // Bookkeeping of the table's own: the name's length and case-folded hash, so that a lookup compares
-    // whole names only where both already agree; a serial that finds the entry again after a call out of
-    // the library has moved it; and where the transfer stands.
+    // Bookkeeping of the table's own: the name's length and its last 16 bytes folded to lower case, so
+    // that a lookup compares whole names only where both already agree; a serial that finds the entry
+    // again after a call out of the library has moved it; and where the transfer stands.
     uint32_t nameLength;
-    uint32_t nameHash;
+    uint64_t nameTail[2];
     uint32_t serial;
     int32_t phase;
     int32_t reporting; // a progress report of this transfer is calling out

@@ -35,8 +35,10 @@ void check(bool ok, const char *what, const char *path = nullptr) {
     std::abort();
 }
 
-// The path lies `levels` plain entries below `tree` (any number when levels is -1).
-bool below(const char *path, const char *tree, int levels) {
+// The path lies `levels` entries below `tree` (any number when levels is -1), none of them empty, "." or
+// "..". A strict path, built from screen and file names, also holds no control character; the names a
+// user types into a dialog or a rename are the user's own.
+bool below(const char *path, const char *tree, int levels, bool strict = true) {
     size_t n = std::strlen(tree);
     if (std::strlen(path) >= size_t(kMaxPath)) return false;
     if (std::strncmp(path, tree, n) != 0 || path[n] != kSeparator) return false;
@@ -49,7 +51,7 @@ bool below(const char *path, const char *tree, int levels) {
         if ((len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.')) return false;
         for (size_t i = 0; i < len; ++i) {
             auto c = static_cast<unsigned char>(p[i]);
-            if (c < 0x20 || c == 0x7F || c == '\\' || c == '/') return false;
+            if (c == '\\' || c == '/' || (strict && (c < 0x20 || c == 0x7F))) return false;
         }
         ++count;
         if (!end) break;
@@ -58,14 +60,21 @@ bool below(const char *path, const char *tree, int levels) {
     return levels < 0 || count == levels;
 }
 
-bool inATree(const char *path) { return below(path, g_documentsTree, -1) || below(path, g_moduleTree, -1); }
+bool inATree(const char *path) {
+    return below(path, g_documentsTree, -1, false) || below(path, g_moduleTree, -1, false);
+}
 
 int documentsFolder(char *out) { return copyWhole(out, kMaxPath, g_documents) ? 1 : 0; }
 int moduleFilePath(void *, char *out, int size) {
     if (!copyWhole(out, size_t(size), g_module)) return 0;
     return int(std::strlen(out));
 }
-int pathExists(const char *) { return 0; }
+// Nothing exists but what every folder holds: its "." and "..".
+int pathExists(const char *path) {
+    const char *last = std::strrchr(path, kSeparator);
+    last = last ? last + 1 : path;
+    return std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
+}
 int createDirectory(const char *path) {
     check(inATree(path), "folder created outside the trees", path);
     return 1;

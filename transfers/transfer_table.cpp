@@ -18,32 +18,37 @@ TransferTable &table() { return state().transfers; }
 
 constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 
+// What a lookup compares before whole names: the length and the last 16 bytes folded to lower case.
+// Paths of one session share long prefixes and differ near their end, so the key tells them apart
+// without reading the prefix; names that differ only in case share a key, which lets one key serve the
+// registration's comparison without regard to case as well as the exact one of the other calls.
 struct NameKey {
     uint32_t length;
-    uint32_t hash;
+    uint64_t tail[2];
 };
 
-// FNV-1a over the name folded to lower case: names that differ only in case share a key, so one key
-// serves the registration's comparison without regard to case and the exact one of the other calls.
 NameKey keyOf(const char *name) {
-    uint32_t hash = 2166136261u;
-    const char *p = name;
-    for (; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
+    NameKey k{uint32_t(std::strlen(name)), {0, 0}};
+    size_t take = k.length < 16 ? k.length : 16;
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name + k.length - take, take);
+    for (unsigned char &c : bytes)
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
-        hash = (hash ^ c) * 16777619u;
-    }
-    return {uint32_t(p - name), hash};
+    std::memcpy(k.tail, bytes, sizeof bytes);
+    return k;
 }
 
-bool sameKey(const TransferEntry &e, NameKey k) { return e.nameLength == k.length && e.nameHash == k.hash; }
+bool sameKey(const TransferEntry &e, const NameKey &k) {
+    return e.nameLength == k.length && e.nameTail[0] == k.tail[0] && e.nameTail[1] == k.tail[1];
+}
 
 // Registration matches names without regard to case, and every entry holds its name from the start of
 // its registration to the end of its removal.
 int findIgnoringCase(const char *fileName) {
-    NameKey k = keyOf(fileName);
-    for (int i = 0; i < table().count; ++i)
-        if (sameKey(table().slots[i], k) && foldCompare(table().slots[i].fileName, fileName) == 0) return i;
+    const TransferTable &t = table();
+    const NameKey k = keyOf(fileName);
+    for (int i = 0, n = t.count; i < n; ++i)
+        if (sameKey(t.slots[i], k) && foldCompare(t.slots[i].fileName, fileName) == 0) return i;
     return -1;
 }
 
@@ -51,18 +56,22 @@ int findIgnoringCase(const char *fileName) {
 // that are not ending.
 int findActive(const char *fileName) {
     if (!fileName) return -1;
-    NameKey k = keyOf(fileName);
-    for (int i = 0; i < table().count; ++i) {
-        const TransferEntry &e = table().slots[i];
+    const TransferTable &t = table();
+    const NameKey k = keyOf(fileName);
+    for (int i = 0, n = t.count; i < n; ++i) {
+        const TransferEntry &e = t.slots[i];
         if (sameKey(e, k) && e.phase == kTransferActive && std::strcmp(e.fileName, fileName) == 0) return i;
     }
     return -1;
 }
 
 // The entry of a transfer wherever the calls out of the library have moved it; null once it is gone.
-TransferEntry *bySerial(uint32_t serial) {
-    for (int i = 0; i < table().count; ++i)
-        if (table().slots[i].serial == serial) return &table().slots[i];
+// Most calls out move nothing, so the slot where it stood is looked at first.
+TransferEntry *bySerial(uint32_t serial, int hint = -1) {
+    TransferTable &t = table();
+    if (hint >= 0 && hint < t.count && t.slots[hint].serial == serial) return &t.slots[hint];
+    for (int i = 0, n = t.count; i < n; ++i)
+        if (t.slots[i].serial == serial) return &t.slots[i];
     return nullptr;
 }
 
@@ -162,7 +171,8 @@ TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int3
     std::strcpy(entry.fileName, fileName);
     NameKey key = keyOf(fileName);
     entry.nameLength = key.length;
-    entry.nameHash = key.hash;
+    entry.nameTail[0] = key.tail[0];
+    entry.nameTail[1] = key.tail[1];
     entry.totalBytes = totalBytes;
     entry.sessionId = session->sessionId;
     entry.silent = silent;
@@ -210,7 +220,7 @@ TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, 
     if (progressValue != 0 && context && context->userData && context->onProgress) {
         context->onProgress(context->userData, progressValue, byteCount);
         // The callback may have ended this transfer or others, moving the entries.
-        if (!(entry = bySerial(serial))) return;
+        if (!(entry = bySerial(serial, index))) return;
         if (entry->phase != kTransferActive) {
             entry->reporting = 0;
             return;
@@ -236,7 +246,7 @@ TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, 
         e.word8.i = percentage;
         e.word12 = rate;
         sendFirstEvent();
-        if (!(entry = bySerial(serial))) return;
+        if (!(entry = bySerial(serial, index))) return;
     }
     entry->reporting = 0;
 }
@@ -254,7 +264,7 @@ TQ_API int32_t TQUnregisterFile(const char *fileName) {
         ControlTransferContext *context = entry->context;
         if (context->userData && context->onFinished) {
             context->onFinished(context->userData);
-            if (!(entry = bySerial(serial))) return kTQErrorSuccess;
+            if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
         }
         context->done = 1;
     }
@@ -262,14 +272,14 @@ TQ_API int32_t TQUnregisterFile(const char *fileName) {
     if (entry->deliverAtEnd) {
         TransferEntry copy = *entry;
         deliverAtEnd(copy, fileName);
-        if (!(entry = bySerial(serial))) return kTQErrorSuccess;
+        if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
     }
 
     if (hostEventInstalled()) {
         HostEvent &e = transferEvent(kTQEventFileUnregistered, *entry, entry->context);
         setEventFileName(e, fileName);
         sendFirstEvent();
-        if (!(entry = bySerial(serial))) return kTQErrorSuccess;
+        if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
     }
 
     removeEntry(entry);
