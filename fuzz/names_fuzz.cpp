@@ -91,7 +91,7 @@ int moveFile(const char *from, const char *to) {
     check(inATree(from) && inATree(to), "move outside the trees", to);
     return 1;
 }
-FILE *openFile(const char *path, const char *mode) {
+File *openFile(const char *path, const char *mode) {
     if (mode[0] != 'r') check(inATree(path), "file written outside the trees", path);
     return nullptr;
 }
