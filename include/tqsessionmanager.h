@@ -256,6 +256,13 @@ TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Folders. Output buffers hold at least 260 characters.                                                 */
+/* A screen name or file name becomes a path component only when it is one plain entry of its folder:  */
+/* not empty, not "." or "..", no separator, no drive prefix, no control character, and on Windows none */
+/* of < > : " | ? *, no trailing dot or space and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,  */
+/* alone or before an extension). Otherwise the call fails as for a path that cannot be built. Screen   */
+/* names cut to 32 bytes are cut at their last whole UTF-8 character.                                   */
+/* TQGetMyClipsFolderName fails (0) when something other than a folder has the folder's name.           */
+/* fsMakeMovieClipFullyQualified holds both its names to the same rule; on failure the path is empty.   */
 /* ---------------------------------------------------------------------------------------------------- */
 TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder);
 TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder);
@@ -382,6 +389,20 @@ TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, cons
 /* ---------------------------------------------------------------------------------------------------- */
 /* Playback and transfers. `local` 1 means the session's recorder, any other value its player. A file    */
 /* name holds at most 263 characters: a longer one is refused with kTQErrorNullPointer, never cut.        */
+/*                                                                                                      */
+/* Calls made back into the library from its calls out (host events, control messages, the context's   */
+/* callbacks, dialogs, boxes, debug output) are allowed and get this:                                   */
+/* - a registration holds its name and its slot from its start: registering the same name from inside  */
+/*   it gives kTQErrorFileAlreadyRegistered, and the table counts it as full one entry earlier; progress */
+/*   and unregistration do not find it until the control's message and onStarted have returned;        */
+/* - a progress report made from inside the onProgress or the event of a report of the same transfer    */
+/*   adds its bytes and calls nothing;                                                                   */
+/* - each transfer ends once: unregistering a transfer that is already ending (from its onFinished, its */
+/*   hand-over or its kTQEventFileUnregistered) returns 0 and does nothing, and neither does a progress  */
+/*   report for it;                                                                                      */
+/* - a play of the queue delivers only what was queued when it began (what a control queues meanwhile   */
+/*   waits for the next play); a play of a session from inside a play of the same session returns at   */
+/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away.         */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /* Queues a finished movie or picture until its control exists. kTQErrorSuccess; kTQErrorFailure for a
