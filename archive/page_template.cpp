@@ -39,32 +39,32 @@ size_t pendingTail(std::string_view text) {
 
 // A value is text, not markup: converted to UTF-8, then escaped so that a screen name or a title can
 // never open a tag or an attribute in the page.
-void putValue(FILE *page, const char *value) {
+void putValue(File *page, const char *value) {
     ConvertedText converted(value ? value : "");
     if (!converted.ok()) return;
     for (const char *p = converted.text(); *p; ++p) {
         switch (*p) {
         case '&':
-            std::fputs("&amp;", page);
+            writeText(page, "&amp;");
             break;
         case '<':
-            std::fputs("&lt;", page);
+            writeText(page, "&lt;");
             break;
         case '>':
-            std::fputs("&gt;", page);
+            writeText(page, "&gt;");
             break;
         case '"':
-            std::fputs("&quot;", page);
+            writeText(page, "&quot;");
             break;
         default:
-            std::fputc(*p, page);
+            platform().writeFile(page, p, 1);
         }
     }
 }
 
 class Writer {
   public:
-    Writer(FILE *page, const PageValues &values, const PageTranscript &transcript)
+    Writer(File *page, const PageValues &values, const PageTranscript &transcript)
         : page_(page), transcript_(transcript), values_{values.title, values.localName, values.remoteName,
                                                         values.date, values.time} {}
 
@@ -82,36 +82,38 @@ class Writer {
                 }
             }
             if (which < 0) break;
-            std::fwrite(text.data() + pos, 1, at - pos, page_);
+            platform().writeFile(page_, text.data() + pos, at - pos);
             if (which == kText)
                 expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
             else
                 putValue(page_, values_[which]);
             pos = at + kPlaceholders[which].size();
         }
-        std::fwrite(text.data() + pos, 1, text.size() - pos, page_);
+        platform().writeFile(page_, text.data() + pos, text.size() - pos);
     }
 
   private:
-    FILE *page_;
+    File *page_;
     const PageTranscript &transcript_;
     const char *values_[kText];
 };
 
 } // namespace
 
-bool writePageFromTemplate(FILE *templateFile, FILE *page, const PageValues &values,
+bool writePageFromTemplate(File *templateFile, File *page, const PageValues &values,
                            const PageTranscript &transcript) {
     Writer writer(page, values, transcript);
     char buffer[kChunk + kHeldMax];
     size_t held = 0;
     for (;;) {
         size_t n = held;
-        bool lineEnd = false, fileEnd = false;
+        bool lineEnd = false, fileEnd = false, readError = false;
         for (size_t taken = 0; taken < kChunk; ++taken) {
-            int c = std::getc(templateFile);
-            if (c == EOF) {
+            char c;
+            intptr_t got = platform().readFile(templateFile, &c, 1);
+            if (got != 1) {
                 fileEnd = true;
+                readError = got < 0;
                 break;
             }
             buffer[n++] = char(c);
@@ -125,7 +127,7 @@ bool writePageFromTemplate(FILE *templateFile, FILE *page, const PageValues &val
         writer.write(chunk.substr(0, n - wait));
         std::memmove(buffer, buffer + n - wait, wait);
         held = wait;
-        if (fileEnd) return !std::ferror(templateFile);
+        if (fileEnd) return !readError;
     }
 }
 

@@ -28,7 +28,7 @@ struct PageTranscript {
 // conversion fails is left out (its placeholder is consumed all the same); a failed transcript expansion
 // leaves the page incomplete at that place and the copy goes on. false when the template could not be
 // read to its end.
-bool writePageFromTemplate(FILE *templateFile, FILE *page, const PageValues &values,
+bool writePageFromTemplate(File *templateFile, File *page, const PageValues &values,
                            const PageTranscript &transcript);
 
 } // namespace tq

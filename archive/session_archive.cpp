@@ -48,17 +48,16 @@ int namingDialog(int32_t sessionId, char (&chosen)[kArchivePathSize]) {
 // Closes the two files on every way out; the page's close is checked, since a page that could not be
 // written out is no saved session.
 struct OpenFiles {
-    FILE *templateFile = nullptr;
-    FILE *page = nullptr;
+    File *templateFile = nullptr;
+    File *page = nullptr;
     bool closePage() {
-        bool ok = page && !std::ferror(page);
-        if (page && std::fclose(page) != 0) ok = false;
+        bool ok = page && platform().closeFile(page);
         page = nullptr;
         return ok;
     }
     ~OpenFiles() {
-        if (templateFile) std::fclose(templateFile);
-        if (page) std::fclose(page);
+        if (templateFile) platform().closeFile(templateFile);
+        if (page) platform().discardFile(page);
     }
 };
 

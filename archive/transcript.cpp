@@ -22,10 +22,10 @@ constexpr const char *kMovieIcon =
 constexpr const char *kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 
-void put(FILE *page, const char *from, const char *to) {
-    if (to > from) std::fwrite(from, 1, size_t(to - from), page);
+void put(File *page, const char *from, const char *to) {
+    if (to > from) platform().writeFile(page, from, size_t(to - from));
 }
-void put(FILE *page, std::string_view text) { std::fwrite(text.data(), 1, text.size(), page); }
+void put(File *page, std::string_view text) { platform().writeFile(page, text.data(), text.size()); }
 
 int fail(int32_t code) {
     setLastError(code);
@@ -56,7 +56,7 @@ bool encodeLink(const char *raw, char (&out)[kArchivePathSize]) {
 }
 
 // Copies a clip into its side folder and writes the link to the copy with its icon.
-int writeClipLink(const ArchiveSides &sides, int side, const char *clip, FILE *page) {
+int writeClipLink(const ArchiveSides &sides, int side, const char *clip, File *page) {
     PathParts parts = splitPath(clip);
     if (parts.name.empty() || parts.extension.empty()) return fail(kTQErrorNullPointer);
     if (parts.name.size() >= kPartSize || parts.extension.size() >= kPartSize) return fail(kTQErrorFailure);
@@ -103,7 +103,7 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
 }
 
 int expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
-                     FILE *page) {
+                     File *page) {
     if (!transcript) return fail(kTQErrorNullPointer);
     if (transcriptLength <= 0) return fail(kTQErrorFailure);
     ConvertedText converted(transcript);

@@ -2,6 +2,8 @@
 // resolves (host event 11) becomes a link to a copy of the clip inside the archive.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -23,7 +25,7 @@ struct ArchiveSides {
 // transcript, a link without a closing quote, a resolved path without a name or an extension) or 1 (a
 // length of 0 or less, a failed conversion, a failed copy, a path or link text over 263 characters).
 // What was written and copied before a failure stays.
-int expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength, FILE *page);
+int expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength, File *page);
 
 // What the host says of a link.
 enum : int {

@@ -153,8 +153,7 @@ TEST_F(Archive, AFinalNameWithoutADotFailsAfterThePageWasCreated) {
     SaveDialog::answer = archive = join({root, "nodot"});
     EXPECT_EQ(save("hi"), 0);
     EXPECT_TRUE(isDirectory(join({archive, "images"})));
-    EXPECT_TRUE(exists(join({archive, "readme.html"})));
-    EXPECT_EQ(page(), "");
+    EXPECT_FALSE(exists(join({archive, "readme.html"}))) << "a page that was not completed is not kept";
 }
 
 TEST_F(Archive, AnExistingFolderIsNotSavedInto) {

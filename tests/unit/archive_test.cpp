@@ -60,17 +60,19 @@ class ArchiveSteps : public ::testing::Test {
         fs::remove_all(dir, ec);
     }
     std::string path(const std::string &name) const { return (dir / name).string(); }
-    FILE *open(const std::string &name, const char *mode) { return std::fopen(path(name).c_str(), mode); }
+    tq::File *open(const std::string &name, const char *mode) {
+        return tq::platform().openFile(path(name).c_str(), mode);
+    }
 
     // Writes `templateText` through the page writer and returns the page.
     std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript) {
         writeFile(path("template"), templateText);
-        FILE *in = open("template", "rb"), *out = open("page", "wb");
+        tq::File *in = open("template", "rb"), *out = open("page", "wb");
         tq::PageTranscript text{
             {"", "", "ann", "bob"}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
         EXPECT_TRUE(tq::writePageFromTemplate(in, out, values, text));
-        std::fclose(in);
-        std::fclose(out);
+        tq::platform().closeFile(in);
+        tq::platform().closeFile(out);
         return readFile(path("page"));
     }
 
@@ -99,9 +101,9 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
         CountingConversion::install();
         CountingConversion::failAll = c.conversionFails;
         tq::setLastError(99);
-        FILE *out = open("page", "wb");
+        tq::File *out = open("page", "wb");
         EXPECT_EQ(tq::expandTranscript(sides, c.transcript, c.length, out), c.result) << c.name;
-        std::fclose(out);
+        tq::platform().closeFile(out);
         EXPECT_EQ(tq::lastError(), c.code) << c.name;
         EXPECT_EQ(readFile(path("page")), c.written) << c.name;
         EXPECT_EQ(CountingConversion::made, CountingConversion::freed) << c.name;
@@ -138,14 +140,14 @@ class SaveSteps : public ArchiveSteps {
         std::memcpy(d->file, answer.c_str(), answer.size() + 1);
         return 1;
     }
-    static inline FILE *(*realOpen)(const char *, const char *) = nullptr;
-    static FILE *openPageFails(const char *p, const char *mode) {
+    static inline tq::File *(*realOpen)(const char *, const char *) = nullptr;
+    static tq::File *openPageFails(const char *p, const char *mode) {
         return std::strcmp(mode, "wt") == 0 ? nullptr : realOpen(p, mode);
     }
     // The page is created but handed out read-only, so that nothing can be written to it.
-    static FILE *openPageReadOnly(const char *p, const char *mode) {
+    static tq::File *openPageReadOnly(const char *p, const char *mode) {
         if (std::strcmp(mode, "wt") != 0) return realOpen(p, mode);
-        if (FILE *f = realOpen(p, mode)) std::fclose(f);
+        if (tq::File *f = realOpen(p, mode)) tq::platform().closeFile(f);
         return realOpen(p, "rb");
     }
 
