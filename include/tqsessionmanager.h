@@ -521,6 +521,13 @@ TQ_API int32_t TQ_CALL smUpdateRemoteUser(int32_t sessionId, const char *remoteU
 /* Folders. Output buffers hold at least 260 characters. Each function gives 1 on success and 0 on      */
 /* failure (an unknown session, a path longer than 259 characters), with the last error 0 or             */
 /* kTQErrorFailure.                                                                                      */
+/* A screen name or file name becomes a path component only when it is one plain entry of its folder:  */
+/* not empty, not "." or "..", no separator, no drive prefix, no control character, and on Windows none */
+/* of < > : " | ? *, no trailing dot or space and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,  */
+/* alone or before an extension). Otherwise the call fails as for a path that cannot be built. Screen   */
+/* names cut to 32 bytes are cut at their last whole UTF-8 character.                                   */
+/* TQGetMyClipsFolderName fails (0) when something other than a folder has the folder's name.           */
+/* fsMakeMovieClipFullyQualified holds both its names to the same rule; on failure the path is empty.   */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /**
@@ -664,7 +671,8 @@ TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source
  * @param folder          in: the dialog's first folder ("" for the My Clips root); out: the folder of
  *                        the picked file, for the next dialog.
  * @param folderSize      the size of `folder`.
- * @param toMyClips       non-zero to copy into My Clips.
+ * @param toMyClips       non-zero to copy into My Clips, under the picked file's name; a clip of that
+ *                        name there is never replaced: the call then gives 0 and leaves it as it was.
  * @return 1 when copied; 0 on cancel or failure. Last error: kTQErrorFailure for a failed step.
  */
 TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
@@ -720,9 +728,11 @@ TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
  * remote user's: the proposed name `"<remote user> <n>"` is built from the remote screen name and the
  * player control owns the dialog; zero means the local user's name and the recorder. `<n>` is the smallest
  * number from 1 for which nothing (file or folder) named `"<name> <n><extension>"` is in My Clips, the
- * extension being the clip path from its last dot on. Movies (.mov, .avi) are offered with the movie
+ * extension being the clip path from its last dot on, nor `"<name> <n>.<default extension>"`, the name a
+ * user who keeps the proposal gets. Movies (.mov, .avi) are offered with the movie
  * filter and the default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's
- * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced.
+ * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced by a
+ * whole copy; a copy that fails leaves it as it was.
  * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
  * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or "..").
  * @param sessionId  the session.
@@ -775,12 +785,12 @@ TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, 
 /**
  * Writes the default movie theme: two texts of the host's choosing, kept as two lines of themes.cfg in
  * the local user's clip-settings folder (TQGetMyMovieClipsFolderName), which is made first when missing.
- * The file is written anew.
+ * The file is written whole or not at all: whenever 0 is returned, an earlier theme file stays as it was.
  * @param sessionId the session.
  * @param first     the first value; null touches nothing.
  * @param second    the second value; null touches nothing.
  * @return 1 when written; 0 when the folder cannot be named or made, the file cannot be opened or written
- *         (a full disk is reported, and may leave the file cut), a value is null, or the folder path
+ *         (a full disk is reported), a value is null, or the folder path
  *         leaves no room for "themes.cfg". Last error: kTQErrorResourceAllocationError when the file
  *         cannot be opened.
  */
@@ -810,6 +820,20 @@ TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *fir
 /* ---------------------------------------------------------------------------------------------------- */
 /* Playback and transfers. `local` 1 means the session's recorder, any other value its player. A file    */
 /* name holds at most 263 characters: a longer one is refused with kTQErrorNullPointer, never cut.        */
+/*                                                                                                      */
+/* Calls made back into the library from its calls out (host events, control messages, the context's   */
+/* callbacks, dialogs, boxes, debug output) are allowed and get this:                                   */
+/* - a registration holds its name and its slot from its start: registering the same name from inside  */
+/*   it gives kTQErrorFileAlreadyRegistered, and the table counts it as full one entry earlier; progress */
+/*   and unregistration do not find it until the control's message and onStarted have returned;        */
+/* - a progress report made from inside the onProgress or the event of a report of the same transfer    */
+/*   adds its bytes and calls nothing;                                                                   */
+/* - each transfer ends once: unregistering a transfer that is already ending (from its onFinished, its */
+/*   hand-over or its kTQEventFileUnregistered) returns 0 and does nothing, and neither does a progress  */
+/*   report for it;                                                                                      */
+/* - a play of the queue delivers only what was queued when it began (what a control queues meanwhile   */
+/*   waits for the next play); a play of a session from inside a play of the same session returns at   */
+/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away.         */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /**
@@ -893,14 +917,17 @@ TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcr
 /* An iterator is the one cursor of a list of the tree: each iterator call rewinds it, and the host      */
 /* steps it through TQListCursor. Given no cursor, one past its end, or one over another level,          */
 /* accessors return null, 0.0 or 0, with the last error kTQErrorNullPointer.                             */
+/* A document that is not well-formed, or in an encoding the parser does not know, warns on standard     */
+/* error. Texts are UTF-8, cut to 64 or 32 bytes at the last whole character; numbers are read in the    */
+/* "C" locale whatever the host's own.                                                                   */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /**
  * Reads "tqconfig.xml" from the resources folder once. A document with an error still loads (result 1)
  * with one warning line on standard error, and gives no configuration unless its TQCONFIG element closed
  * before the error; elements in places where none is expected are skipped.
- * @return 1 when loaded, by this call or an earlier one; 0 when the file cannot be read or the parser
- *         cannot be made. Last error: kTQErrorFailure (no resources folder, an empty or short file),
+ * @return 1 when loaded, by this call or an earlier one; 0 when the file cannot be read, the parser
+ *         cannot be made or memory runs out during the parse (a later call then tries again). Last error: kTQErrorFailure (no resources folder, an empty or short file),
  *         kTQErrorResourceAllocationError (the file or the parser cannot be opened or made),
  *         kTQErrorOutOfMemory.
  */
