@@ -399,8 +399,21 @@ TEST_F(Import, ToMyClipsKeepsTheNameAndRemembersTheFolder) {
     EXPECT_EQ(readFile(join({documentsLumo(), "myclips", "ann", "cat.jpg"})), "cat picture");
 
     // The next dialog opens where the user picked last.
+    put(join({root, "pics", "dog.jpg"}), "dog picture");
+    Dialog::choose = join({root, "pics", "dog.jpg"});
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 1);
     EXPECT_EQ(Dialog::initialDir, join({root, "pics"}) + kSep);
+}
+
+TEST_F(Import, ToMyClipsNeverReplacesAClipOfTheSameName) {
+    const std::string mine = join({documentsLumo(), "myclips", "ann", "cat.jpg"});
+    put(mine, "the user's own cat");
+    char destination[260] = "", folder[260] = "";
+    EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 0);
+    EXPECT_EQ(readFile(mine), "the user's own cat");
+    EXPECT_EQ(std::string(folder), join({root, "pics"}) + kSep) << "the folder is remembered all the same";
+    // The live folder gives every import a name of its own.
+    EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 0), 1);
 }
 
 TEST_F(Import, ToTheLiveFolderGetsAStampedName) {
