@@ -21,7 +21,7 @@ set +e
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "$build/fuzz/config_fuzz" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -dict=fuzz/config.dict -artifact_prefix="$build/artifacts/" \
-  "$build/corpus" fuzz/corpus resources/lumo-resources >"$log" 2>&1
+  "$build/corpus" fuzz/corpus/config_fuzz resources/lumo-resources >"$log" 2>&1
 status=$?
 set -e
 grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|ERROR|SUMMARY|config_fuzz:' "$log" || true

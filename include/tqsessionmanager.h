@@ -418,7 +418,10 @@ TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int
 /* ---------------------------------------------------------------------------------------------------- */
 /* Configuration                                                                                         */
 /*   "tqconfig.xml" in the resources folder is read once by InitializeXmlConfigModule (1 when loaded, by  */
-/*   this call or an earlier one; 0 when the file cannot be read) and freed by ReleaseXmlConfigResources. */
+/*   this call or an earlier one; 0 when the file cannot be read or memory runs out, and a later call     */
+/*   tries again) and freed by ReleaseXmlConfigResources. A document that is not well-formed loads as far */
+/*   as it goes, with a warning on standard error. Texts are UTF-8, cut to 64 or 32 bytes at the last     */
+/*   whole character; numbers are read in the "C" locale whatever the host's own.                         */
 /*   Returned texts point into the tree and stay valid until the release. An iterator is the one cursor  */
 /*   of a list of the tree: each iterator call rewinds it, and the host steps it through TQListCursor.    */
 /*   Given no cursor, one past its end, or one over another level, accessors return null, 0.0 or 0.       */
