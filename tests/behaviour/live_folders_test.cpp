@@ -284,6 +284,44 @@ TEST_F(LiveFolders, ScreenNamesThatAreNoPlainNameMakeNoFolder) {
     EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clip.mov", "home"}));
 }
 
+// Control characters are refused everywhere; what Windows cannot hold as a plain name is refused there,
+// and kept where the system holds it.
+TEST_F(LiveFolders, ScreenNamesTheSystemCannotHoldAsAPlainNameMakeNoFolder) {
+    const bool windows = kSep == '\\';
+    struct Case {
+        const char *remote;
+        bool refusedOnWindows, refusedElsewhere;
+    } const cases[] = {
+        {"tab\tname", true, true},     {"bell\x07", true, true},     {"del\x7F", true, true},
+        {"\x1B[2J", true, true},       {"a<b", true, false},         {"a>b", true, false},
+        {"ab:c", true, false},         {"say\"hi\"", true, false},   {"a|b", true, false},
+        {"why?", true, false},         {"star*", true, false},       {"dot.", true, false},
+        {"space ", true, false},       {"CON", true, false},         {"nul.txt", true, false},
+        {"Com1", true, false},         {"lpt9.tar.gz", true, false}, {"aux .mov", true, false},
+        {"COM0", false, false},        {"CONSOLE", false, false},    {"LPT10", false, false},
+        {"caf\xC3\xA9", false, false}, {".hidden", false, false},
+    };
+    int32_t id = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remote);
+        bool refused = windows ? c.refusedOnWindows : c.refusedElsewhere;
+        ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "ann", c.remote), kTQErrorSuccess);
+        const char *made = tq.TQCreateNewFileName(id, "mov");
+        EXPECT_EQ(made == nullptr, refused);
+        EXPECT_EQ(tq.smGetLiveDirExists(id), refused ? 0 : 1);
+        if (made) {
+            EXPECT_TRUE(
+                isDirectory(join({testLive(), std::string("ann_") + c.remote + ".tqsession", c.remote})));
+        }
+        tq.TQDestroySession(id++);
+    }
+    // A peer's file name is held to the same rule where it becomes an entry of the folder.
+    ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    char path[260];
+    tq.TQMakeFilenameFullyQualifiedBySessionID(id, 0, "clip\n.mov", path);
+    EXPECT_EQ(std::string(path), join({testLive(), "ann_bob.tqsession", "bob"}));
+}
+
 TEST_F(LiveFolders, SessionListingReportsEverythingButTheDotEntries) {
     ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
     char name[260];
