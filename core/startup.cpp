@@ -52,6 +52,7 @@ TQ_API int32_t InitSessionManager(void) {
         return kTQErrorFailure;
     }
     listingsReset();
+    sessionListingEnd();
     // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.
     movieQueueCreate();
     setLastError(kTQErrorSuccess);

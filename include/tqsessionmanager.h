@@ -256,6 +256,13 @@ TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser);
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Folders. Output buffers hold at least 260 characters.                                                 */
+/* A screen name or file name becomes a path component only when it is one plain entry of its folder:  */
+/* not empty, not "." or "..", no separator, no drive prefix, no control character, and on Windows none */
+/* of < > : " | ? *, no trailing dot or space and no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,  */
+/* alone or before an extension). Otherwise the call fails as for a path that cannot be built. Screen   */
+/* names cut to 32 bytes are cut at their last whole UTF-8 character.                                   */
+/* TQGetMyClipsFolderName fails (0) when something other than a folder has the folder's name.           */
+/* fsMakeMovieClipFullyQualified holds both its names to the same rule; on failure the path is empty.   */
 /* ---------------------------------------------------------------------------------------------------- */
 TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder);
 TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder);
@@ -301,6 +308,8 @@ TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath);
 TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension);
 TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
                                    const char *extension);
+/* TQImportFileToLiveDir into My Clips (toMyClips non-zero) keeps the picked file's name and never
+ * replaces a clip of that name: it then gives 0 and leaves the clip as it was. */
 TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
                                      uint32_t destinationSize, char *folder, uint32_t folderSize,
                                      int32_t toMyClips);
@@ -325,9 +334,11 @@ TQ_API int32_t fsGetNextFileNameInSession(char *name);
  * remote user's: the proposed name "<remote user> <n>" is built from the remote screen name and the
  * player control owns the dialog; zero means the local user's name and the recorder. <n> is the smallest
  * number from 1 for which nothing (file or folder) named "<name> <n><extension>" is in My Clips, the
- * extension being the clip path from its last dot on. Movies (.mov, .avi) are offered with the movie
- * filter and the default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's
- * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced.
+ * extension being the clip path from its last dot on, nor "<name> <n>.<default extension>", the name a
+ * user who keeps the proposal gets. Movies (.mov, .avi) are offered with the movie filter and the
+ * default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's flags are
+ * TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced by a whole
+ * copy; a copy that fails leaves it as it was.
  * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
  * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or ".."). */
 TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
@@ -362,9 +373,9 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
 /* The default movie theme: two texts of the host's choosing, kept as two lines of themes.cfg in the
  * local user's clip-settings folder (TQGetMyMovieClipsFolderName). Create and Set write the file anew
  * and return 1, or 0 when the folder cannot be named, the file cannot be opened or written (a full disk
- * is reported, and may leave the file cut), a value is null (then nothing is touched), or the folder
- * path leaves no room for "themes.cfg". Create makes the clip-settings folder first when it is missing;
- * Set never does. */
+ * is reported), a value is null, or the folder path leaves no room for "themes.cfg". The file is written
+ * whole or not at all: whenever 0 is returned, an earlier theme file stays as it was. Create makes the
+ * clip-settings folder first when it is missing; Set never does. */
 TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 /* Reads both values into buffers of at least 260 characters and returns 1, or 0 when a buffer is null,
  * the file is missing (or its path would be longer than 259 characters), or it holds fewer than two
@@ -378,6 +389,20 @@ TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, cons
 /* ---------------------------------------------------------------------------------------------------- */
 /* Playback and transfers. `local` 1 means the session's recorder, any other value its player. A file    */
 /* name holds at most 263 characters: a longer one is refused with kTQErrorNullPointer, never cut.        */
+/*                                                                                                      */
+/* Calls made back into the library from its calls out (host events, control messages, the context's   */
+/* callbacks, dialogs, boxes, debug output) are allowed and get this:                                   */
+/* - a registration holds its name and its slot from its start: registering the same name from inside  */
+/*   it gives kTQErrorFileAlreadyRegistered, and the table counts it as full one entry earlier; progress */
+/*   and unregistration do not find it until the control's message and onStarted have returned;        */
+/* - a progress report made from inside the onProgress or the event of a report of the same transfer    */
+/*   adds its bytes and calls nothing;                                                                   */
+/* - each transfer ends once: unregistering a transfer that is already ending (from its onFinished, its */
+/*   hand-over or its kTQEventFileUnregistered) returns 0 and does nothing, and neither does a progress  */
+/*   report for it;                                                                                      */
+/* - a play of the queue delivers only what was queued when it began (what a control queues meanwhile   */
+/*   waits for the next play); a play of a session from inside a play of the same session returns at   */
+/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away.         */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /* Queues a finished movie or picture until its control exists. kTQErrorSuccess; kTQErrorFailure for a

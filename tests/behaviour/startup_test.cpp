@@ -117,13 +117,13 @@ TEST_F(StartUp, PerUserFolders) {
     ASSERT_EQ(tq.TQGetKAVOMovieClipFolderName(kavo), 1);
     EXPECT_EQ(std::string(settings), std::string(kavo, std::strlen(kavo) - 4) + "ann");
 
-    // A plain file with the folder's name is taken as the folder.
+    // A plain file with the folder's name is no folder for clips: the call fails and the file stays.
     ASSERT_EQ(tq.TQCreateSession(2, 0, 0, "cat", "bob"), kTQErrorSuccess);
     const std::string catClips = join({documentsLumo(), "myclips", "cat"});
     fs::remove_all(fs::u8path(catClips));
-    writeFile(catClips, "");
-    EXPECT_EQ(tq.TQGetMyClipsFolderName(2, folder), 1);
-    EXPECT_FALSE(isDirectory(catClips));
+    writeFile(catClips, "kept");
+    EXPECT_EQ(tq.TQGetMyClipsFolderName(2, folder), 0);
+    EXPECT_EQ(readFile(catClips), "kept");
 
     // Without the myclips folder nothing can be made below it.
     fs::remove_all(fs::u8path(join({documentsLumo(), "myclips"})));
