@@ -409,6 +409,17 @@ TQ_API int32_t TQUnregisterFile(const char *fileName);
 /* ---------------------------------------------------------------------------------------------------- */
 /* Session archive                                                                                       */
 /* ---------------------------------------------------------------------------------------------------- */
+/* Asks the user for a name (proposing "<local> and <remote> N" in My Clips) and saves the conversation
+ * there as a folder: readme.html from the installed template, its images, and a copy of every clip the
+ * transcript links to, in one folder per side. `transcriptLength` is the length of the converted
+ * transcript; nothing past it is written. The save is whole or not at all:
+ *   1  saved, with every clip the transcript links to;
+ *   2  saved with all of the conversation's text, but some links could not be kept: a clip that is
+ *      missing or cannot be copied, and a link whose target would run script, keep their label and lose
+ *      their target; a link left without its closing quote is written as text;
+ *   0  nothing saved and nothing left behind: a null transcript, a length of 0 or less, screen names
+ *      that cannot name a folder, a cancelled dialog, an existing folder, a name without a dot, a
+ *      missing template or image, a page that could not be written, or memory that ran out. */
 TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength);
 
 /* ---------------------------------------------------------------------------------------------------- */
