@@ -66,7 +66,8 @@ class Writer {
             if (which < 0) break;
             page_.put(text.data() + pos, text.data() + at);
             if (which == kText) {
-                Expansion e = expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
+                Expansion e =
+                    expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
                 if (e == kExpansionFailed || result_ == kExpansionFailed)
                     result_ = kExpansionFailed;
                 else if (e == kExpansionLostLink)

@@ -90,8 +90,8 @@ struct Made {
         char path[kArchivePathSize];
         if (pageMade) platform().deleteFile(partialPage);
         for (size_t i = 0; i < copies.size(); ++i)
-            if (compose(path, sizeof path, "%s%s",
-                        copies.side(i) == kLocalClip ? localFolder : remoteFolder, copies.name(i)))
+            if (compose(path, sizeof path, "%s%s", copies.side(i) == kLocalClip ? localFolder : remoteFolder,
+                        copies.name(i)))
                 platform().deleteFile(path);
         for (int i = 0; i < imagesCopied; ++i)
             if (joinPath(path, sizeof path, images, kImages[i])) platform().deleteFile(path);
@@ -179,12 +179,14 @@ int writeArchive(int32_t sessionId, Made &made, const char *local, const char *r
         if (!page.ok()) return fail(kTQErrorOutOfMemory);
         PageValues values{title, local, remote, date, time};
         PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
-                            transcript, transcriptLength};
+                            transcript,
+                            transcriptLength};
         result = writePageFromTemplate(files.templateFile, page, values, text);
         written = page.flush();
     }
     if (!files.closePage() || !written) return fail(kTQErrorFailure);
-    if (result == kExpansionFailed) return fail(lastError() != kTQErrorSuccess ? lastError() : kTQErrorFailure);
+    if (result == kExpansionFailed)
+        return fail(lastError() != kTQErrorSuccess ? lastError() : kTQErrorFailure);
     if (!platform().moveFile(made.partialPage, pagePath)) return fail(kTQErrorFailure);
     made.pageMade = false;
     setLastError(kTQErrorSuccess);

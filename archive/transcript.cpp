@@ -74,7 +74,8 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
     }
     const char *folder = side == kLocalClip ? sides.localFolder : sides.remoteFolder;
     const char *name = side == kLocalClip ? sides.localName : sides.remoteName;
-    char copyName[kArchivePathSize], copy[kArchivePathSize], link[kArchivePathSize], encoded[kArchivePathSize];
+    char copyName[kArchivePathSize], copy[kArchivePathSize], link[kArchivePathSize],
+        encoded[kArchivePathSize];
     const char *made = sides.copies->find(side, clip);
     bool fresh = !made;
     if (fresh) {
@@ -205,7 +206,8 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
         char clip[kArchivePathSize];
         int side = resolveClipLink(link, quote, clip);
         if (side == kNoClip) {
-            bool hasScheme = std::string_view(link, size_t(quote - link)).find("://") != std::string_view::npos;
+            bool hasScheme =
+                std::string_view(link, size_t(quote - link)).find("://") != std::string_view::npos;
             LinkScheme scheme = linkScheme(link, quote);
             // A page opened from disk must run nothing that a peer put in a link.
             if (hasScheme ? scheme != LinkScheme::kPlain : scheme == LinkScheme::kScript) {
