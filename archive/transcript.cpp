@@ -15,7 +15,10 @@ namespace tq {
 namespace {
 
 constexpr std::string_view kLinkMarker = "<A HREF=\"";
-constexpr std::string_view kDeadLink = "<A"; // the tag without its target: the label stays, as text
+// A link that lost its target keeps its tag and its label and leads nowhere. The tag keeps an HREF of its
+// own: a browser takes the first HREF of a tag, so another one further on in the tag stays as inert as
+// it was.
+constexpr std::string_view kDeadLink = "<A HREF=\"#\"";
 constexpr size_t kLongestLink = 2083;
 constexpr size_t kPartSize = 256; // a file name or an extension, terminator included
 constexpr std::string_view kMovieIcon =

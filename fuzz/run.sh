@@ -1,29 +1,63 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang, libFuzzer and AddressSanitizer (build/fuzz) and runs the configuration
-# fuzzer for a bounded time from the seed corpus and the installed tqconfig.xml.
-# Usage: fuzz/run.sh [seconds]   (default: 120)
-# The corpus it grows stays in build/fuzz/corpus; findings land in build/fuzz/artifacts.
+# Builds the fuzzers with clang, libFuzzer and AddressSanitizer (build/fuzz) and runs one of them for a
+# bounded time from its seed corpus.
+# Usage: fuzz/run.sh [fuzzer] [seconds] [workers]   (defaults: config, 120, 1)
+#   fuzzer   config (the configuration file) or archive (the transcript and the page template): any
+#            fuzz/<name>_fuzz.cpp
+#   workers  parallel fuzzing processes sharing one corpus (at most TQ_JOBS)
+# The seeds are fuzz/corpus-<name> (fuzz/corpus and the installed tqconfig.xml for the configuration),
+# the dictionary fuzz/<name>.dict where there is one. The corpus it grows stays in
+# build/fuzz/corpus-<name>; findings land in build/fuzz/artifacts-<name>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fuzzer=config
+if [[ $# -gt 0 && ! $1 =~ ^[0-9]+$ ]]; then
+  fuzzer=$1
+  shift
+fi
 seconds=${1:-120}
+workers=${2:-1}
 jobs=${TQ_JOBS:-4}
+(( workers > jobs )) && workers=$jobs
 build=build/fuzz
+if [[ ! -f fuzz/${fuzzer}_fuzz.cpp ]]; then
+  echo "fuzz/run.sh: no fuzzer named $fuzzer (fuzz/${fuzzer}_fuzz.cpp)" >&2
+  exit 2
+fi
 
 scripts/install-deps.sh linux fuzz
 flags="-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DTQ_WERROR=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_FUZZ=ON
-cmake --build "$build" --target config_fuzz -j"$jobs"
+cmake --build "$build" --target "${fuzzer}_fuzz" -j"$jobs"
 
-mkdir -p "$build/corpus" "$build/artifacts"
-log="$build/config_fuzz.log"
+seeds=()
+case "$fuzzer" in
+  config) seeds=(fuzz/corpus resources/lumo-resources) ;;
+  *) [[ -d fuzz/corpus-$fuzzer ]] && seeds=("fuzz/corpus-$fuzzer") ;;
+esac
+options=()
+[[ -f fuzz/$fuzzer.dict ]] && options+=("-dict=fuzz/$fuzzer.dict")
+(( workers > 1 )) && options+=("-jobs=$workers" "-workers=$workers")
+
+corpus="$build/corpus-$fuzzer"
+artifacts="$build/artifacts-$fuzzer"
+mkdir -p "$corpus" "$artifacts"
+log="$build/${fuzzer}_fuzz.log"
+rm -f "$log" fuzz-*.log
 set +e
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "$build/fuzz/config_fuzz" \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "$build/fuzz/${fuzzer}_fuzz" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -dict=fuzz/config.dict -artifact_prefix="$build/artifacts/" \
-  "$build/corpus" fuzz/corpus resources/lumo-resources >"$log" 2>&1
+  -artifact_prefix="$artifacts/" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
 status=$?
 set -e
-grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|ERROR|SUMMARY|config_fuzz:' "$log" || true
-echo "corpus: $(ls "$build/corpus" | wc -l) inputs; findings: $(ls "$build/artifacts" | wc -l); log: $log"
+# With several workers libFuzzer writes one log per worker beside the current folder.
+shopt -s nullglob
+for worker in fuzz-*.log; do
+  cat "$worker" >>"$log"
+  rm -f "$worker"
+done
+grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|ERROR|SUMMARY|_fuzz:' "$log" || true
+runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+echo "$fuzzer: $runs executions; corpus: $(ls "$corpus" | wc -l) inputs; findings: $(ls "$artifacts" | wc -l); log: $log"
 exit $status

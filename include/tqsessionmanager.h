@@ -415,8 +415,8 @@ TQ_API int32_t TQUnregisterFile(const char *fileName);
  * transcript; nothing past it is written. The save is whole or not at all:
  *   1  saved, with every clip the transcript links to;
  *   2  saved with all of the conversation's text, but some links could not be kept: a clip that is
- *      missing or cannot be copied, and a link whose target would run script, keep their label and lose
- *      their target; a link left without its closing quote is written as text;
+ *      missing or cannot be copied, and a link whose target would run script, keep their label and lead
+ *      nowhere (HREF="#"); a link left without its closing quote is written as text;
  *   0  nothing saved and nothing left behind: a null transcript, a length of 0 or less, screen names
  *      that cannot name a folder, a cancelled dialog, an existing folder, a name without a dot, a
  *      missing template or image, a page that could not be written, or memory that ran out. */

@@ -319,7 +319,7 @@ TEST_F(Archive, AClipThatCannotBeCopiedKeepsItsTextAndTheSaveSaysSo) {
         SaveDialog::answer = archive = join({root, "stop" + std::to_string(n++) + ".tqsession"});
         ASSERT_EQ(save(std::string("a <A HREF=\"") + link + "\">x</A> b <A HREF=\"ok?lumo\">o</A> c"), 2)
             << link;
-        EXPECT_EQ(page(), "[a <A>x</A> b " + ok + " c]") << link;
+        EXPECT_EQ(page(), "[a <A HREF=\"#\">x</A> b " + ok + " c]") << link;
         EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{"ok.avi"}) << link;
     }
     // A link left open is written as text, to the end of the transcript.
@@ -402,8 +402,10 @@ TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
     int n = 0;
     for (const char *target : dead) {
         SaveDialog::answer = archive = join({root, "js" + std::to_string(n++) + ".tqsession"});
-        ASSERT_EQ(save(std::string("<A HREF=\"") + target + "\">label</A>"), 2) << target;
-        EXPECT_EQ(page(), "[<A>label</A>]") << target;
+        ASSERT_EQ(save(std::string("<A HREF=\"") + target + "\" HREF=\"javascript:alert(2)\">label</A>"), 2)
+            << target;
+        EXPECT_EQ(page(), "[<A HREF=\"#\" HREF=\"javascript:alert(2)\">label</A>]")
+            << target << ": the first HREF is the one a browser takes";
     }
     // Links that only look alike stay links.
     SaveDialog::answer = archive = join({root, "live.tqsession"});
@@ -436,7 +438,7 @@ TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
     addClip("hash?lumo", std::string(100, '#') + ".avi", 1, "h");
     ASSERT_EQ(save("<A HREF=\"ok?lumo\">o</A><A HREF=\"hash?lumo\">h</A>"), 2);
     const std::string ok = "<A HREF=\"" + join({"ann", "ok.avi"}) + "\"" + kMovieIcon + ">o</A>";
-    EXPECT_EQ(page(), "[" + ok + "<A>h</A>]");
+    EXPECT_EQ(page(), "[" + ok + "<A HREF=\"#\">h</A>]");
     EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{"ok.avi"});
 
     // A copy path one character too long, in an archive deep enough that its images still fit.
@@ -453,7 +455,7 @@ TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
     ASSERT_EQ(save("<A HREF=\"fits?lumo\">f</A><A HREF=\"c?lumo\">c</A>"), 2);
     EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{fits});
     std::string text = page();
-    EXPECT_EQ(text.substr(text.size() - 14), "f</A><A>c</A>]");
+    EXPECT_EQ(text.substr(text.size() - 23), "f</A><A HREF=\"#\">c</A>]");
 }
 
 TEST_F(Archive, ALinkToACopyIsEncodedSoItCannotLeaveItsAttribute) {
