@@ -19,7 +19,6 @@ namespace tq {
 namespace {
 
 constexpr const char *kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
-constexpr int kImageCount = int(sizeof kImages / sizeof kImages[0]);
 constexpr const char *kImagesFolder = "images";
 constexpr const char *kPage = "readme.html";
 constexpr const char *kPartialPage = "readme.html.partial";

@@ -35,8 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string g_page;
 void check(bool ok, const char *what) {
     if (ok) return;
+    if (std::getenv("TQ_FUZZ_SHOW")) std::fprintf(stderr, "page: [%s]\n", g_page.c_str());
     std::fprintf(stderr, "archive_fuzz: %s\n", what);
     std::abort();
 }
@@ -239,16 +241,19 @@ void checkArchive(int32_t result, const std::string &page, const std::string &te
         return;
     }
     check(markupOutsideLinks(page) <= markupOutsideLinks(written) + links + 1, "the page holds new markup");
-    // The template is the transcript alone: the page is the expansion itself.
+    // The template is the transcript alone: the page is the expansion itself. Its links are read as the
+    // expansion reads the transcript's, each from its marker to the next quote.
     const std::string marker = "<A HREF=\"";
-    for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
-        size_t quote = page.find('"', at + marker.size());
+    // A link that lost its target leads to "#", where no link of the transcript leads once written.
+    bool lost = page.find("&lt;A HREF=&quot;") != std::string::npos;
+    for (size_t at = page.find(marker), quote = 0; at != std::string::npos;
+         at = page.find(marker, quote + 1)) {
+        quote = page.find('"', at + marker.size());
         check(quote != std::string::npos, "a link of the page is left open");
         std::string target = page.substr(at + marker.size(), quote - at - marker.size());
         check(!runsScript(target), "a link runs script");
+        lost = lost || target == "#";
     }
-    // A link that lost its target leads to "#", which no link of the transcript does once written.
-    bool lost = count(page, "<A HREF=\"#\"") > 0 || page.find("&lt;A HREF=&quot;") != std::string::npos;
     check(result == (lost ? 2 : 1), "the result does not say whether a link was lost");
 }
 
