@@ -245,7 +245,13 @@ void checkArchive(int32_t result, const std::string &page, const std::string &te
     // expansion reads the transcript's, each from its marker to the next quote.
     const std::string marker = "<A HREF=\"";
     // A link that lost its target leads to "#", where no link of the transcript leads once written.
-    bool lost = page.find("&lt;A HREF=&quot;") != std::string::npos;
+    // A link left open in the transcript (read the same way) is written as text.
+    bool lost = false;
+    for (size_t at = written.find(marker); at != std::string::npos && !lost;) {
+        size_t quote = written.find('"', at + marker.size());
+        lost = quote == std::string::npos;
+        at = lost ? at : written.find(marker, quote + 1);
+    }
     for (size_t at = page.find(marker), quote = 0; at != std::string::npos;
          at = page.find(marker, quote + 1)) {
         quote = page.find('"', at + marker.size());
