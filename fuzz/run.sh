@@ -51,12 +51,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "$build/fuzz/${fuzzer}_fuzz" \
   -artifact_prefix="$artifacts/" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
 status=$?
 set -e
-# With several workers libFuzzer writes one log per worker beside the current folder.
-shopt -s nullglob
-for worker in fuzz-*.log; do
-  cat "$worker" >>"$log"
-  rm -f "$worker"
-done
+# With several workers libFuzzer writes one log per worker beside the current folder, and copies each
+# into its own output when the worker ends.
+rm -f fuzz-*.log
 grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|ERROR|SUMMARY|_fuzz:' "$log" || true
 runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
 echo "$fuzzer: $runs executions; corpus: $(ls "$corpus" | wc -l) inputs; findings: $(ls "$artifacts" | wc -l); log: $log"
