@@ -332,9 +332,11 @@ TEST_F(Archive, ClipsOfOneNameFromTwoFoldersKeepTheirOwnCopies) {
     useTemplate("[TQ_SESSION_TEXT]");
     fs::create_directories(fs::u8path(join({clipFolder, "a"})));
     fs::create_directories(fs::u8path(join({clipFolder, "b"})));
+    fs::create_directories(fs::u8path(join({clipFolder, "c"})));
     addClip("a?lumo", join({"a", "take.mov"}), 1, "first");
     addClip("b?lumo", join({"b", "take.mov"}), 1, "second");
-    addClip("B?lumo", join({"b", "TAKE.mov"}), 1, "third");
+    // Windows names compare without regard to case: so do the copies' names, on every platform.
+    addClip("B?lumo", join({"c", "TAKE.mov"}), 1, "third");
     addClip("again?lumo", join({"a", "take.mov"}), 1, "first");
     ASSERT_EQ(save("<A HREF=\"a?lumo\">1</A><A HREF=\"b?lumo\">2</A><A HREF=\"B?lumo\">3</A>"
                    "<A HREF=\"again?lumo\">4</A>"),
