@@ -1,31 +1,10 @@
 #include "archive/page_output.h"
 
-#include "platform/platform.h"
-
-#include <cstring>
-
 namespace tq {
 
-namespace {
-constexpr size_t kBufferSize = 64 * 1024;
-} // namespace
-
-PageOutput::PageOutput(FILE *file)
-    : file_(file), buffer_(static_cast<char *>(platform().allocate(kBufferSize))), ok_(file && buffer_) {}
-
-PageOutput::~PageOutput() {
-    if (buffer_) platform().release(buffer_);
-}
-
 void PageOutput::put(std::string_view text) {
-    if (!ok_) return;
-    while (!text.empty()) {
-        if (used_ == kBufferSize && !flush()) return;
-        size_t n = text.size() < kBufferSize - used_ ? text.size() : kBufferSize - used_;
-        std::memcpy(buffer_ + used_, text.data(), n);
-        used_ += n;
-        text.remove_prefix(n);
-    }
+    if (ok_ && !text.empty() && platform().writeFile(file_, text.data(), text.size()) != text.size())
+        ok_ = false;
 }
 
 void PageOutput::putEscaped(std::string_view text) {
@@ -53,13 +32,6 @@ void PageOutput::putEscaped(std::string_view text) {
         plain = i + 1;
     }
     put(std::string_view(text.data() + plain, text.size() - plain));
-}
-
-bool PageOutput::flush() {
-    if (!ok_) return false;
-    if (used_ && std::fwrite(buffer_, 1, used_, file_) != used_) ok_ = false;
-    used_ = 0;
-    return ok_;
 }
 
 } // namespace tq

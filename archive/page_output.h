@@ -1,10 +1,10 @@
-// The page as it is written: output gathered in one buffer from the platform's allocator and handed to
-// the file in large pieces, with the first failure kept so that a page that could not be written out is
-// never taken for a saved one.
+// The page as it is written, with the first failure kept, so that a page that could not be written out
+// is never taken for a saved one.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 namespace tq {
@@ -12,10 +12,7 @@ namespace tq {
 class PageOutput {
   public:
     // `file` is written in binary mode: the page keeps the line ends of its template and transcript.
-    explicit PageOutput(FILE *file);
-    ~PageOutput();
-    PageOutput(const PageOutput &) = delete;
-    PageOutput &operator=(const PageOutput &) = delete;
+    explicit PageOutput(File *file) : file_(file), ok_(file != nullptr) {}
 
     void put(const char *from, const char *to) {
         if (to > from) put(std::string_view(from, size_t(to - from)));
@@ -25,15 +22,11 @@ class PageOutput {
     // The text with HTML's special characters as entities, so that it shows as text and opens no markup.
     void putEscaped(std::string_view text);
 
-    // Writes out what is gathered; false once anything could not be written (or the buffer could not be
-    // allocated), and from then on every put is dropped.
-    bool flush();
+    // false once anything could not be written; from then on every put is dropped.
     bool ok() const { return ok_; }
 
   private:
-    FILE *file_;
-    char *buffer_;
-    size_t used_ = 0;
+    File *file_;
     bool ok_;
 };
 

@@ -90,18 +90,20 @@ class Writer {
 
 } // namespace
 
-Expansion writePageFromTemplate(FILE *templateFile, PageOutput &page, const PageValues &values,
+Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const PageValues &values,
                                 const PageTranscript &transcript) {
     Writer writer(page, values, transcript);
     char buffer[kChunk + kHeldMax];
     size_t held = 0;
     for (;;) {
         size_t n = held;
-        bool lineEnd = false, fileEnd = false;
+        bool lineEnd = false, fileEnd = false, readError = false;
         for (size_t taken = 0; taken < kChunk; ++taken) {
-            int c = std::getc(templateFile);
-            if (c == EOF) {
+            char c;
+            intptr_t got = platform().readFile(templateFile, &c, 1);
+            if (got != 1) {
                 fileEnd = true;
+                readError = got < 0;
                 break;
             }
             buffer[n++] = char(c);
@@ -115,7 +117,7 @@ Expansion writePageFromTemplate(FILE *templateFile, PageOutput &page, const Page
         writer.write(std::string_view(buffer, n - wait));
         std::memmove(buffer, buffer + n - wait, wait);
         held = wait;
-        if (fileEnd) return std::ferror(templateFile) ? kExpansionFailed : writer.result();
+        if (fileEnd) return readError ? kExpansionFailed : writer.result();
     }
 }
 

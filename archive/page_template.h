@@ -6,7 +6,6 @@
 #include "archive/transcript.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tq {
 
@@ -29,7 +28,7 @@ struct PageTranscript {
 // stands. A value whose conversion fails is left out (its placeholder is consumed all the same). The
 // result is the worst of the transcript's expansions; kExpansionFailed as well when the template could
 // not be read to its end.
-Expansion writePageFromTemplate(FILE *templateFile, PageOutput &page, const PageValues &values,
+Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const PageValues &values,
                                 const PageTranscript &transcript);
 
 } // namespace tq

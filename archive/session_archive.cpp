@@ -1,7 +1,6 @@
 // Saving a whole conversation: the naming dialog, the archive folder with its side folders and images,
 // and the page written from the installed template. The archive appears whole or not at all: the page
-// is written under a temporary name and moved into place when complete, and a save that fails removes
-// everything it made.
+// takes its name only when complete, and a save that fails removes everything it made.
 #include "archive/copy_table.h"
 #include "archive/page_output.h"
 #include "archive/page_template.h"
@@ -21,7 +20,6 @@ namespace {
 constexpr const char *kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
 constexpr const char *kImagesFolder = "images";
 constexpr const char *kPage = "readme.html";
-constexpr const char *kPartialPage = "readme.html.partial";
 // The extension the dialog appends, which the proposed name must be free with.
 constexpr const char *kArchiveExtension = "TQsession";
 
@@ -45,8 +43,7 @@ bool screenNames(int32_t sessionId, char (&local)[kScreenNameMax + 1], char (&re
 bool sideNames(int32_t sessionId, const char *local, const char *remote, char (&localName)[kMaxPath],
                char (&remoteName)[kMaxPath]) {
     auto own = [](const char *name) {
-        return foldCompare(name, kImagesFolder) == 0 || foldCompare(name, kPage) == 0 ||
-               foldCompare(name, kPartialPage) == 0;
+        return foldCompare(name, kImagesFolder) == 0 || foldCompare(name, kPage) == 0;
     };
     bool apart = smLocalAndRemoteUserAreSame(sessionId) != 0 || foldCompare(local, remote) == 0 ||
                  own(local) || own(remote);
@@ -80,14 +77,12 @@ int namingDialog(int32_t sessionId, const char *local, const char *remote, char 
 struct Made {
     char archive[kArchivePathSize];
     char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize], images[kArchivePathSize];
-    char partialPage[kArchivePathSize];
-    bool archiveMade = false, localMade = false, remoteMade = false, imagesMade = false, pageMade = false;
+    bool archiveMade = false, localMade = false, remoteMade = false, imagesMade = false;
     int imagesCopied = 0;
     CopyTable copies;
 
     void undo() {
         char path[kArchivePathSize];
-        if (pageMade) platform().deleteFile(partialPage);
         for (size_t i = 0; i < copies.size(); ++i)
             if (compose(path, sizeof path, "%s%s", copies.side(i) == kLocalClip ? localFolder : remoteFolder,
                         copies.name(i)))
@@ -101,20 +96,19 @@ struct Made {
     }
 };
 
-// Closes the two files on every way out.
+// Closes the two files on every way out. The page takes its name only at closePage, when every byte of
+// it was written; on any other way out it is dropped.
 struct OpenFiles {
-    FILE *templateFile = nullptr;
-    FILE *page = nullptr;
-    // The page's close is checked: a page that could not be written out is no saved session.
+    File *templateFile = nullptr;
+    File *page = nullptr;
     bool closePage() {
-        bool ok = page && !std::ferror(page);
-        if (page && std::fclose(page) != 0) ok = false;
+        bool ok = page && platform().closeFile(page);
         page = nullptr;
         return ok;
     }
     ~OpenFiles() {
-        if (templateFile) std::fclose(templateFile);
-        if (page) std::fclose(page);
+        if (templateFile) platform().closeFile(templateFile);
+        if (page) platform().discardFile(page);
     }
 };
 
@@ -138,7 +132,6 @@ int writeArchive(int32_t sessionId, Made &made, const char *local, const char *r
         !joinPath(made.images, kMaxPath, archive, kImagesFolder) ||
         !compose(made.localFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, localName, kSeparator) ||
         !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator) ||
-        !joinPath(made.partialPage, kMaxPath, archive, kPartialPage) ||
         !joinPath(pagePath, sizeof pagePath, archive, kPage) || !TQGetResourceFolderName(resources) ||
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
         return fail(kTQErrorFailure);
@@ -163,31 +156,22 @@ int writeArchive(int32_t sessionId, Made &made, const char *local, const char *r
     OpenFiles files;
     files.templateFile = platform().openFile(templatePath, "rb");
     if (!files.templateFile) return fail(kTQErrorResourceAllocationError);
-    files.page = platform().openFile(made.partialPage, "wb");
-    made.pageMade = true;
+    files.page = platform().openFile(pagePath, "wb");
     if (!files.page) return fail(kTQErrorResourceAllocationError);
 
     char date[32], time[32];
     if (platform().localeTime(time, sizeof time) <= 0) time[0] = 0;
     if (platform().localeDate(date, sizeof date) <= 0) date[0] = 0;
 
-    Expansion result;
-    bool written;
-    {
-        PageOutput page(files.page);
-        if (!page.ok()) return fail(kTQErrorOutOfMemory);
-        PageValues values{title, local, remote, date, time};
-        PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
-                            transcript,
-                            transcriptLength};
-        result = writePageFromTemplate(files.templateFile, page, values, text);
-        written = page.flush();
-    }
-    if (!files.closePage() || !written) return fail(kTQErrorFailure);
+    PageOutput page(files.page);
+    PageValues values{title, local, remote, date, time};
+    PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
+                        transcript,
+                        transcriptLength};
+    Expansion result = writePageFromTemplate(files.templateFile, page, values, text);
     if (result == kExpansionFailed)
         return fail(lastError() != kTQErrorSuccess ? lastError() : kTQErrorFailure);
-    if (!platform().moveFile(made.partialPage, pagePath)) return fail(kTQErrorFailure);
-    made.pageMade = false;
+    if (!page.ok() || !files.closePage()) return fail(kTQErrorFailure);
     setLastError(kTQErrorSuccess);
     return result;
 }

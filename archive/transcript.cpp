@@ -102,9 +102,8 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
         return kClipLost;
     }
     if (fresh) {
+        // A copy that fails leaves nothing under its name.
         if (!platform().copyFile(clip, copy, 0)) {
-            // The name was free in a folder of this save's own: whatever stands there now is a cut copy.
-            platform().deleteFile(copy);
             page.put(kDeadLink);
             return kClipLost;
         }

@@ -26,7 +26,9 @@ namespace {
 
 std::string g_path;
 
-FILE *openBenchFile(const char *, const char *mode) { return std::fopen(g_path.c_str(), mode); }
+tq::File *openBenchFile(const char *, const char *mode) {
+    return tq::defaultPlatform().openFile(g_path.c_str(), mode);
+}
 
 // Most of the bytes are general parameters; the rest a service-level table of realistic depth.
 void generate(const std::string &path, long megabytes) {

@@ -224,12 +224,12 @@ void freeLeftOpen(ConfigParseStack *stack) {
 }
 
 struct Loaded {
-    FILE *file = nullptr;
+    File *file = nullptr;
     char *buffer = nullptr;
     XML_Parser parser = nullptr;
     ~Loaded() {
         if (parser) XML_ParserFree(parser);
-        if (file) std::fclose(file);
+        if (file) platform().closeFile(file);
         platform().release(buffer);
     }
 };
@@ -343,15 +343,14 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     Loaded loaded;
     loaded.file = platform().openFile(path, "rb");
     if (!loaded.file) return fail(kTQErrorResourceAllocationError);
-    if (std::fseek(loaded.file, 0, SEEK_END) != 0) return fail(kTQErrorFailure);
-    const long size = std::ftell(loaded.file);
+    const int64_t size = platform().fileSize(loaded.file);
     // The parser takes the whole document in one call, whose length is an int.
-    if (size <= 0 || size > INT_MAX || std::fseek(loaded.file, 0, SEEK_SET) != 0)
-        return fail(kTQErrorFailure);
+    if (size <= 0 || size > INT_MAX) return fail(kTQErrorFailure);
     loaded.buffer = static_cast<char *>(platform().allocate(size_t(size)));
     if (!loaded.buffer) return fail(kTQErrorOutOfMemory);
-    if (std::fread(loaded.buffer, 1, size_t(size), loaded.file) != size_t(size)) return fail(kTQErrorFailure);
-    std::fclose(loaded.file);
+    if (platform().readFile(loaded.file, loaded.buffer, size_t(size)) != intptr_t(size))
+        return fail(kTQErrorFailure);
+    platform().closeFile(loaded.file);
     loaded.file = nullptr;
 
     loaded.parser = XML_ParserCreate(nullptr);
@@ -362,7 +361,7 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
 
     // A document with an error is taken as far as the parser got: the verdict itself is not needed.
     XML_Parse(loaded.parser, loaded.buffer, int(size), XML_TRUE);
-    if (stack.top >= 0) std::fputs(kWarning, stderr);
+    if (stack.top >= 0) platform().warningOutput(kWarning);
     freeLeftOpen(&stack);
 
     config.loaded = true;

@@ -16,33 +16,20 @@ Platform &platform() { return table(); }
 void restoreDefaultPlatform() { table() = defaultPlatform(); }
 
 Platform defaultPlatform() {
-    using namespace os;
     Platform p{};
-    p.allocate = allocate;
-    p.release = release;
-    p.moduleFilePath = moduleFilePath;
-    p.loadString = loadString;
-    p.debugOutput = debugOutput;
-    p.documentsFolder = documentsFolder;
-    p.pathExists = pathExists;
-    p.createDirectory = createDirectory;
-    p.removeDirectory = removeDirectory;
-    p.deleteFile = deleteFile;
-    p.copyFile = copyFile;
-    p.moveFile = moveFile;
-    p.openFile = openFile;
-    p.findFirst = findFirst;
-    p.findNext = findNext;
-    p.findClose = findClose;
-    p.clockMilliseconds = clockMilliseconds;
-    p.localTime = localTime;
-    p.localeDate = localeDate;
-    p.localeTime = localeTime;
-    p.formatV = formatV;
-    p.fileDialog = fileDialog;
-    p.messageBox = messageBox;
-    p.sendWindowMessage = sendWindowMessage;
+#define TQ_SERVICE(result, name, parameters) p.name = os::name;
+#include "platform/services.def"
     return p;
+}
+
+int writeWholeFile(const char *path, const void *data, size_t size, const char *mode) {
+    File *file = platform().openFile(path, mode);
+    if (!file) return 0;
+    if (platform().writeFile(file, data, size) != size) {
+        platform().discardFile(file);
+        return 0;
+    }
+    return platform().closeFile(file);
 }
 
 } // namespace tq

@@ -9,14 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tq {
 
-// The path separator of the platform and the longest path, terminator included (MAX_PATH).
+// The path separator of the platform, a line break as a text-mode file holds it, and the longest path,
+// terminator included (MAX_PATH).
 #if defined(_WIN32)
 inline constexpr char kSeparator = '\\';
+inline constexpr const char *kTextLineBreak = "\r\n";
 #else
 inline constexpr char kSeparator = '/';
+inline constexpr const char *kTextLineBreak = "\n";
 #endif
 inline constexpr int kMaxPath = 260;
 
@@ -71,55 +75,12 @@ struct FileDialogRequest {
     uint32_t flags;
 };
 
+// An open file of the file services; what it holds is the platform's own.
+struct File;
+
 struct Platform {
-    // Heap. allocate returns zeroed memory or null.
-    void *(*allocate)(size_t size);
-    void (*release)(void *block);
-
-    // The module: its instance is what the entry point recorded. moduleFilePath writes the full path of
-    // the library's own file and returns its length, 0 on failure (GetModuleFileNameA).
-    int (*moduleFilePath)(void *instance, char *out, int size);
-    // Loads string `id` of the module's string table; returns its length, 0 when missing (LoadStringA).
-    int (*loadString)(void *instance, unsigned id, char *out, int size);
-
-    // Debug output: one line for a debugger.
-    void (*debugOutput)(const char *line);
-
-    // The current user's documents folder, created when missing; 1 on success (SHGetSpecialFolderPathA).
-    int (*documentsFolder)(char *out /* kMaxPath */);
-
-    // Folders and files. Each returns non-zero on success, as the Windows calls do.
-    int (*pathExists)(const char *path); // _access(path, 0) == 0
-    int (*createDirectory)(const char *path);
-    int (*removeDirectory)(const char *path);
-    int (*deleteFile)(const char *path);
-    int (*copyFile)(const char *from, const char *to, int failIfExists);
-    int (*moveFile)(const char *from, const char *to);
-    // Opens a file with a C runtime mode ("rb", "rt", "wt"...); null on failure.
-    FILE *(*openFile)(const char *path, const char *mode);
-
-    // Directory search on a pattern: a folder, the separator and "*", or the path of one entry.
-    FindHandle (*findFirst)(const char *pattern, FindData *out);
-    int (*findNext)(FindHandle handle, FindData *out);
-    void (*findClose)(FindHandle handle);
-
-    // A millisecond counter that wraps modulo 2^32 (timeGetTime at 1 ms resolution).
-    uint32_t (*clockMilliseconds)();
-    // The local date and time now.
-    void (*localTime)(LocalTime *out);
-    // The date and time now in the user's locale (short date, default time); length or 0.
-    int (*localeDate)(char *out, int size);
-    int (*localeTime)(char *out, int size);
-
-    // printf-style formatting with the platform's rules (wvsprintfA on Windows: at most 1024 bytes).
-    int (*formatV)(char *out, size_t size, const char *format, va_list args);
-
-    // The platform's own dialogs and boxes, used when the host installed none.
-    int (*fileDialog)(FileDialogRequest *request);
-    int (*messageBox)(uint32_t owner, const char *text, const char *caption, uint32_t style);
-
-    // Sends a window message synchronously (SendMessageA); 0 where no window system exists.
-    intptr_t (*sendWindowMessage)(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+#define TQ_SERVICE(result, name, parameters) result(*name) parameters;
+#include "platform/services.def"
 };
 
 // The table in force. Tests may change its entries; restoreDefaultPlatform puts the real ones back.
@@ -127,5 +88,15 @@ Platform &platform();
 void restoreDefaultPlatform();
 // The real implementation of this platform (defined in posix/ or win32/).
 Platform defaultPlatform();
+
+// Writes all of `text` (without its terminator); false when the file did not take it whole.
+inline bool writeText(File *file, const char *text) {
+    size_t length = std::strlen(text);
+    return platform().writeFile(file, text, length) == length;
+}
+
+// Writes `size` bytes as the whole content of the file at `path`, in `mode` ("wb" or "wt"): the file
+// appears whole or not at all, and a previous file of that name stays as it was on failure. 1 on success.
+int writeWholeFile(const char *path, const void *data, size_t size, const char *mode);
 
 } // namespace tq

@@ -36,11 +36,13 @@ int32_t writeTheme(int32_t sessionId, const char *first, const char *second, boo
     if (!first || !second) return fail(kTQErrorNullPointer);
     char path[kMaxPath];
     if (!themePath(sessionId, path, createFolder)) return 0;
-    FILE *file = platform().openFile(path, "wt");
+    File *file = platform().openFile(path, "wt");
     if (!file) return fail(kTQErrorResourceAllocationError);
-    bool written =
-        std::fputs(first, file) >= 0 && std::fputs("\n", file) >= 0 && std::fputs(second, file) >= 0;
-    if (std::fclose(file) != 0) written = false;
+    bool written = writeText(file, first) && writeText(file, "\n") && writeText(file, second);
+    if (!written)
+        platform().discardFile(file);
+    else if (!platform().closeFile(file))
+        written = false;
     // A full disk must not pass for a saved theme.
     if (!written) return fail(kTQErrorFailure);
     setLastError(kTQErrorSuccess);
@@ -95,11 +97,12 @@ TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *seco
     if (!first || !second) return fail(kTQErrorNullPointer);
     char path[kMaxPath];
     if (!themePath(sessionId, path, false)) return 0;
-    FILE *file = platform().openFile(path, "rt");
+    File *file = platform().openFile(path, "rt");
     if (!file) return fail(kTQErrorResourceAllocationError);
     char data[kMostRead];
-    size_t length = std::fread(data, 1, sizeof data, file);
-    std::fclose(file);
+    intptr_t read = platform().readFile(file, data, sizeof data);
+    size_t length = read > 0 ? size_t(read) : 0;
+    platform().closeFile(file);
     const char *p = data, *end = data + length;
     if (!takeValue(p, end, first) || !takeValue(p, end, second)) return fail(kTQErrorFailure);
     setLastError(kTQErrorSuccess);

@@ -1,16 +1,137 @@
 // Folders, files and directory search on POSIX, with the results of the Windows calls they stand for.
+#include "platform/native_files.h"
 #include "platform/services.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
-namespace tq::os {
+namespace tq {
+
+namespace native {
+
+const bool kTextModeTranslates = false;
+
+// The entry is checked before the open, so that nothing with side effects of its own (a pipe, a
+// device) is opened at all, and again after it, since the name may have changed hands in between; the
+// open never waits for a writer at the other end of a pipe.
+Handle openToRead(const char *path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return kNoHandle;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return kNoHandle;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return kNoHandle;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return kNoHandle;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+Handle createBeside(const char *path, char *temporary, unsigned mode) {
+    if (!path || !temporary) return kNoHandle;
+    // What stands at the final name decides whether it may be replaced: a file only if it could be
+    // written, a link by a file of its own (never what the link names), nothing else at all.
+    struct stat st;
+    bool keepMode = false;
+    if (lstat(path, &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            if (access(path, W_OK) != 0) return kNoHandle;
+            keepMode = true;
+        } else if (!S_ISLNK(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return kNoHandle;
+        }
+    } else if (errno != ENOENT) {
+        return kNoHandle;
+    }
+    const char *slash = std::strrchr(path, '/');
+    size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
+    if (folder + kNameSize > kTemporarySize) return kNoHandle;
+    std::memcpy(temporary, path, folder);
+    // A hidden name (listings leave it out) that no other writer, here or in another process, takes.
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        uint32_t tag = uint32_t(getpid()) * 2654435761u ^ uint32_t(ts.tv_nsec) ^ (++counter << 20);
+        std::snprintf(temporary + folder, kNameSize, ".tq%08x.tmp", unsigned(tag));
+        int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+        if (fd >= 0) {
+            if (keepMode) fchmod(fd, st.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST) return kNoHandle;
+    }
+    return kNoHandle;
+}
+
+intptr_t read(Handle handle, void *out, size_t size) {
+    for (;;) {
+        ssize_t n = ::read(int(handle), out, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool write(Handle handle, const void *data, size_t size) {
+    const auto *p = static_cast<const char *>(data);
+    while (size) {
+        ssize_t n = ::write(int(handle), p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+int64_t size(Handle handle) {
+    struct stat st;
+    return fstat(int(handle), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+bool close(Handle handle) { return ::close(int(handle)) == 0; }
+
+bool publish(const char *temporary, const char *path, bool replace) {
+    if (replace) return rename(temporary, path) == 0;
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP) return false;
+    // A file system without the no-replace rename: a new link fails on any name that exists.
+    if (link(temporary, path) == 0) {
+        unlink(temporary);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP) return false;
+    // Neither (a file system without links): the last resort looks before it moves.
+    struct stat st;
+    if (lstat(path, &st) == 0 || errno != ENOENT) return false;
+    return rename(temporary, path) == 0;
+}
+
+void removeTemporary(const char *temporary) { unlink(temporary); }
+
+} // namespace native
+
+namespace os {
 
 int pathExists(const char *path) { return path && access(path, F_OK) == 0; }
 
@@ -22,50 +143,65 @@ int removeDirectory(const char *path) { return path && rmdir(path) == 0; }
 // (EISDIR or EPERM), so no separate test of the entry is needed.
 int deleteFile(const char *path) { return path && unlink(path) == 0; }
 
-int copyFile(const char *from, const char *to, int failIfExists) {
-    if (!from || !to) return 0;
-    int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return 0;
-    struct stat source;
-    if (fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
-        close(in);
-        return 0;
+namespace {
+
+// Falls back from the cheapest way the system has to the next: shared extents (a clone, where the file
+// system can), the kernel's own copy, then reads and writes. Each way goes on from where the one before
+// it stopped, since all of them move the files' offsets.
+bool copyContent(int in, int out) {
+#if defined(FICLONE)
+    if (ioctl(out, FICLONE, in) == 0) return true;
+#endif
+    constexpr size_t kStep = size_t(1) << 30;
+    for (;;) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, kStep, 0);
+        if (n > 0) continue;
+        if (n == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            return false;
+        break;
     }
-    // Copying a file onto itself would truncate it before reading: refuse, as CopyFileA does.
-    struct stat target;
-    if (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
-        close(in);
-        return 0;
-    }
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
-    int out = open(to, flags, source.st_mode & 0777);
-    if (out < 0) {
-        close(in);
-        return 0;
+    for (;;) {
+        ssize_t n = sendfile(out, in, nullptr, kStep);
+        if (n > 0) continue;
+        if (n == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        break;
     }
     char buffer[1 << 16];
-    bool ok = true;
     for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
+        intptr_t n = native::read(in, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 || !native::write(out, buffer, size_t(n))) return false;
     }
-    close(in);
-    if (close(out) != 0) ok = false;
+}
+
+} // namespace
+
+int copyFile(const char *from, const char *to, int failIfExists) {
+    if (!from || !to) return 0;
+    native::Handle in = native::openToRead(from);
+    if (in == native::kNoHandle) return 0;
+    struct stat source, target;
+    // Copying a file onto itself is refused, as CopyFileA does.
+    bool refused =
+        fstat(int(in), &source) != 0 ||
+        (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) ||
+        (failIfExists && lstat(to, &target) == 0);
+    char temporary[native::kTemporarySize];
+    native::Handle out =
+        refused ? native::kNoHandle : native::createBeside(to, temporary, unsigned(source.st_mode & 0777));
+    if (out == native::kNoHandle) {
+        native::close(in);
+        return 0;
+    }
+    bool ok = copyContent(int(in), int(out));
+    native::close(in);
+    if (!native::close(out)) ok = false;
+    ok = ok && native::publish(temporary, to, !failIfExists);
+    if (!ok) native::removeTemporary(temporary);
     return ok;
 }
 
@@ -76,31 +212,11 @@ int moveFile(const char *from, const char *to) {
     return rename(from, to) == 0;
 }
 
-FILE *openFile(const char *path, const char *mode) {
-    if (!path || !mode) return nullptr;
-    // The runtime's text mode ('t') has no meaning here: POSIX files are always binary.
-    char m[8];
-    size_t k = 0;
-    for (const char *c = mode; *c && k + 1 < sizeof m; ++c)
-        if (*c != 't') m[k++] = *c;
-    m[k] = 0;
-    FILE *file = fopen(path, m);
-    // A folder opens for reading here, but never on Windows: refused alike, so that a folder in a file's
-    // place fails where the file is opened on every platform.
-    struct stat st {};
-    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(file);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return file;
-}
-
 namespace {
 
 struct Search {
-    DIR *dir = nullptr;  // folder search
-    bool single = false; // a search for one named entry: it reports nothing more
+    DIR *dir;    // folder search
+    bool single; // a search for one named entry: it reports nothing more
 };
 
 enum class Kind { folder, file, other };
@@ -164,32 +280,39 @@ bool readNext(Search *s, FindData *out) {
 
 FindHandle findFirst(const char *pattern, FindData *out) {
     if (!pattern || !out) return kInvalidFind;
-    std::string p(pattern);
-    size_t cut = p.find_last_of(kSeparator);
-    auto *s = new (std::nothrow) Search;
+    const char *cut = std::strrchr(pattern, kSeparator);
+    auto *s = static_cast<Search *>(allocate(sizeof(Search)));
     if (!s) return kInvalidFind;
-    if (cut != std::string::npos && p.compare(cut + 1, std::string::npos, "*") == 0) {
-        std::string folder = p.substr(0, cut);
-        s->dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (cut && std::strcmp(cut + 1, "*") == 0) {
+        char folder[kMaxPath];
+        size_t len = size_t(cut - pattern);
+        if (len == 0)
+            folder[len++] = '/';
+        else if (len < sizeof folder)
+            std::memcpy(folder, pattern, len);
+        if (len < sizeof folder) {
+            folder[len] = 0;
+            s->dir = opendir(folder);
+        }
         if (!s->dir || !readNext(s, out)) {
             if (s->dir) closedir(s->dir);
-            delete s;
+            release(s);
             return kInvalidFind;
         }
         return reinterpret_cast<FindHandle>(s);
     }
     // One named entry.
     struct stat st;
-    std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
-    if (name.empty() || lstat(pattern, &st) != 0) {
-        delete s;
+    const char *name = cut ? cut + 1 : pattern;
+    if (!*name || lstat(pattern, &st) != 0) {
+        release(s);
         return kInvalidFind;
     }
     bool link = S_ISLNK(st.st_mode);
     Kind kind = kindOfMode(st.st_mode);
     if (link) kind = stat(pattern, &st) == 0 ? kindOfMode(st.st_mode) : Kind::other;
-    if (!fill(out, name.c_str(), attributesOf(kind, link, name.c_str()))) {
-        delete s;
+    if (!fill(out, name, attributesOf(kind, link, name))) {
+        release(s);
         return kInvalidFind;
     }
     s->single = true;
@@ -207,7 +330,9 @@ void findClose(FindHandle handle) {
     if (handle == kInvalidFind || handle == 0) return;
     auto *s = reinterpret_cast<Search *>(handle);
     if (s->dir) closedir(s->dir);
-    delete s;
+    release(s);
 }
 
-} // namespace tq::os
+} // namespace os
+
+} // namespace tq

@@ -1,14 +1,15 @@
 // Heap, module, strings, clock, locale texts and the stand-ins for the window system on POSIX.
 #include "core/entry.h"
+#include "platform/native_files.h"
 #include "platform/services.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <limits.h>
 #include <locale.h>
-#include <string>
 #include <sys/stat.h>
 
 namespace tq::os {
@@ -58,68 +59,116 @@ void debugOutput(const char *line) {
     if (line && std::getenv("TQ_DEBUG_OUTPUT")) std::fputs(line, stderr);
 }
 
-static bool copyPath(char *out, const std::string &path) {
-    if (path.empty() || path.size() >= size_t(kMaxPath)) return false;
-    std::memcpy(out, path.c_str(), path.size() + 1);
+void warningOutput(const char *line) {
+    if (line) std::fputs(line, stderr);
+}
+
+namespace {
+
+// Appends `n` bytes of `text` to the path of `length` bytes in `out` (kMaxPath); false when it does
+// not fit.
+bool append(char *out, size_t &length, const char *text, size_t n) {
+    if (length + n >= size_t(kMaxPath)) return false;
+    std::memcpy(out + length, text, n);
+    length += n;
+    out[length] = 0;
     return true;
 }
-
-static bool makeFolders(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos && cut > 0 && !makeFolders(path.substr(0, cut))) return false;
-    return mkdir(path.c_str(), 0777) == 0 || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+bool append(char *out, size_t &length, const char *text) {
+    return append(out, length, text, std::strlen(text));
 }
 
-// XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
-static std::string documentsFromUserDirs(const std::string &home) {
+bool makeFolders(char *path) {
+    struct stat st;
+    if (stat(path, &st) == 0) return S_ISDIR(st.st_mode);
+    char *cut = std::strrchr(path, '/');
+    if (cut && cut > path) {
+        *cut = 0;
+        bool made = makeFolders(path);
+        *cut = '/';
+        if (!made) return false;
+    }
+    return mkdir(path, 0777) == 0 || (stat(path, &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute
+// path; the last such line counts. False when the file names none that fits.
+bool documentsFromUserDirs(const char *home, char *out) {
+    char file[kMaxPath];
+    size_t length = 0;
     const char *config = std::getenv("XDG_CONFIG_HOME");
-    std::string file = (config && *config) ? std::string(config) : home + "/.config";
-    file += "/user-dirs.dirs";
-    FILE *f = std::fopen(file.c_str(), "r");
-    if (!f) return {};
-    std::string result;
-    char line[1024];
-    while (std::fgets(line, sizeof line, f)) {
-        const char *key = "XDG_DOCUMENTS_DIR=";
-        const char *p = line;
+    bool named = (config && *config) ? append(file, length, config)
+                                     : append(file, length, home) && append(file, length, "/.config");
+    if (!named || !append(file, length, "/user-dirs.dirs")) return false;
+    native::Handle h = native::openToRead(file);
+    if (h == native::kNoHandle) return false;
+    // The file is a few lines; what lies beyond the first 16 KiB is not read.
+    char data[1 << 14];
+    size_t size = 0;
+    for (intptr_t n;
+         size < sizeof data - 1 && (n = native::read(h, data + size, sizeof data - 1 - size)) > 0;)
+        size += size_t(n);
+    native::close(h);
+    data[size] = 0;
+
+    bool found = false;
+    const char *key = "XDG_DOCUMENTS_DIR=";
+    for (char *line = data; line < data + size;) {
+        char *end = std::strchr(line, '\n');
+        if (!end) end = data + size;
+        *end = 0;
+        char *p = line;
+        line = end + 1;
         while (*p == ' ' || *p == '\t')
             ++p;
         if (std::strncmp(p, key, std::strlen(key)) != 0) continue;
         p += std::strlen(key);
-        std::string value(p);
-        while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
-            value.pop_back();
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0)
-            value = home + value.substr(5);
-        else if (value.empty() || value[0] != '/')
+        size_t n = std::strlen(p);
+        while (n && p[n - 1] == '\r')
+            --n;
+        if (n >= 2 && p[0] == '"' && p[n - 1] == '"') {
+            ++p;
+            n -= 2;
+        }
+        char value[kMaxPath];
+        size_t valueLength = 0;
+        bool fits;
+        if (n >= 5 && std::strncmp(p, "$HOME", 5) == 0)
+            fits = append(value, valueLength, home) && append(value, valueLength, p + 5, n - 5);
+        else if (n && p[0] == '/')
+            fits = append(value, valueLength, p, n);
+        else
             continue;
-        result = value;
+        if (!fits) continue;
+        std::memcpy(out, value, valueLength + 1);
+        found = true;
     }
-    std::fclose(f);
-    return result;
+    return found;
 }
+
+} // namespace
 
 int documentsFolder(char *out) {
     if (!out) return 0;
-    std::string path;
+    char path[kMaxPath];
+    size_t length = 0;
     const char *env = std::getenv("XDG_DOCUMENTS_DIR");
     const char *home = std::getenv("HOME");
     if (env && *env == '/') {
-        path = env;
+        if (!append(path, length, env)) return 0;
     } else if (home && *home) {
-        path = documentsFromUserDirs(home);
-        if (path.empty()) path = std::string(home) + "/Documents";
+        if (documentsFromUserDirs(home, path))
+            length = std::strlen(path);
+        else if (!append(path, length, home) || !append(path, length, "/Documents"))
+            return 0;
     } else {
         return 0;
     }
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    while (length > 1 && path[length - 1] == '/')
+        path[--length] = 0;
     if (!makeFolders(path)) return 0;
-    return copyPath(out, path) ? 1 : 0;
+    std::memcpy(out, path, length + 1);
+    return 1;
 }
 
 uint32_t clockMilliseconds() {

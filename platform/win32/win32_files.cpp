@@ -1,12 +1,109 @@
 // Folders, files and directory search on the Windows kernel and runtime calls themselves.
+#include "platform/native_files.h"
 #include "platform/services.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <io.h>
 
-namespace tq::os {
+namespace tq {
+
+namespace native {
+
+const bool kTextModeTranslates = true;
+
+namespace {
+
+HANDLE toHandle(Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+// A file that the library may read: on a disk, not a folder (which CreateFileA refuses anyway), not a
+// pipe, a console or another device.
+bool isDiskFile(HANDLE h) { return GetFileType(h) == FILE_TYPE_DISK; }
+
+} // namespace
+
+Handle openToRead(const char *path) {
+    if (!path) return kNoHandle;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kNoHandle;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return kNoHandle;
+    if (!isDiskFile(h)) {
+        CloseHandle(h);
+        return kNoHandle;
+    }
+    return reinterpret_cast<Handle>(h);
+}
+
+Handle createBeside(const char *path, char *temporary, unsigned) {
+    if (!path || !temporary) return kNoHandle;
+    // A folder or a read-only file is never replaced, as the runtime's own open for writing refuses both.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
+        return kNoHandle;
+    const char *slash = std::strrchr(path, '\\');
+    const char *other = std::strrchr(path, '/');
+    if (other && (!slash || other > slash)) slash = other;
+    size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
+    if (folder + kNameSize > kTemporarySize) return kNoHandle;
+    std::memcpy(temporary, path, folder);
+    static volatile LONG counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        DWORD tag = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
+                    (DWORD(InterlockedIncrement(&counter)) << 20);
+        std::snprintf(temporary + folder, kNameSize, ".tq%08lx.tmp", static_cast<unsigned long>(tag));
+        // CREATE_NEW takes a name that nothing, not even a link, holds yet.
+        HANDLE h =
+            CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(h);
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return kNoHandle;
+    }
+    return kNoHandle;
+}
+
+intptr_t read(Handle handle, void *out, size_t size) {
+    DWORD want = size > 0x40000000u ? 0x40000000u : DWORD(size), got = 0;
+    if (!ReadFile(toHandle(handle), out, want, &got, nullptr)) return -1;
+    return intptr_t(got);
+}
+
+bool write(Handle handle, const void *data, size_t size) {
+    const auto *p = static_cast<const char *>(data);
+    while (size) {
+        DWORD step = size > 0x40000000u ? 0x40000000u : DWORD(size), done = 0;
+        if (!WriteFile(toHandle(handle), p, step, &done, nullptr) || done == 0) return false;
+        p += done;
+        size -= done;
+    }
+    return true;
+}
+
+int64_t size(Handle handle) {
+    LARGE_INTEGER n;
+    return GetFileSizeEx(toHandle(handle), &n) ? int64_t(n.QuadPart) : -1;
+}
+
+bool close(Handle handle) { return CloseHandle(toHandle(handle)) != 0; }
+
+bool publish(const char *temporary, const char *path, bool replace) {
+    return MoveFileExA(temporary, path, replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+}
+
+// A copy takes the read-only attribute of its source, which DeleteFileA would refuse.
+void removeTemporary(const char *temporary) {
+    SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temporary);
+}
+
+} // namespace native
+
+namespace os {
 
 int pathExists(const char *path) { return path && _access(path, 0) == 0; }
 
@@ -16,14 +113,43 @@ int removeDirectory(const char *path) { return path && RemoveDirectoryA(path); }
 
 int deleteFile(const char *path) { return path && DeleteFileA(path); }
 
+namespace {
+
+// Whether two paths name one file: the same volume and file index.
+bool sameFile(HANDLE source, const char *path) {
+    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    bool same = GetFileInformationByHandle(source, &a) && GetFileInformationByHandle(other, &b) &&
+                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
+} // namespace
+
+// CopyFileA makes the copy under the temporary name (the system's own copy, attributes and times
+// included) and the move gives it the final name.
 int copyFile(const char *from, const char *to, int failIfExists) {
-    return from && to && CopyFileA(from, to, failIfExists ? TRUE : FALSE);
+    if (!from || !to) return 0;
+    native::Handle in = native::openToRead(from);
+    if (in == native::kNoHandle) return 0;
+    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) ||
+                   (failIfExists && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES);
+    native::close(in);
+    if (refused) return 0;
+    char temporary[native::kTemporarySize];
+    native::Handle out = native::createBeside(to, temporary, 0);
+    if (out == native::kNoHandle) return 0;
+    native::close(out);
+    bool ok = CopyFileA(from, temporary, FALSE) && native::publish(temporary, to, !failIfExists);
+    if (!ok) native::removeTemporary(temporary);
+    return ok;
 }
 
 int moveFile(const char *from, const char *to) { return from && to && MoveFileA(from, to); }
-
-// The runtime's own modes, text mode ('t') included.
-FILE *openFile(const char *path, const char *mode) { return path && mode ? std::fopen(path, mode) : nullptr; }
 
 namespace {
 
@@ -59,4 +185,6 @@ void findClose(FindHandle handle) {
     FindClose(reinterpret_cast<HANDLE>(handle));
 }
 
-} // namespace tq::os
+} // namespace os
+
+} // namespace tq

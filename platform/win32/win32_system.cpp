@@ -7,6 +7,7 @@
 #include <mmsystem.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +41,10 @@ int loadString(void *instance, unsigned id, char *out, int size) {
 
 void debugOutput(const char *line) {
     if (line) OutputDebugStringA(line);
+}
+
+void warningOutput(const char *line) {
+    if (line) std::fputs(line, stderr);
 }
 
 int documentsFolder(char *out) {

@@ -360,7 +360,7 @@ TEST_F(Archive, AScreenNameLikeAnEntryOfTheArchiveGetsASuffixedFolder) {
     } const cases[] = {
         {"ann", "images", "ann_local", "images_remote"},
         {"ann", "README.HTML", "ann_local", "README.HTML_remote"},
-        {"readme.html.partial", "bob", "readme.html.partial_local", "bob_remote"},
+        {"IMAGES", "bob", "IMAGES_local", "bob_remote"},
         {"ann", "bob", "ann", "bob"},
     };
     int n = 0;

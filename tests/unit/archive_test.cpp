@@ -60,22 +60,24 @@ class ArchiveSteps : public ::testing::Test {
         fs::remove_all(dir, ec);
     }
     std::string path(const std::string &name) const { return (dir / name).string(); }
-    FILE *open(const std::string &name, const char *mode) { return std::fopen(path(name).c_str(), mode); }
+    tq::File *open(const std::string &name, const char *mode) {
+        return tq::platform().openFile(path(name).c_str(), mode);
+    }
 
     // Writes `templateText` through the page writer and returns the page.
     std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript) {
         writeFile(path("template"), templateText);
-        FILE *in = open("template", "rb"), *out = open("page", "wb");
+        tq::File *in = open("template", "rb"), *out = open("page", "wb");
         tq::CopyTable copies;
         tq::PageTranscript text{
             {"", "", "ann", "bob", &copies}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
         {
             tq::PageOutput output(out);
             EXPECT_EQ(tq::writePageFromTemplate(in, output, values, text), tq::kExpansionWhole);
-            EXPECT_TRUE(output.flush());
+            EXPECT_TRUE(output.ok());
         }
-        std::fclose(in);
-        std::fclose(out);
+        tq::platform().closeFile(in);
+        tq::platform().closeFile(out);
         return readFile(path("page"));
     }
 
@@ -105,13 +107,13 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
         CountingConversion::install();
         CountingConversion::failAll = c.conversionFails;
         tq::setLastError(99);
-        FILE *out = open("page", "wb");
+        tq::File *out = open("page", "wb");
         {
             tq::PageOutput output(out);
             EXPECT_EQ(tq::expandTranscript(sides, c.transcript, c.length, output), c.result) << c.name;
-            EXPECT_TRUE(output.flush());
+            EXPECT_TRUE(output.ok());
         }
-        std::fclose(out);
+        tq::platform().closeFile(out);
         EXPECT_EQ(tq::lastError(), c.code) << c.name;
         EXPECT_EQ(readFile(path("page")), c.written) << c.name;
         EXPECT_EQ(CountingConversion::made, CountingConversion::freed) << c.name;
@@ -148,16 +150,13 @@ class SaveSteps : public ArchiveSteps {
         std::memcpy(d->file, answer.c_str(), answer.size() + 1);
         return 1;
     }
-    static inline FILE *(*realOpen)(const char *, const char *) = nullptr;
-    static FILE *openPageFails(const char *p, const char *mode) {
+    static inline tq::File *(*realOpen)(const char *, const char *) = nullptr;
+    static tq::File *openPageFails(const char *p, const char *mode) {
         return std::strcmp(mode, "wb") == 0 ? nullptr : realOpen(p, mode);
     }
-    // The page is created but handed out read-only, so that nothing can be written to it.
-    static FILE *openPageReadOnly(const char *p, const char *mode) {
-        if (std::strcmp(mode, "wb") != 0) return realOpen(p, mode);
-        if (FILE *f = realOpen(p, mode)) std::fclose(f);
-        return realOpen(p, "rb");
-    }
+    // A disk that is full: nothing written is taken.
+    static inline size_t (*realWrite)(tq::File *, const void *, size_t) = nullptr;
+    static size_t writeFails(tq::File *, const void *, size_t) { return 0; }
 
     void SetUp() override {
         ArchiveSteps::SetUp();
@@ -168,6 +167,7 @@ class SaveSteps : public ArchiveSteps {
         moduleFile = (dir / "app" / "library").string();
         tq::platform().moduleFilePath = &moduleFilePath;
         realOpen = tq::platform().openFile;
+        realWrite = tq::platform().writeFile;
         ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
         ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
         TQHostSetDialogProcs(&dialog, nullptr);
@@ -205,8 +205,8 @@ TEST_F(SaveSteps, EachFailingStepLeavesItsCode) {
          [] { tq::platform().openFile = realOpen; }, "hi", 0, kTQErrorResourceAllocationError},
         {"the name has no dot", [] { answer = answer.substr(0, answer.size() - 10); }, [] {}, "hi", 0,
          kTQErrorNullPointer},
-        {"the page cannot be written", [] { tq::platform().openFile = &openPageReadOnly; },
-         [] { tq::platform().openFile = realOpen; }, "hi", 0, kTQErrorFailure},
+        {"the page cannot be written", [] { tq::platform().writeFile = &writeFails; },
+         [] { tq::platform().writeFile = realWrite; }, "hi", 0, kTQErrorFailure},
         {"the transcript stops early", [] {}, [] {}, "<A HREF=\"x", 2, kTQErrorSuccess},
         {"saved", [] {}, [] {}, "hi", 1, kTQErrorSuccess},
     };
@@ -234,11 +234,10 @@ struct FailingCall {
     static inline tq::Platform real{};
     static void *allocate(size_t n) { return next() ? real.allocate(n) : nullptr; }
     static int createDirectory(const char *p) { return next() ? real.createDirectory(p) : 0; }
-    static int copyFile(const char *f, const char *t, int x) {
-        if (next()) return real.copyFile(f, t, x);
-        // A copy that fails midway, with part of the file left under the target's name.
-        writeFile(t, "cut");
-        return 0;
+    static int copyFile(const char *f, const char *t, int x) { return next() ? real.copyFile(f, t, x) : 0; }
+    static size_t writeFile(tq::File *file, const void *data, size_t size) {
+        // A write that fails midway: part of it taken, then an error.
+        return next() ? real.writeFile(file, data, size) : size / 2;
     }
     static int moveFile(const char *f, const char *t) { return next() ? real.moveFile(f, t) : 0; }
     static int32_t convert(const char *text, char **out, int32_t flags) {
@@ -251,6 +250,7 @@ struct FailingCall {
         tq::platform().createDirectory = &createDirectory;
         tq::platform().copyFile = &copyFile;
         tq::platform().moveFile = &moveFile;
+        tq::platform().writeFile = &writeFile;
         tq::textConversion() = {&convert, &quenda_1611};
     }
     static void remove() {
@@ -293,7 +293,9 @@ TEST_F(SaveSteps, AFailureAtAnyPlatformCallLeavesNothingOrAWholePage) {
             ASSERT_TRUE(result == 1 || result == 2) << "call " << n;
             std::string page = readFile((archive / "readme.html").string());
             EXPECT_NE(page.find("end"), std::string::npos) << "call " << n << ": the page is whole";
-            EXPECT_FALSE(fs::exists(archive / "readme.html.partial")) << "call " << n;
+            EXPECT_EQ(entries(archive.string()),
+                      (std::vector<std::string>{"ann", "bob", "images", "readme.html"}))
+                << "call " << n << ": nothing half-made beside the page";
             for (const char *copy : {"clip.mov", "clip 2.mov"}) {
                 fs::path made = archive / "ann" / copy;
                 EXPECT_TRUE(fs::exists(made) ? readFile(made.string()).rfind("movie ", 0) == 0 : result == 2)

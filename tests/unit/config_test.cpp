@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 
@@ -18,13 +21,16 @@ namespace {
 // The document the loader reads, whatever path it asks for.
 std::string g_document;
 int g_opens = 0;
-FILE *serveDocument(const char *, const char *) {
+const std::string &documentPath() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("tq-config-" + std::to_string(std::random_device{}())))
+            .string();
+    return path;
+}
+File *serveDocument(const char *, const char *mode) {
     ++g_opens;
-    FILE *file = std::tmpfile();
-    if (!file) return nullptr;
-    std::fwrite(g_document.data(), 1, g_document.size(), file);
-    std::rewind(file);
-    return file;
+    std::ofstream(documentPath(), std::ios::binary) << g_document;
+    return defaultPlatform().openFile(documentPath().c_str(), mode);
 }
 
 // Every block of the platform heap that is still allocated.
@@ -67,6 +73,8 @@ class ConfigLoader : public ::testing::Test {
         ReleaseXmlConfigResources();
         state().config = {};
         restoreDefaultPlatform();
+        std::error_code ec;
+        std::filesystem::remove(documentPath(), ec);
     }
     // A fresh load of `xml`; the warning of a broken document is kept out of the test's output.
     int32_t load(const std::string &xml) {
@@ -112,7 +120,7 @@ TEST_F(ConfigLoader, FilesThatCannotBeLoadedSetTheirCodeAndLeaveItUnloaded) {
     EXPECT_EQ(load(""), 0);
     EXPECT_EQ(lastError(), kTQErrorFailure) << "empty";
 
-    platform().openFile = [](const char *, const char *) -> FILE * { return nullptr; };
+    platform().openFile = [](const char *, const char *) -> File * { return nullptr; };
     EXPECT_EQ(load(good), 0);
     EXPECT_EQ(lastError(), kTQErrorResourceAllocationError) << "cannot be opened";
     platform().openFile = serveDocument;

@@ -78,16 +78,22 @@ TEST_F(Platform, FoldersAndFilesAnswerAsTheWindowsCalls) {
 }
 
 TEST_F(Platform, TextModeFilesOpenWithTheRuntimeModes) {
-    FILE *f = platform().openFile(at("page.html").c_str(), "wt");
+    tq::File *f = platform().openFile(at("page.html").c_str(), "wt");
     ASSERT_NE(f, nullptr);
-    std::fputs("line\n", f);
-    std::fclose(f);
+    EXPECT_TRUE(tq::writeText(f, "line\nsecond\r\n"));
+    const std::string onDisk = std::string("line") + tq::kTextLineBreak + "second\r" + tq::kTextLineBreak;
+    EXPECT_EQ(platform().fileSize(f), int64_t(onDisk.size()));
+    EXPECT_FALSE(fs::exists(at("page.html"))) << "a file being written has no name yet";
+    EXPECT_TRUE(platform().closeFile(f));
+    EXPECT_EQ(onDisk, read(at("page.html")));
     f = platform().openFile(at("page.html").c_str(), "rt");
     ASSERT_NE(f, nullptr);
-    char line[16] = {0};
-    EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
-    std::fclose(f);
-    EXPECT_STREQ("line\n", line) << "text mode reads back what it wrote";
+    EXPECT_EQ(platform().fileSize(f), int64_t(onDisk.size()));
+    char line[32] = {0};
+    EXPECT_EQ(platform().readFile(f, line, sizeof line), 13);
+    EXPECT_EQ(platform().readFile(f, line + 13, 1), 0) << "at the end";
+    EXPECT_TRUE(platform().closeFile(f));
+    EXPECT_STREQ("line\nsecond\r\n", line) << "text mode reads back what it wrote";
     EXPECT_EQ(platform().openFile(at("missing").c_str(), "rb"), nullptr);
     // The Windows runtime opens no folder as a file, for reading or writing.
     fs::create_directories(dir / "folder");

@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 class ThemeWrites : public ::testing::Test {
   protected:
     static inline std::string base, moduleFile, documents, readOnly;
-    static inline FILE *(*realOpen)(const char *, const char *) = nullptr;
+    static inline tq::File *(*realOpen)(const char *, const char *) = nullptr;
 
     static int copyOut(const std::string &text, char *out, int size) {
         if (text.size() + 1 > size_t(size)) return 0;
         std::memcpy(out, text.c_str(), text.size() + 1);
         return int(text.size());
     }
-    static FILE *noWrites(const char *path, const char *mode) {
+    static tq::File *noWrites(const char *path, const char *mode) {
         return mode[0] == 'w' ? realOpen(readOnly.c_str(), "r") : realOpen(path, mode);
     }
 

@@ -1,0 +1,39 @@
+// What each platform gives the file object of file_object.cpp: raw handles without buffering, the
+// temporary file beside a final name, and the move that publishes it. Defined in posix/ and win32/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tq::native {
+
+using Handle = intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+// Room for a temporary name beside a final path of up to kMaxPath characters.
+inline constexpr size_t kTemporarySize = 320;
+
+// Whether text mode turns LF into CR LF on disk and back.
+extern const bool kTextModeTranslates;
+
+// Opens an existing plain file to read. A folder, a pipe, a device or anything else that is not a plain
+// file fails without waiting for it.
+Handle openToRead(const char *path);
+// Creates a new, empty file under a fresh name in the folder of `path`, never through a link, and writes
+// that name to `temporary` (kTemporarySize). Fails when `path` is a folder or another entry that is no
+// plain file, or is a file that may not be written. A new file gets the permissions `mode` allows (on
+// POSIX, under the umask); one that replaces a file gets that file's permissions.
+Handle createBeside(const char *path, char *temporary, unsigned mode);
+// Bytes read, 0 at the end, -1 on an error.
+intptr_t read(Handle handle, void *out, size_t size);
+// Writes all of `data`; false on an error.
+bool write(Handle handle, const void *data, size_t size);
+int64_t size(Handle handle);
+// False when what was written may not have reached the file.
+bool close(Handle handle);
+// Gives the temporary file its final name: replacing what stands there, or, without `replace`, failing
+// when anything does (without a window in which another file could be replaced).
+bool publish(const char *temporary, const char *path, bool replace);
+void removeTemporary(const char *temporary);
+
+} // namespace tq::native
