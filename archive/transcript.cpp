@@ -193,6 +193,11 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
     size_t pos = 0;
     bool anyLink = false, lost = false;
     for (;;) {
+        // A page that can no longer be written is no reason to go on copying clips into the archive.
+        if (!page.ok()) {
+            setLastError(kTQErrorFailure);
+            return kExpansionFailed;
+        }
         size_t marker = all.find(kLinkMarker, pos);
         if (marker == std::string_view::npos) break;
         anyLink = true;
