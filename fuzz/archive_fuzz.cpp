@@ -18,6 +18,7 @@
 #include "tqsessionmanager_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +27,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +61,7 @@ const Session kSessions[] = {
 };
 
 fs::path g_work, g_out, g_template;
+std::string g_documents;
 std::vector<std::string> g_clips;  // the paths the host resolves to, some of them no clip at all
 std::vector<std::string> g_bodies; // what a copy may hold
 std::string g_archive, g_module;
@@ -70,6 +71,12 @@ int moduleFilePath(void *, char *out, int size) {
     if (int(g_module.size()) >= size) return 0;
     std::memcpy(out, g_module.c_str(), g_module.size() + 1);
     return int(g_module.size());
+}
+
+int documentsFolder(char *out) {
+    if (g_documents.size() >= 260) return 0;
+    std::memcpy(out, g_documents.c_str(), g_documents.size() + 1);
+    return 1;
 }
 
 int32_t hostEvent(HostEvent *e) {
@@ -93,32 +100,34 @@ int32_t dialog(TQFileDialog *d) {
 }
 
 void setUp() {
-    char temp[] = "/tmp/tq-archive-fuzz-XXXXXX";
+    // TQ_FUZZ_DIR puts the work folder elsewhere, such as a memory file system.
     const char *base = std::getenv("TQ_FUZZ_DIR");
-    if (base) {
-        g_work = fs::path(base) / ("w" + std::to_string(getpid()));
-        fs::remove_all(g_work);
-        fs::create_directories(g_work);
-    } else {
-        check(mkdtemp(temp) != nullptr, "no work folder");
-        g_work = temp;
-    }
+    g_work = (base ? fs::path(base) : fs::temp_directory_path()) /
+             ("tq-archive-fuzz-" + std::to_string(std::random_device{}()));
+    fs::remove_all(g_work);
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(g_work, ec);
+    });
     fs::create_directories(g_work / "app" / "lumo" / "resources");
-    fs::copy(fs::path(TQ_SOURCE_DIR) / "resources" / "lumo-resources", g_work / "app" / "lumo" / "resources",
+    // The resources of the source tree this file lies in.
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path();
+    fs::copy(source / "resources" / "lumo-resources", g_work / "app" / "lumo" / "resources",
              fs::copy_options::recursive);
     g_template = g_work / "app" / "lumo" / "resources" / "readme.html";
     g_module = (g_work / "app" / "library").string();
-    fs::path home = g_work / "home";
-    fs::create_directories(home / "Documents");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
+    fs::create_directories(g_work / "Documents");
+    g_documents = (g_work / "Documents").string();
     fs::path clips = g_work / "clips";
     fs::create_directories(clips / "a");
     fs::create_directories(clips / "b");
+    fs::create_directories(clips / "c");
+    // Names as awkward as the platform holds them (Windows names hold no quote and no angle bracket).
+    const bool windows = fs::path::preferred_separator == '\\';
     const std::pair<std::string, std::string> files[] = {
-        {"a/take.mov", "movie a"},   {"b/take.mov", "movie b"}, {"b/TAKE.MOV", "movie B"},
-        {"pic.jpg", "picture"},      {"noext", "no extension"}, {"we\"ird <b>&#1.mov", "weird"},
+        {"a/take.mov", "movie a"},   {"b/take.mov", "movie b"},
+        {"c/TAKE.MOV", "movie B"},   {"pic.jpg", "picture"},
+        {"noext", "no extension"},   {windows ? "we ird &#1%.mov" : "we\"ird <b>&#1%.mov", "weird"},
         {"caf\xc3\xa9.avi", "cafe"},
     };
     for (const auto &[name, body] : files) {
@@ -133,6 +142,7 @@ void setUp() {
     fs::create_directories(g_out);
 
     tq::platform().moduleFilePath = &moduleFilePath;
+    tq::platform().documentsFolder = &documentsFolder;
     check(InitSessionManager() == kTQErrorSuccess, "start-up");
     for (const Session &s : kSessions) {
         TQCreateSession(s.id, 0, 0, s.local, s.remote);

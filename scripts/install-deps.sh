@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
+#   [locales] [docs]
 #   (default: linux)
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
-#   picture
+#   picture; locales: the legacy locales that the text conversion is tested in (a Russian one in code
+#   page 1251, a Japanese one in Shift_JIS), made with localedef when the system lacks them
 set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(linux)
@@ -13,11 +15,14 @@ packages=()
 for g in "${groups[@]}"; do
   case "$g" in
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
-    # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against.
-    bench) packages+=(libbenchmark-dev expat) ;;
+    # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against, with
+    # GNU time for the peak memory of both.
+    bench) packages+=(libbenchmark-dev expat time) ;;
     tools) packages+=(libcli11-dev libedit-dev pkg-config) ;;
     pictures) packages+=(python3 libjpeg-turbo-progs netpbm) ;;
     media) packages+=(ffmpeg) ;;
+    # docs: Doxygen over the public headers (scripts/check-install.sh docs).
+    docs) packages+=(doxygen) ;;
     # The browser test: Debian's chromium driven by playwright-core from npm (tests/browser). A node
     # that is already installed, with its npm, is kept.
     browser)
@@ -25,6 +30,7 @@ for g in "${groups[@]}"; do
       command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    locales) packages+=(locales) ;;
     # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
     i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;
     # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
@@ -50,6 +56,17 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 for g in "${groups[@]}"; do
+  if [ "$g" = locales ]; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    # locale -a names them in lower case (ru_RU.cp1251). Shift_JIS is not a superset of ASCII, which
+    # localedef warns of; the locale is made all the same.
+    for spec in ru_RU:CP1251:ru_RU.CP1251 ja_JP:SHIFT_JIS:ja_JP.SJIS; do
+      IFS=: read -r source charmap name <<<"$spec"
+      locale -a 2>/dev/null | grep -qixF "$name" && continue
+      $SUDO localedef --no-warnings=ascii -i "$source" -f "$charmap" "$name"
+    done
+  fi
   if [ "$g" = browser ]; then
     (cd "$(dirname "$0")/../tests/browser" && npm ci --no-audit --no-fund --loglevel=error)
   fi

@@ -1,0 +1,20 @@
+#include "support/code_page.h"
+
+#include <windows.h>
+
+namespace tqtest {
+
+SystemCodePage::SystemCodePage(unsigned codePage, std::initializer_list<const char *> locales) {
+    UINT acp = GetACP();
+    active_ = acp == codePage;
+    if (active_) return;
+    std::string names;
+    for (const char *name : locales)
+        names += names.empty() ? name : std::string(" or ") + name;
+    why_ = "the ANSI code page is " + std::to_string(acp) + ", not " + std::to_string(codePage) +
+           " (Wine takes it from LANG: run with LANG=" + names + ")";
+}
+
+SystemCodePage::~SystemCodePage() = default;
+
+} // namespace tqtest
