@@ -119,7 +119,7 @@ TEST_F(TqhostDemo, RunsFromACleanFolderAndLeavesTheFoldersOfEveryStepThatLanded)
         EXPECT_EQ(readFile(copiedPicture), picture);
         EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
         EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
-        EXPECT_TRUE(contains(run.output, "The saved conversation: file://"));
+        EXPECT_TRUE(contains(run.output, "tqhost: the saved conversation: file://"));
     }
 }
 
