@@ -2,8 +2,8 @@
 // runs of the same machine at the same moment:
 //   - TQSaveWholeSession of a 10 MB transcript with 1,000 links to clips totalling 1 GB (1,000 clips of
 //     1 MiB) against `cp -r` of the same clips;
-//   - the transcript's expansion alone (conversion, link search, host questions, page output to
-//     /dev/null) at 1 MB and at 100 MB, one link every 10 KB to 100 small clips, as time per byte.
+//   - the transcript's expansion alone (conversion, link search, host questions, copies, the page
+//     written out) at 1 MB and at 100 MB, one link every 10 KB to 100 small clips, as time per byte.
 // Clips and transcripts are made once, outside the timed part; each save goes to a fresh folder, and
 // the folders are removed outside the timed part. The ratios (medians of the repetitions) are printed
 // at the end.
@@ -139,18 +139,18 @@ void BM_Expand(benchmark::State &state) {
         fs::remove_all(sides);
         fs::create_directories(sides / "ann");
         fs::create_directories(sides / "bob");
-        FILE *out = std::fopen("/dev/null", "wb");
+        tq::File *out = tq::platform().openFile((sides / "readme.html").string().c_str(), "wb");
         state.ResumeTiming();
         {
             tq::CopyTable copies;
             tq::PageOutput page(out);
             tq::ArchiveSides s{local.c_str(), remote.c_str(), "ann", "bob", &copies};
             if (tq::expandTranscript(s, text.c_str(), int32_t(text.size()), page) != tq::kExpansionWhole ||
-                !page.flush())
+                !page.ok() || !tq::platform().flushFile(out))
                 state.SkipWithError("not expanded");
         }
         state.PauseTiming();
-        std::fclose(out);
+        tq::platform().discardFile(out);
         state.ResumeTiming();
     }
     state.counters["ns_per_byte"] =
