@@ -127,7 +127,8 @@ int saveWholeSession(int32_t sessionId, const char *transcript, int32_t transcri
     PageValues values{title, local, remote, date, time};
     PageTranscript text{{localFolder, remoteFolder, localName, remoteName}, transcript, transcriptLength};
     bool complete = writePageFromTemplate(files.templateFile, files.page, values, text);
-    if (!files.closePage() || !complete) return fail(kTQErrorFailure);
+    // A page cut short by a failed read of the template is dropped, never published.
+    if (!complete || !files.closePage()) return fail(kTQErrorFailure);
     return 1;
 }
 

@@ -1,4 +1,5 @@
 // Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
+#include "core/host_extension.h"
 #include "core/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
@@ -9,6 +10,8 @@
 
 namespace tq {
 namespace {
+
+constexpr char kSeparatorText[] = {kSeparator, 0};
 
 // The fixed folders of both trees, in the order they are made sure of. The module tree's root is
 // installed with the client and never created here.
@@ -25,7 +28,18 @@ bool ensureFixedFolders() {
     for (const Folder &f : folders) {
         bool present = f.documents ? fsDocumentsFolderExists(f.name) : fsModuleFolderExists(f.name);
         if (present) continue;
-        if (!(f.documents ? fsCreateDocumentsFolder(f.name) : fsCreateModuleFolder(f.name))) return false;
+        if (f.documents ? fsCreateDocumentsFolder(f.name) : fsCreateModuleFolder(f.name)) continue;
+        // One line that names the folder, so that a host's log says why start-up failed.
+        char path[kMaxPath];
+        bool named = f.documents ? fsMakeDocumentsPath(f.name, path) : fsMakeModulePath(path, f.name);
+        if (named)
+            debugLine("InitSessionManager: cannot create the folder %s", path);
+        else
+            debugLine("InitSessionManager: cannot name the folder lumo%s%s %s", f.name ? kSeparatorText : "",
+                      f.name ? f.name : "",
+                      f.documents ? "in the documents folder (none, or its path is too long)"
+                                  : "beside the library (its path is too long)");
+        return false;
     }
     return true;
 }
@@ -43,6 +57,7 @@ TQ_API int32_t InitSessionManager(void) {
     movieQueueDestroy();
     sessionRegistryDestroy();
     if (!sessionRegistryCreate()) {
+        debugLine("InitSessionManager: no memory for the session registry");
         setLastError(kTQErrorResourceAllocationError);
         return kTQErrorResourceAllocationError;
     }

@@ -4,6 +4,7 @@
 #include "core/runtime.h"
 #include "platform/plain_names.h"
 #include "storage/listings.h"
+#include "storage/user_folders.h"
 #include "tqsessionmanager.h"
 
 #include <cstring>
@@ -117,7 +118,7 @@ TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
 
 TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
     char local[33];
-    return failWith1(folder && localNameForPath(sessionId, local) && modulePath2(folder, "funclips", local));
+    return failWith1(folder && localNameForPath(sessionId, local) && fsMakeClipSettingsPath(local, folder));
 }
 
 TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
