@@ -53,7 +53,7 @@ for ((r = 1; r <= rounds; r++)); do
     if ! wait "${pids[$((i - 1))]}"; then
       failed=$((failed + 1))
       echo "round $r run $i failed:"
-      grep -E '\*\*\*|Failed|Exception' "$logs/run-$r-$i.log" | grep -v '^[[:space:]]*[0-9]*% tests' | sed 's/^/  /'
+      grep -E '\*\*\*(Failed|Exception|Timeout)' "$logs/run-$r-$i.log" | sed 's/^/  /'
     fi
   done
 done
