@@ -30,6 +30,16 @@ intptr_t acceptingControl(uint32_t, uint32_t, uintptr_t, intptr_t lParam) {
     return 0;
 }
 
+// Clip paths as a deep live folder gives them: every name shares a prefix of over 200 characters and they
+// differ only near their end, which is where a lookup that compares whole names first pays the most.
+std::string clipName(int i) {
+    static const std::string prefix =
+        "C:\\Documents and Settings\\somebody with a long name\\My Documents\\lumo"
+        "\\live\\somebody with a long name_a friend with a long name too.tqsession"
+        "\\a friend with a long name too\\a friend with a long name too-030504T1407";
+    return prefix + std::to_string(10 + i) + ".mov";
+}
+
 // A session with `entries` transfers registered; the last one is reported on.
 std::string setUp(int entries) {
     tq::platform().documentsFolder = [](char *) { return 0; }; // nothing reaches the user's folders
@@ -42,7 +52,7 @@ std::string setUp(int entries) {
     TQInstallEventProc(onEvent);
     std::string name;
     for (int i = 0; i < entries; ++i) {
-        name = "C:\\lumo\\live\\session\\remote\\clip" + std::to_string(i) + ".mov";
+        name = clipName(i);
         TQRegisterFile("bob", name.c_str(), 1 << 30, 0, 0, i);
     }
     return name;
@@ -50,7 +60,7 @@ std::string setUp(int entries) {
 
 void tearDown(int entries) {
     for (int i = 0; i < entries; ++i)
-        TQUnregisterFile(("C:\\lumo\\live\\session\\remote\\clip" + std::to_string(i) + ".mov").c_str());
+        TQUnregisterFile(clipName(i).c_str());
     TQInstallEventProc(nullptr);
     tq::movieQueueDestroy();
     tq::sessionRegistryDestroy();

@@ -1,8 +1,10 @@
 // Reading "tqconfig.xml" into the configuration tree, and freeing it again.
 //
-// The file is read whole and parsed in one call. The element handlers keep the open nodes on a small
-// stack: an element is accepted only where the innermost open node is the parent its kind expects, and
-// anything else (other names, wrong places) is passed over without disturbing what is open.
+// The file is read whole, straight into the parser's own buffer, and parsed in one call. The element
+// handlers keep the open nodes on a small stack: an element is accepted only where the innermost open
+// node is the parent its kind expects, and anything else (other names, wrong places) is passed over
+// without disturbing what is open. Every node of one load comes from one arena, so the tree is freed
+// in one go and a node takes no more than its texts need.
 #include "config/config_tree.h"
 
 #include "core/module_state.h"
@@ -11,9 +13,9 @@
 #include "tqsessionmanager.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <iterator>
+#include <cstring>
 
 namespace tq {
 
@@ -54,12 +56,10 @@ const char *elementName(int32_t kind) { return kElements[kind - 1].name; }
 
 void *peek(const ConfigParseStack *stack) { return stack->top >= 0 ? stack->entries[stack->top] : nullptr; }
 
-bool push(ConfigParseStack *stack, void *node, bool detached) {
-    if (stack->top >= kConfigStackSize - 1) return false;
-    ++stack->top;
-    stack->entries[stack->top] = node;
-    stack->detached[stack->top] = detached;
-    return true;
+// A full stack leaves the node linked into the tree but not open.
+void push(ConfigParseStack *stack, void *node) {
+    if (stack->top >= kConfigStackSize - 1) return;
+    stack->entries[++stack->top] = node;
 }
 
 // atoi as the Windows runtime defines it: leading white space, an optional sign, decimal digits; a
@@ -80,7 +80,7 @@ int32_t toInteger(const char *text) {
 }
 
 double bandwidthBoundary(const char *text) {
-    double value = std::atof(text);
+    double value = configReadDouble(text);
     return value == 0.0 ? kUnboundedBandwidth : value;
 }
 
@@ -121,7 +121,8 @@ Placement placementOf(int32_t kind) {
     }
 }
 
-size_t nodeSize(int32_t kind) {
+// The fixed part of a node of each kind; its texts follow it.
+size_t fixedSize(int32_t kind) {
     switch (kind) {
     case kConfigRoot:
         return sizeof(ConfigRootNode);
@@ -142,9 +143,8 @@ size_t nodeSize(int32_t kind) {
     }
 }
 
-// The list a node holds its children in; null for a parameter and for the root, whose children are
-// links.
-CursorList **childListOf(void *node) {
+// The node's own list of children, for the kinds that have one.
+CursorList *childListOf(void *node) {
     switch (configKind(node)) {
     case kConfigConfiguration:
         return &static_cast<ConfigurationNode *>(node)->blocks;
@@ -163,74 +163,150 @@ CursorList **childListOf(void *node) {
     }
 }
 
-void takeAttributes(void *node, const XML_Char **attributes, int count) {
+// The node's entry in its parent's list, for the kinds that stand in one.
+TQListNode *placeOf(void *node) {
     switch (configKind(node)) {
     case kConfigBlock:
-        if (firstIsName(attributes, count))
-            copyCut(static_cast<BlockNode *>(node)->name, kConfigNameMax + 1, attributes[1]);
-        break;
+        return &static_cast<BlockNode *>(node)->place;
+    case kConfigParameter:
+        return &static_cast<ParameterNode *>(node)->place;
+    case kConfigBandwidthLevel:
+        return &static_cast<BandwidthLevelNode *>(node)->place;
+    case kConfigCpuLevel:
+        return &static_cast<CpuLevelNode *>(node)->place;
     case kConfigServiceLevelItem:
-        if (firstIsName(attributes, count))
-            copyCut(static_cast<ServiceLevelItemNode *>(node)->name, kConfigLevelMax + 1, attributes[1]);
+        return &static_cast<ServiceLevelItemNode *>(node)->place;
+    default:
+        return nullptr;
+    }
+}
+
+// A list as listCreate makes it: empty, with the default compare and no element destructor.
+void initList(CursorList *list) {
+    list->count = 0;
+    list->head = list->tail = nullptr;
+    list->cursor = {};
+    list->compare = listDefaultCompare;
+    list->destructor = nullptr;
+}
+
+// What listAppend does, with the entry the node carries instead of a new one.
+void appendTo(CursorList *list, TQListNode *place, void *node) {
+    place->element = node;
+    place->next = nullptr;
+    if (list->tail) list->tail->next = place;
+    list->tail = place;
+    if (!list->head) list->head = place;
+    ++list->count;
+}
+
+bool isNamed(int32_t kind) {
+    return kind != kConfigRoot && kind != kConfigConfiguration && kind != kConfigServiceLevels;
+}
+
+// What a start tag gives its node by the attribute rule, the texts already cut to their limits.
+struct Attributes {
+    const char *name = "", *second = "";
+    size_t nameLength = 0, secondLength = 0;
+    bool taken = false;
+};
+Attributes attributesOf(int32_t kind, const XML_Char **attributes, int count) {
+    Attributes a;
+    switch (kind) {
+    case kConfigBlock:
+    case kConfigServiceLevelItem:
+        a.taken = firstIsName(attributes, count);
         break;
     case kConfigParameter:
-        if (nameAnd(attributes, count, "value")) {
-            auto *p = static_cast<ParameterNode *>(node);
-            copyCut(p->name, sizeof p->name, attributes[1]);
-            copyCut(p->value, sizeof p->value, attributes[3]);
-        }
+        a.taken = nameAnd(attributes, count, "value");
         break;
     case kConfigBandwidthLevel:
-        if (nameAnd(attributes, count, "boundary")) {
-            auto *b = static_cast<BandwidthLevelNode *>(node);
-            copyCut(b->name, sizeof b->name, attributes[1]);
-            b->boundary = bandwidthBoundary(attributes[3]);
-        }
-        break;
     case kConfigCpuLevel:
-        if (nameAnd(attributes, count, "boundary")) {
-            auto *c = static_cast<CpuLevelNode *>(node);
-            copyCut(c->name, sizeof c->name, attributes[1]);
-            c->boundary = cpuBoundary(attributes[3]);
-        }
+        a.taken = nameAnd(attributes, count, "boundary");
         break;
     default:
         break;
     }
+    if (!a.taken) return a;
+    const bool wide = kind == kConfigBlock || kind == kConfigParameter;
+    a.name = attributes[1];
+    a.nameLength = configCutLength(a.name, wide ? kConfigNameMax : kConfigLevelMax);
+    if (count >= 4) a.second = attributes[3];
+    if (kind == kConfigParameter) a.secondLength = configCutLength(a.second, kConfigNameMax);
+    return a;
 }
 
-void freeList(CursorList *list) {
-    for (TQListCursor *c = listRewind(list); !listAtEnd(c); listAdvance(c))
-        configFreeNode(listCurrent(c));
-    listDestroy(list);
+// A node of `kind` with what its start tag gives it, or null when its memory cannot be had.
+void *makeNode(ConfigArena *arena, int32_t kind, const Attributes &a) {
+    const size_t fixed = fixedSize(kind);
+    size_t size = fixed;
+    if (isNamed(kind)) size += a.nameLength + 1;
+    if (kind == kConfigParameter) size += a.secondLength + 1;
+    // The arena's memory comes zeroed: links, boundaries and the root's parts start empty.
+    auto *node = static_cast<char *>(configArenaTake(arena, size));
+    if (!node) return nullptr;
+    std::memcpy(node, &kind, sizeof kind);
+    if (CursorList *own = childListOf(node)) initList(own);
+    if (!isNamed(kind)) return node;
+
+    char *name = node + fixed;
+    std::memcpy(name, a.name, a.nameLength);
+    name[a.nameLength] = 0;
+    switch (kind) {
+    case kConfigParameter: {
+        auto *parameter = reinterpret_cast<ParameterNode *>(node);
+        parameter->valueAt = uint8_t(a.nameLength + 1);
+        char *value = name + parameter->valueAt;
+        std::memcpy(value, a.second, a.secondLength);
+        value[a.secondLength] = 0;
+        break;
+    }
+    case kConfigBandwidthLevel:
+        if (a.taken) reinterpret_cast<BandwidthLevelNode *>(node)->boundary = bandwidthBoundary(a.second);
+        break;
+    case kConfigCpuLevel:
+        if (a.taken) reinterpret_cast<CpuLevelNode *>(node)->boundary = cpuBoundary(a.second);
+        break;
+    default:
+        break;
+    }
+    return node;
 }
 
-// A later root replaces the one published before it, which nothing can reach any more.
-void publish(ConfigRootNode *root) {
-    ConfigRootNode *&published = state().config.root;
-    if (published && published != root) configFreeNode(published);
-    published = root;
+// Expat's memory comes from the platform heap like everything else, so that running out of it is a
+// null the parser reports, never an exception or an abort. The heap has no resize, so each block
+// carries its size in front of it.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+void *expatMalloc(size_t size) {
+    if (size > SIZE_MAX - kBlockHeader) return nullptr;
+    auto *block = static_cast<char *>(platform().allocate(size + kBlockHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + kBlockHeader;
 }
-
-// What the parse left open is reachable from nowhere: a root whose end tag never came, and detached
-// nodes with what hangs below them. Entry 0 is always the root; every other entry is a child of the one
-// beneath it, so freeing detached entries from the top down and then the root frees each node once.
-void freeLeftOpen(ConfigParseStack *stack) {
-    if (stack->top < 0) return;
-    for (int i = stack->top; i > 0; --i)
-        if (stack->detached[i]) configFreeNode(stack->entries[i]);
-    configFreeNode(stack->entries[0]);
-    stack->top = -1;
+void expatFree(void *pointer) {
+    if (pointer) platform().release(static_cast<char *>(pointer) - kBlockHeader);
 }
+void *expatRealloc(void *pointer, size_t size) {
+    if (!pointer) return expatMalloc(size);
+    size_t old;
+    std::memcpy(&old, static_cast<char *>(pointer) - kBlockHeader, sizeof old);
+    void *grown = expatMalloc(size);
+    if (!grown) return nullptr;
+    std::memcpy(grown, pointer, old < size ? old : size);
+    expatFree(pointer);
+    return grown;
+}
+const XML_Memory_Handling_Suite kExpatMemory = {expatMalloc, expatRealloc, expatFree};
 
 struct Loaded {
     File *file = nullptr;
-    char *buffer = nullptr;
     XML_Parser parser = nullptr;
+    ConfigParseStack stack{};
     ~Loaded() {
         if (parser) XML_ParserFree(parser);
         if (file) platform().closeFile(file);
-        platform().release(buffer);
+        configArenaFree(&stack.arena);
     }
 };
 
@@ -241,16 +317,22 @@ int fail(int32_t code) {
 
 } // namespace
 
-void configFreeNode(void *node) {
-    if (!node) return;
-    if (configKind(node) == kConfigRoot) {
-        auto *root = static_cast<ConfigRootNode *>(node);
-        configFreeNode(root->configuration);
-        configFreeNode(root->serviceLevels);
-    } else if (CursorList **list = childListOf(node)) {
-        freeList(*list);
+const char *configName(const void *node) {
+    const char *bytes = static_cast<const char *>(node);
+    switch (configKind(node)) {
+    case kConfigBlock:
+        return bytes + sizeof(BlockNode);
+    case kConfigParameter:
+        return bytes + sizeof(ParameterNode);
+    case kConfigBandwidthLevel:
+        return bytes + sizeof(BandwidthLevelNode);
+    case kConfigCpuLevel:
+        return bytes + sizeof(CpuLevelNode);
+    case kConfigServiceLevelItem:
+        return bytes + sizeof(ServiceLevelItemNode);
+    default:
+        return nullptr;
     }
-    platform().release(node);
 }
 
 void XMLCALL OnConfigElementStart(void *userData, const XML_Char *name, const XML_Char **attributes) {
@@ -269,43 +351,18 @@ void XMLCALL OnConfigElementStart(void *userData, const XML_Char *name, const XM
             return setLastError(place.refusal);
     }
 
-    void *node = platform().allocate(nodeSize(kind));
+    void *node = makeNode(&stack->arena, kind, attributesOf(kind, attributes, count));
     if (!node) return setLastError(kTQErrorOutOfMemory);
-    *static_cast<int32_t *>(node) = kind;
-    bool detached = false;
-    if (CursorList **own = childListOf(node)) {
-        *own = listCreate(nullptr, nullptr);
-        detached = !*own;
-    }
-    takeAttributes(node, attributes, count);
 
-    if (kind == kConfigRoot) {
-        // Nothing is open, so the stack has room.
-        push(stack, node, false);
-        return setLastError(kTQErrorSuccess);
-    }
-
-    if (kind == kConfigConfiguration || kind == kConfigServiceLevels) {
-        // A later element replaces the earlier one, which is closed by now and reachable from nowhere else.
-        auto *root = static_cast<ConfigRootNode *>(top);
-        if (!detached) {
-            if (kind == kConfigConfiguration) {
-                configFreeNode(root->configuration);
-                root->configuration = static_cast<ConfigurationNode *>(node);
-            } else {
-                configFreeNode(root->serviceLevels);
-                root->serviceLevels = static_cast<ServiceLevelsNode *>(node);
-            }
-        }
-    } else if (!detached) {
-        CursorList **siblings = childListOf(top);
-        detached = !listAppend(siblings ? *siblings : nullptr, node);
-    }
-
-    // A detached node stays open so that its children follow it out of the tree; one that cannot be
-    // opened either has nobody left to own it.
-    if (!push(stack, node, detached) && detached) configFreeNode(node);
-    setLastError(detached ? kTQErrorOutOfMemory : kTQErrorSuccess);
+    // A later CONFIGURATION or SERVICE_LEVELS replaces the earlier one, which nothing reaches any more.
+    if (kind == kConfigConfiguration)
+        static_cast<ConfigRootNode *>(top)->configuration = static_cast<ConfigurationNode *>(node);
+    else if (kind == kConfigServiceLevels)
+        static_cast<ConfigRootNode *>(top)->serviceLevels = static_cast<ServiceLevelsNode *>(node);
+    else if (kind != kConfigRoot)
+        appendTo(childListOf(top), placeOf(node), node);
+    push(stack, node);
+    setLastError(kTQErrorSuccess);
 }
 
 void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name) {
@@ -315,12 +372,9 @@ void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name) {
     if (!top) return;
     const int32_t kind = configKind(top);
     if (foldCompare(name, elementName(kind)) != 0) return;
-    const bool detached = stack->detached[stack->top];
     --stack->top;
-    if (kind == kConfigRoot)
-        publish(static_cast<ConfigRootNode *>(top));
-    else if (detached)
-        configFreeNode(top);
+    // A later root replaces the one published before it.
+    if (kind == kConfigRoot) stack->published = static_cast<ConfigRootNode *>(top);
 }
 
 } // namespace tq
@@ -333,9 +387,6 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     ConfigState &config = state().config;
     if (config.loaded) return 1;
 
-    ConfigParseStack stack{};
-    stack.top = -1;
-
     char folder[kMaxPath], path[kMaxPath];
     if (!TQGetResourceFolderName(folder) || !joinPath(path, sizeof path, folder, kConfigFileName))
         return fail(kTQErrorFailure);
@@ -346,24 +397,39 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     const int64_t size = platform().fileSize(loaded.file);
     // The parser takes the whole document in one call, whose length is an int.
     if (size <= 0 || size > INT_MAX) return fail(kTQErrorFailure);
-    loaded.buffer = static_cast<char *>(platform().allocate(size_t(size)));
-    if (!loaded.buffer) return fail(kTQErrorOutOfMemory);
-    if (platform().readFile(loaded.file, loaded.buffer, size_t(size)) != intptr_t(size))
+
+    loaded.parser = XML_ParserCreate_MM(nullptr, &kExpatMemory, nullptr);
+    if (!loaded.parser) return fail(kTQErrorResourceAllocationError);
+    // The file goes straight into the parser's buffer: one copy of the document in memory, not two.
+    void *buffer = XML_GetBuffer(loaded.parser, int(size));
+    if (!buffer) return fail(kTQErrorOutOfMemory);
+    if (platform().readFile(loaded.file, buffer, size_t(size)) != intptr_t(size))
         return fail(kTQErrorFailure);
     platform().closeFile(loaded.file);
     loaded.file = nullptr;
 
-    loaded.parser = XML_ParserCreate(nullptr);
-    if (!loaded.parser) return fail(kTQErrorResourceAllocationError);
+    ConfigParseStack &stack = loaded.stack;
     stack.parser = loaded.parser;
+    stack.top = -1;
     XML_SetUserData(loaded.parser, &stack);
     XML_SetElementHandler(loaded.parser, OnConfigElementStart, OnConfigElementEnd);
 
-    // A document with an error is taken as far as the parser got: the verdict itself is not needed.
-    XML_Parse(loaded.parser, loaded.buffer, int(size), XML_TRUE);
-    if (stack.top >= 0) platform().warningOutput(kWarning);
-    freeLeftOpen(&stack);
+    // A document with an error is taken as far as the parser got. A parse abandoned for want of memory
+    // says nothing about the file: it loads nothing, and a later call tries again.
+    if (XML_ParseBuffer(loaded.parser, int(size), XML_TRUE) != XML_STATUS_OK) {
+        if (XML_GetErrorCode(loaded.parser) == XML_ERROR_NO_MEMORY) return fail(kTQErrorOutOfMemory);
+        platform().warningOutput(kWarning);
+    } else if (stack.top >= 0) {
+        platform().warningOutput(kWarning);
+    }
 
+    // A published root owns the whole arena until the release; without one nothing is reachable, and
+    // the arena goes when the load ends.
+    if (ConfigRootNode *root = stack.published) {
+        root->memory = stack.arena;
+        stack.arena = {};
+        config.root = root;
+    }
     config.loaded = true;
     return 1;
 }
@@ -371,8 +437,10 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
 TQ_API void ReleaseXmlConfigResources(void) {
     ConfigState &config = state().config;
     if (!config.root) return;
-    configFreeNode(config.root);
+    // The root lives in the arena it owns.
+    ConfigArena memory = config.root->memory;
     config.root = nullptr;
+    configArenaFree(&memory);
 }
 
 } // extern "C"

@@ -35,7 +35,7 @@ const char *nameOfCurrent(TQListCursor *cursor) {
         return nullptr;
     }
     setLastError(kTQErrorSuccess);
-    return static_cast<const char *>(entry) + kConfigNameOffset;
+    return configName(entry);
 }
 
 } // namespace
@@ -49,17 +49,13 @@ const char *configFindParameter(CursorList *blocks, const char *blockName, const
     // Blocks that share a name are searched in file order until one holds the parameter.
     for (; !listAtEnd(cursor); listAdvance(cursor)) {
         auto *block = static_cast<BlockNode *>(listCurrent(cursor));
-        if (foldCompare(block->name, blockName) != 0) continue;
-        TQListCursor *parameters = listRewind(block->parameters);
-        if (!parameters) {
-            setLastError(kTQErrorNullPointer);
-            return nullptr;
-        }
+        if (foldCompare(configName(block), blockName) != 0) continue;
+        TQListCursor *parameters = listRewind(&block->parameters);
         for (; !listAtEnd(parameters); listAdvance(parameters)) {
             auto *parameter = static_cast<ParameterNode *>(listCurrent(parameters));
-            if (foldCompare(parameter->name, parameterName) == 0) {
+            if (foldCompare(configName(parameter), parameterName) == 0) {
                 setLastError(kTQErrorSuccess);
-                return parameter->value;
+                return configValue(parameter);
             }
         }
     }
@@ -79,7 +75,7 @@ TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameter
         setLastError(kTQErrorNullPointer);
         return nullptr;
     }
-    return configFindParameter(root->configuration->blocks, blockName, parameterName);
+    return configFindParameter(&root->configuration->blocks, blockName, parameterName);
 }
 
 TQ_API TQListCursor *TQGetBandwidthLevelIterator(void) {
@@ -88,10 +84,10 @@ TQ_API TQListCursor *TQGetBandwidthLevelIterator(void) {
         setLastError(kTQErrorNullPointer);
         return nullptr;
     }
-    return rewound(root->serviceLevels->bandwidthLevels);
+    return rewound(&root->serviceLevels->bandwidthLevels);
 }
 
-// One operation under three names: the name stands at the same place in every entry.
+// One operation under three names: every entry of every level has a name.
 TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
 TQ_API const char *TQGetCPULevelName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
 TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
@@ -105,7 +101,7 @@ TQ_API double TQGetBandwidthLevelBoundary(TQListCursor *cursor) {
 
 TQ_API TQListCursor *TQGetCPULevelIterator(TQListCursor *bandwidthLevels) {
     auto *level = currentAs<BandwidthLevelNode>(bandwidthLevels, kConfigBandwidthLevel);
-    return level ? rewound(level->cpuLevels) : nullptr;
+    return level ? rewound(&level->cpuLevels) : nullptr;
 }
 
 TQ_API uint16_t TQGetCPULevelBoundary(TQListCursor *cursor) {
@@ -117,13 +113,13 @@ TQ_API uint16_t TQGetCPULevelBoundary(TQListCursor *cursor) {
 
 TQ_API TQListCursor *TQGetServiceLevelItemIterator(TQListCursor *cpuLevels) {
     auto *level = currentAs<CpuLevelNode>(cpuLevels, kConfigCpuLevel);
-    return level ? rewound(level->items) : nullptr;
+    return level ? rewound(&level->items) : nullptr;
 }
 
 TQ_API const char *TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
                                               const char *parameterName) {
     auto *item = currentAs<ServiceLevelItemNode>(items, kConfigServiceLevelItem);
-    return item ? configFindParameter(item->blocks, blockName, parameterName) : nullptr;
+    return item ? configFindParameter(&item->blocks, blockName, parameterName) : nullptr;
 }
 
 } // extern "C"

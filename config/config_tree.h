@@ -1,7 +1,13 @@
 // The configuration tree read from "tqconfig.xml": general parameters in named blocks, and the
 // service-level table of bandwidth levels, their CPU levels and their items, which carry blocks of their
-// own. Every node begins with its kind; every node with a name has it right after the kind, so one
-// accessor reads the name of any list entry.
+// own.
+//
+// Every node begins with its kind. A node that stands in a list carries its own entry of that list
+// (`place`, whose element is the node), and a node with children carries the list of them, so a node
+// and everything that links it into the tree are one allocation: it is either made whole or not at all.
+// A node's texts (its name, and a parameter's value) follow its fixed fields, each as long as it is plus
+// its terminator. All nodes of one load live in one arena that the published root owns; the tree is
+// freed in one go.
 #pragma once
 
 #include "containers/cursor_list.h"
@@ -24,85 +30,105 @@ enum ConfigNodeKind : int32_t {
     kConfigServiceLevelItem = 8,
 };
 
-inline constexpr int kConfigNameMax = 64;  // block and parameter names, parameter values
-inline constexpr int kConfigLevelMax = 32; // level and item names
+inline constexpr int kConfigNameMax = 64;  // block and parameter names, parameter values (bytes)
+inline constexpr int kConfigLevelMax = 32; // level and item names (bytes)
 inline constexpr double kUnboundedBandwidth = 1.7976931348623157e308;
 inline constexpr uint16_t kUnboundedCpu = 0xFFFF;
 
+// The arena's blocks, each taken from the platform heap at this size and chained to the one before.
+inline constexpr size_t kConfigChunkBytes = 64 * 1024;
+struct ConfigChunk {
+    ConfigChunk *next;
+};
+struct ConfigArena {
+    ConfigChunk *chunks; // the newest first
+    char *free;          // the unused rest of the newest chunk
+    size_t room;
+};
+// `size` bytes aligned for any node; null when no chunk can be had (the arena stays usable).
+void *configArenaTake(ConfigArena *arena, size_t size);
+void configArenaFree(ConfigArena *arena);
+
 struct ConfigurationNode {
     int32_t kind;
-    CursorList *blocks;
+    CursorList blocks;
 };
 
 struct ServiceLevelsNode {
     int32_t kind;
-    CursorList *bandwidthLevels;
+    CursorList bandwidthLevels;
 };
 
 struct ConfigRootNode {
     int32_t kind;
     ConfigurationNode *configuration;
     ServiceLevelsNode *serviceLevels;
+    ConfigArena memory; // every node of the load, this one included; set when the root is published
 };
 
 struct BlockNode {
     int32_t kind;
-    char name[kConfigNameMax + 1];
-    CursorList *parameters;
+    TQListNode place;
+    CursorList parameters;
+    // then the name
 };
 
 struct ParameterNode {
     int32_t kind;
-    char name[kConfigNameMax + 1];
-    char value[kConfigNameMax + 1];
+    uint8_t valueAt; // the value's offset from the name
+    TQListNode place;
+    // then the name and the value
 };
 
 struct BandwidthLevelNode {
     int32_t kind;
-    char name[kConfigLevelMax + 1];
+    TQListNode place;
     double boundary;
-    CursorList *cpuLevels;
+    CursorList cpuLevels;
+    // then the name
 };
 
 struct CpuLevelNode {
     int32_t kind;
-    char name[kConfigLevelMax + 1];
     uint16_t boundary;
-    CursorList *items;
+    TQListNode place;
+    CursorList items;
+    // then the name
 };
 
 struct ServiceLevelItemNode {
     int32_t kind;
-    char name[kConfigLevelMax + 1];
-    CursorList *blocks;
+    TQListNode place;
+    CursorList blocks;
+    // then the name
 };
-
-// Where every named node keeps its name.
-inline constexpr size_t kConfigNameOffset = sizeof(int32_t);
-static_assert(offsetof(BlockNode, name) == kConfigNameOffset);
-static_assert(offsetof(ParameterNode, name) == kConfigNameOffset);
-static_assert(offsetof(BandwidthLevelNode, name) == kConfigNameOffset);
-static_assert(offsetof(CpuLevelNode, name) == kConfigNameOffset);
-static_assert(offsetof(ServiceLevelItemNode, name) == kConfigNameOffset);
 
 inline int32_t configKind(const void *node) { return *static_cast<const int32_t *>(node); }
 
+// The name of a node of any named kind; null for the root, CONFIGURATION and SERVICE_LEVELS.
+const char *configName(const void *node);
+inline const char *configValue(const ParameterNode *parameter) {
+    return configName(parameter) + parameter->valueAt;
+}
+
 // The nodes that are open while the file is parsed, innermost on top; the user data of both handlers.
-// `detached` marks an open node that belongs to no list (its own list or its place in the parent's could
-// not be made): its children attach to it and never reach the tree, and it is freed when it closes.
+// Nodes come from `arena`; `published` is the last root whose end tag came.
 inline constexpr int kConfigStackSize = 20;
 struct ConfigParseStack {
     XML_Parser parser;
     void *entries[kConfigStackSize];
-    bool detached[kConfigStackSize];
     int32_t top; // -1 when empty
+    ConfigArena arena;
+    ConfigRootNode *published;
 };
 
 void XMLCALL OnConfigElementStart(void *userData, const XML_Char *name, const XML_Char **attributes);
 void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name);
 
-// Frees a node and everything below it, whatever its kind; null does nothing.
-void configFreeNode(void *node);
+// The length of `text` cut to at most `max` bytes without splitting a UTF-8 character.
+size_t configCutLength(const char *text, size_t max);
+// A number as the C runtime's atof reads it in the "C" locale, whatever locale the host has set.
+double configReadDouble(const char *text);
 
 // The first parameter called `parameterName` in the first block called `blockName` that has one (both
 // compared without letter case); null with LastError 6 when a list is missing, null with 0 when nothing

@@ -68,6 +68,19 @@ struct QueuedMovie {
     int32_t kind;
     char fileName[kQueuedNameSize];
     int32_t local;
+    uint32_t serial; // order of queueing: a play pass delivers only what was queued before it began
+};
+
+// The queue and what a play pass needs to notice when a control's handler changes it underneath: the
+// epoch moves whenever the queue is created or destroyed, `changes` whenever an item enters or leaves.
+inline constexpr int kMaxNestedPlays = 16;
+struct QueueState {
+    CursorList *list;
+    uint32_t epoch;
+    uint32_t changes;
+    uint32_t nextSerial;
+    int32_t playing[kMaxNestedPlays]; // sessions whose pass is running, innermost last
+    int32_t playDepth;
 };
 
 // Transfer table: 20 slots, at most 19 in use.
@@ -84,10 +97,22 @@ struct TransferEntry {
     int32_t hostValue;
     ControlTransferContext *context;
     int32_t deliverAtEnd;
+    // Bookkeeping of the table's own: the name's length and its last 16 bytes folded to lower case, so
+    // that a lookup compares whole names only where both already agree; a serial that finds the entry
+    // again after a call out of the library has moved it; and where the transfer stands.
+    uint32_t nameLength;
+    uint64_t nameTail[2];
+    uint32_t serial;
+    int32_t phase;
+    int32_t reporting; // a progress report of this transfer is calling out
 };
+// A registration holds its name and slot from its start, but progress and unregistration find the entry
+// only once the control has heard of it; an entry that is ending is found by neither.
+enum : int32_t { kTransferRegistering = 1, kTransferActive = 2, kTransferEnding = 3 };
 struct TransferTable {
     TransferEntry slots[kTransferSlots];
     int32_t count;
+    uint32_t nextSerial;
 };
 
 struct ConfigRootNode;
@@ -102,7 +127,7 @@ struct ModuleState {
     EventState events;
     HostExtensionState host;
     SessionState sessions;
-    CursorList *movieQueue;
+    QueueState queue;
     TransferTable transfers;
     ListingState listings;
     LiveState live;

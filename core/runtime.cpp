@@ -73,6 +73,33 @@ void copyCut(char *out, size_t size, const char *text) {
     out[len] = 0;
 }
 
+size_t wholeCharacterCut(const char *text, size_t limit) {
+    const auto *t = reinterpret_cast<const unsigned char *>(text);
+    size_t length = strnlen(text, limit);
+    if (length < limit || (t[limit] & 0xC0) != 0x80) return length; // not cut, or cut between characters
+    // The first byte left out continues a sequence: find its lead among the three bytes before the cut.
+    for (size_t back = 1; back <= 3 && back <= limit; ++back) {
+        unsigned char c = t[limit - back];
+        if ((c & 0xC0) == 0x80) continue;
+        size_t need = c >= 0xF0 && c <= 0xF4   ? 4
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xC2 && c <= 0xDF ? 2
+                                               : 0;
+        if (need <= back) return limit; // no lead, or a sequence that ends before the cut
+        for (size_t i = 1; i < need; ++i)
+            if ((t[limit - back + i] & 0xC0) != 0x80) return limit; // not a sequence after all
+        return limit - back;
+    }
+    return limit;
+}
+
+void copyCutWhole(char *out, size_t size, const char *text) {
+    if (!out || size == 0) return;
+    size_t len = text ? wholeCharacterCut(text, size - 1) : 0;
+    if (len) std::memcpy(out, text, len);
+    out[len] = 0;
+}
+
 bool composeV(char *out, size_t size, const char *format, va_list args) {
     if (!out || size == 0 || !format) return false;
     int n = std::vsnprintf(out, size, format, args);

@@ -30,6 +30,13 @@ bool copyWhole(char *out, size_t size, const char *text);
 // Copies at most size - 1 characters of `text` and terminates: a longer text is cut.
 void copyCut(char *out, size_t size, const char *text);
 
+// How many bytes of `text` to keep when it must be cut to at most `limit` bytes: `limit` itself, or less
+// when that would split a UTF-8 sequence which runs on past the cut (it is then dropped whole). Text
+// that is not UTF-8 at the cut is cut at `limit`.
+size_t wholeCharacterCut(const char *text, size_t limit);
+// copyCut, cut at the last whole character.
+void copyCutWhole(char *out, size_t size, const char *text);
+
 // Composes with printf rules into `out`; false when the result would not fit (then `out` is empty).
 bool composeV(char *out, size_t size, const char *format, va_list args);
 bool compose(char *out, size_t size, const char *format, ...)

@@ -1,4 +1,5 @@
 // Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
+#include "core/host_extension.h"
 #include "core/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
@@ -25,7 +26,12 @@ bool ensureFixedFolders() {
     for (const Folder &f : folders) {
         bool present = f.documents ? fsDocumentsFolderExists(f.name) : fsModuleFolderExists(f.name);
         if (present) continue;
-        if (!(f.documents ? fsCreateDocumentsFolder(f.name) : fsCreateModuleFolder(f.name))) return false;
+        if (f.documents ? fsCreateDocumentsFolder(f.name) : fsCreateModuleFolder(f.name)) continue;
+        // One line that names the folder, so that a host's log says why start-up failed.
+        char path[kMaxPath];
+        bool named = f.documents ? fsMakeDocumentsPath(f.name, path) : fsMakeModulePath(path, f.name);
+        debugLine("InitSessionManager: cannot create the folder %s", named ? path : "(path too long)");
+        return false;
     }
     return true;
 }
@@ -43,6 +49,7 @@ TQ_API int32_t InitSessionManager(void) {
     movieQueueDestroy();
     sessionRegistryDestroy();
     if (!sessionRegistryCreate()) {
+        debugLine("InitSessionManager: no memory for the session registry");
         setLastError(kTQErrorResourceAllocationError);
         return kTQErrorResourceAllocationError;
     }
@@ -52,6 +59,7 @@ TQ_API int32_t InitSessionManager(void) {
         return kTQErrorFailure;
     }
     listingsReset();
+    sessionListingEnd();
     // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.
     movieQueueCreate();
     setLastError(kTQErrorSuccess);

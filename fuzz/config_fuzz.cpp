@@ -17,11 +17,27 @@ using namespace tq;
 
 namespace {
 
+// The input is the file: whatever the loader opens reads as the input's bytes, from memory.
 const uint8_t *g_data = nullptr;
-size_t g_size = 0;
-FILE *serveInput(const char *, const char *) {
-    return g_size ? fmemopen(const_cast<uint8_t *>(g_data), g_size, "rb") : nullptr;
+size_t g_size = 0, g_offset = 0;
+char g_inputFile;
+File *const kInput = reinterpret_cast<File *>(&g_inputFile);
+File *openInput(const char *, const char *) {
+    g_offset = 0;
+    return kInput;
 }
+intptr_t readInput(File *file, void *out, size_t size) {
+    if (file != kInput) return -1;
+    const size_t n = size < g_size - g_offset ? size : g_size - g_offset;
+    if (n) std::memcpy(out, g_data + g_offset, n);
+    g_offset += n;
+    return intptr_t(n);
+}
+int64_t inputSize(File *file) { return file == kInput ? int64_t(g_size) : -1; }
+int closeInput(File *file) { return file == kInput; }
+void discardInput(File *) {}
+// The warning of a broken document would drown the fuzzer's own reports.
+void quiet(const char *) {}
 
 int g_failAt = 0, g_calls = 0;
 long g_live = 0;
@@ -44,24 +60,40 @@ void check(bool ok, const char *what) {
     std::abort();
 }
 
+// Whether `text` is whole UTF-8 (the parser delivers nothing else, so a cut that splits a character
+// shows here) and fits in `max` bytes.
+bool fits(const char *text, size_t max) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    size_t length = 0;
+    while (p[length]) {
+        const unsigned char lead = p[length];
+        const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (!n) return false;
+        for (size_t i = 1; i < n; ++i)
+            if ((p[length + i] & 0xC0) != 0x80) return false;
+        length += n;
+    }
+    return length <= max;
+}
+
 void checkBlocks(CursorList *blocks, TQListCursor *item) {
     for (TQListCursor *b = listRewind(blocks); !listAtEnd(b); listAdvance(b)) {
         auto *block = static_cast<BlockNode *>(listCurrent(b));
-        check(std::strlen(block->name) <= kConfigNameMax, "block name too long");
-        for (TQListCursor *p = listRewind(block->parameters); !listAtEnd(p); listAdvance(p)) {
+        check(fits(configName(block), kConfigNameMax), "block name too long or split");
+        for (TQListCursor *p = listRewind(&block->parameters); !listAtEnd(p); listAdvance(p)) {
             auto *parameter = static_cast<ParameterNode *>(listCurrent(p));
-            check(std::strlen(parameter->name) <= kConfigNameMax &&
-                      std::strlen(parameter->value) <= kConfigNameMax,
-                  "parameter text too long");
+            check(fits(configName(parameter), kConfigNameMax) && fits(configValue(parameter), kConfigNameMax),
+                  "parameter text too long or split");
         }
     }
     // The lookups move the same cursors, so they run after the walk.
     for (TQListNode *b = blocks->head; b; b = b->next) {
         auto *block = static_cast<BlockNode *>(b->element);
-        for (TQListNode *p = block->parameters->head; p; p = p->next) {
+        for (TQListNode *p = block->parameters.head; p; p = p->next) {
             auto *parameter = static_cast<ParameterNode *>(p->element);
-            const char *found = item ? TQGetServiceLevelItemParam(item, block->name, parameter->name)
-                                     : TQGetConfigParam(block->name, parameter->name);
+            const char *found =
+                item ? TQGetServiceLevelItemParam(item, configName(block), configName(parameter))
+                     : TQGetConfigParam(configName(block), configName(parameter));
             check(found != nullptr, "a parameter is not found by its own names");
         }
     }
@@ -74,22 +106,22 @@ void checkTree() {
               "queries without a tree");
         return;
     }
-    if (root->configuration) checkBlocks(root->configuration->blocks, nullptr);
+    if (root->configuration) checkBlocks(&root->configuration->blocks, nullptr);
     TQListCursor *bandwidth = TQGetBandwidthLevelIterator();
     check((bandwidth != nullptr) == (root->serviceLevels != nullptr), "bandwidth iterator");
     // A level whose name was taken took its boundary too, and a taken boundary is never 0.
     for (; bandwidth && bandwidth->current; listAdvance(bandwidth)) {
         const char *name = TQGetBandwidthLevelName(bandwidth);
-        check(std::strlen(name) <= kConfigLevelMax, "bandwidth level name too long");
+        check(fits(name, kConfigLevelMax), "bandwidth level name too long or split");
         check(!*name || TQGetBandwidthLevelBoundary(bandwidth) != 0.0, "bandwidth boundary");
         for (TQListCursor *cpu = TQGetCPULevelIterator(bandwidth); cpu && cpu->current; listAdvance(cpu)) {
             const char *cpuName = TQGetCPULevelName(cpu);
-            check(std::strlen(cpuName) <= kConfigLevelMax, "CPU level name too long");
+            check(fits(cpuName, kConfigLevelMax), "CPU level name too long or split");
             check(!*cpuName || TQGetCPULevelBoundary(cpu) != 0, "CPU boundary");
             for (TQListCursor *item = TQGetServiceLevelItemIterator(cpu); item && item->current;
                  listAdvance(item)) {
-                check(std::strlen(TQGetServiceLevelItemName(item)) <= kConfigLevelMax, "item name too long");
-                checkBlocks(static_cast<ServiceLevelItemNode *>(listCurrent(item))->blocks, item);
+                check(fits(TQGetServiceLevelItemName(item), kConfigLevelMax), "item name too long or split");
+                checkBlocks(&static_cast<ServiceLevelItemNode *>(listCurrent(item))->blocks, item);
             }
         }
     }
@@ -103,23 +135,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         g_release = platform().release;
         platform().allocate = countedAllocate;
         platform().release = countedRelease;
-        platform().openFile = serveInput;
+        platform().openFile = openInput;
+        platform().readFile = readInput;
+        platform().fileSize = inputSize;
+        platform().closeFile = closeInput;
+        platform().discardFile = discardInput;
+        platform().warningOutput = quiet;
     }
     g_data = data;
     g_size = size;
     g_calls = 0;
-    g_failAt = size % 8 == 7 ? 1 + data[size / 2] % 64 : 0;
+    g_failAt = size % 8 == 7 ? 1 + data[size / 2] % 128 : 0;
     state().config = {};
 
-    // The warning of a broken document would drown the fuzzer's own reports; sanitizer reports do not
-    // go through stdio, so only the library's line is silenced.
-    static FILE *quiet = std::fopen("/dev/null", "w");
-    FILE *saved = stderr;
-    stderr = quiet;
-    int32_t result = InitializeXmlConfigModule();
-    stderr = saved;
+    const int32_t result = InitializeXmlConfigModule();
 
-    check(result == (size > 0 && g_failAt != 1 ? 1 : 0), "load result");
+    // Only an empty file or an allocation that fails (the parser's own, or its buffer) fails the load,
+    // and a failed load leaves nothing behind.
+    if (!result) {
+        check(size == 0 ? lastError() == kTQErrorFailure
+                        : g_failAt && (lastError() == kTQErrorOutOfMemory ||
+                                       lastError() == kTQErrorResourceAllocationError),
+              "load result");
+        check(!state().config.loaded && !state().config.root, "a failed load left a tree");
+    }
     check(state().config.root || g_live == 0, "blocks left after a load without a tree");
     if (result) checkTree();
     ReleaseXmlConfigResources();

@@ -47,15 +47,20 @@ bool decodeUtf8(const unsigned char *s, size_t n, std::vector<uint32_t> &out) {
 
 bool g_singleByte = false;
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    std::setlocale(LC_CTYPE, "");
-    g_singleByte = MB_CUR_MAX == 1;
-    return 0;
+// The locale is taken once, from the environment, both under libFuzzer and in the corpus replay.
+void takeLocale() {
+    static const bool taken = [] {
+        std::setlocale(LC_CTYPE, "");
+        g_singleByte = MB_CUR_MAX == 1;
+        return true;
+    }();
+    (void)taken;
 }
 
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    takeLocale();
     // The conversion reads a NUL-terminated text: the input up to its first NUL.
     std::vector<char> text(data, data + size);
     text.push_back(0);

@@ -1,5 +1,6 @@
-/*
- * quenda: the small text library that TQSessionManager loads beside itself.
+/**
+ * @file quenda.h
+ * @brief quenda: the small text library that TQSessionManager loads beside itself.
  *
  * Function 1609 turns a text into UTF-8: a text that is valid UTF-8 already comes back unchanged, any
  * other text is read as Windows-1252 and each of its bytes becomes the UTF-8 form of its character.
@@ -28,6 +29,7 @@
 
 #include <stdint.h>
 
+/** @cond QUENDA_INTERNAL */
 #if defined(_WIN32)
 #if defined(QUENDA_BUILDING_LIBRARY)
 #define QUENDA_API
@@ -37,19 +39,35 @@
 #else
 #define QUENDA_API __attribute__((visibility("default")))
 #endif
+/** @endcond */
+
+/** Both functions use the C calling convention, whatever default the caller's compiler was given. */
+#if defined(_WIN32)
+#define QUENDA_CALL __cdecl
+#else
+#define QUENDA_CALL
+#endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Converts `text` (NUL-terminated) to UTF-8. `flags` must be 0. On success stores a new NUL-terminated
- * text in *out and returns its length in bytes (0 or more); release it with quenda_1611. On failure (a
- * null argument, non-zero flags, no memory, a result longer than INT32_MAX bytes) returns -1 and stores
- * a null pointer in *out when `out` is not null. */
-QUENDA_API int32_t quenda_1609(const char *text, char **out, int32_t flags);
+/**
+ * Converts a text to UTF-8.
+ * @param text  the text, NUL-terminated.
+ * @param out   receives a new NUL-terminated text, to be released with quenda_1611; a null pointer on
+ *              failure.
+ * @param flags must be 0.
+ * @return the length in bytes of the new text (0 or more); -1 on failure (a null argument, non-zero flags,
+ *         no memory, a result longer than INT32_MAX bytes).
+ */
+QUENDA_API int32_t QUENDA_CALL quenda_1609(const char *text, char **out, int32_t flags);
 
-/* Frees a text that quenda_1609 made; a null pointer is ignored. */
-QUENDA_API void quenda_1611(char *text);
+/**
+ * Frees a text that quenda_1609 made.
+ * @param text the text; null is ignored.
+ */
+QUENDA_API void QUENDA_CALL quenda_1611(char *text);
 
 #ifdef __cplusplus
 }

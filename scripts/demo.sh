@@ -7,4 +7,8 @@ jobs=${TQ_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}
 scripts/install-deps.sh linux tools
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/linux -j"$jobs" --target tqhost
-exec build/linux/tools/tqhost/tqhost demo "$@"
+# The demo's files stay for a look in build/demo unless another folder is named.
+case " $* " in
+  *" --folder "*) exec build/linux/tools/tqhost/tqhost demo "$@" ;;
+  *) rm -rf build/demo; exec build/linux/tools/tqhost/tqhost demo --folder build/demo "$@" ;;
+esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
-#   [locales]
+#   [locales] [docs]
 #   (default: linux)
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
@@ -15,11 +15,14 @@ packages=()
 for g in "${groups[@]}"; do
   case "$g" in
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
-    # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against.
-    bench) packages+=(libbenchmark-dev expat) ;;
+    # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against, with
+    # GNU time for the peak memory of both.
+    bench) packages+=(libbenchmark-dev expat time) ;;
     tools) packages+=(libcli11-dev libedit-dev pkg-config) ;;
     pictures) packages+=(python3 libjpeg-turbo-progs netpbm) ;;
     media) packages+=(ffmpeg) ;;
+    # docs: Doxygen over the public headers (scripts/check-install.sh docs).
+    docs) packages+=(doxygen) ;;
     # The browser test: Debian's chromium driven by playwright-core from npm (tests/browser). A node
     # that is already installed, with its npm, is kept.
     browser)

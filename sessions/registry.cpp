@@ -12,7 +12,11 @@ namespace {
 
 SessionState &sessions() { return state().sessions; }
 
-void storeName(char (&field)[kScreenNameMax + 1], const char *name) { copyCut(field, sizeof field, name); }
+// A longer name is cut, at its last whole character: half a character would stand at the end of every
+// folder and page that shows the name.
+void storeName(char (&field)[kScreenNameMax + 1], const char *name) {
+    copyCutWhole(field, sizeof field, name);
+}
 
 void releaseRecord(void *record) { platform().release(record); }
 
@@ -33,8 +37,9 @@ int32_t copyUser(int32_t sessionId, char *buffer, int32_t bufferLength, bool loc
     if (!r) return 0;
     if (buffer && bufferLength > 0) {
         // Exactly bufferLength bytes: the name, zeros after it, and a zero in the last byte.
-        std::strncpy(buffer, local ? r->localUser : r->remoteUser, size_t(bufferLength));
-        buffer[bufferLength - 1] = 0;
+        const char *name = local ? r->localUser : r->remoteUser;
+        std::memset(buffer, 0, size_t(bufferLength));
+        std::memcpy(buffer, name, wholeCharacterCut(name, size_t(bufferLength) - 1));
     }
     return 1;
 }

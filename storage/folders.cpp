@@ -2,6 +2,9 @@
 
 #include "core/module_state.h"
 #include "core/runtime.h"
+#include "platform/plain_names.h"
+#include "storage/listings.h"
+#include "storage/user_folders.h"
 #include "tqsessionmanager.h"
 
 #include <cstring>
@@ -20,6 +23,15 @@ int modulePath2(char *out, const char *a, const char *b) {
     return fsMakeModulePath(out, relative);
 }
 
+// A search on the path of one entry reports that entry's attributes.
+bool isFolder(const char *path) {
+    FindData data;
+    FindHandle h = platform().findFirst(path, &data);
+    if (h == kInvalidFind) return false;
+    platform().findClose(h);
+    return fsIsDirectory(data) != 0;
+}
+
 int failWith1(int ok) {
     setLastError(ok ? kTQErrorSuccess : kTQErrorFailure);
     return ok;
@@ -29,9 +41,16 @@ int failWith1(int ok) {
 bool isPlainComponent(const char *name) {
     if (!name || !*name) return false;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-    if (std::strpbrk(name, "\\/")) return false;
+    for (const char *p = name; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        // Separators of either kind would leave the folder; a control character breaks the listings
+        // and the page where the name is shown.
+        if (c == '\\' || c == '/' || c < 0x20 || c == 0x7F) return false;
+    }
+    // A drive prefix would make the name a path of its own where a path is read the Windows way (as the
+    // runtime's path splitting does on every platform).
     if (name[1] == ':') return false;
-    return true;
+    return platformHoldsPlainName(name);
 }
 
 bool localNameForPath(int sessionId, char (&name)[33]) {
@@ -91,13 +110,15 @@ TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
     if (!folder || !fsMakeDocumentsPath("myclips", myclips) || !localNameForPath(sessionId, local) ||
         !joined(folder, myclips, local))
         return failWith1(0);
-    if (platform().pathExists(folder)) return failWith1(1);
+    // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
+    // later, with the failure reported as success here.
+    if (platform().pathExists(folder)) return failWith1(isFolder(folder) ? 1 : 0);
     return failWith1(platform().createDirectory(folder) ? 1 : 0);
 }
 
 TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
     char local[33];
-    return failWith1(folder && localNameForPath(sessionId, local) && modulePath2(folder, "funclips", local));
+    return failWith1(folder && localNameForPath(sessionId, local) && fsMakeClipSettingsPath(local, folder));
 }
 
 TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
@@ -115,7 +136,10 @@ TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fil
     char kavo[kMaxPath], sub[kMaxPath];
     if (!path) return setLastError(kTQErrorFailure);
     // A path that cannot be built leaves an empty text, never a shorter path that names something else.
-    if (!subfolder || !fileName || !modulePath2(kavo, "funclips", "kavo") || !joined(sub, kavo, subfolder) ||
+    // The two names may come from a peer's message: each must be one entry of its folder, so that the
+    // path stays among the house clips.
+    if (!isPlainComponent(subfolder) || !isPlainComponent(fileName) ||
+        !modulePath2(kavo, "funclips", "kavo") || !joined(sub, kavo, subfolder) ||
         !joined(path, sub, fileName)) {
         path[0] = 0;
         return setLastError(kTQErrorFailure);

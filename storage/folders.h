@@ -19,8 +19,9 @@ int fsCreateDocumentsFolder(const char *name);
 int fsCreateModuleFolder(const char *relative);
 
 // A screen name or file name that may stand as one component of a path: not empty, no separator of
-// either kind, no drive prefix, and neither "." nor "..". Names from outside that fail this would
-// place files elsewhere than the folder they belong in.
+// either kind, no control character, no drive prefix, neither "." nor "..", and a name that the platform
+// holds as a plain name of its own (platform/plain_names.h). Names from outside that fail this would place
+// files elsewhere than the folder they belong in, or reach something that is no file.
 bool isPlainComponent(const char *name);
 
 // The session's local user name, when it can stand in a path; false (LastError left as the lookup set

@@ -64,12 +64,13 @@ int32_t nextListing(char *name, bool folders) {
 } // namespace
 
 void listingsReset() {
-    // A listing left open before a second start-up would keep its search forever; it ends here, and the
-    // next call that reaches its slot finds it over.
+    // A listing left open before a second start-up would keep its search and its slot forever; it ends
+    // here, and the stack is empty again.
     for (auto &h : listings().handles) {
         if (h != kInvalidFind) platform().findClose(h);
         h = kInvalidFind;
     }
+    listings().top = -1;
 }
 
 int fsIsDirectory(const FindData &data) { return (data.attributes & kAttrDirectory) ? 1 : 0; }

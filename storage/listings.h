@@ -9,7 +9,7 @@
 
 namespace tq {
 
-// Ends every listing search and sets each slot to the invalid handle (start-up); the top index is kept.
+// Ends every listing search, sets each slot to the invalid handle and empties the stack (start-up).
 void listingsReset();
 
 // 1 when the entry is a folder.

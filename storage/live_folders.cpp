@@ -296,7 +296,9 @@ TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *de
         if (!joinPath(target, sizeof target, local, name)) return fail();
         if (!copyWhole(destination, destinationSize, target)) return 0;
     }
-    if (!platform().copyFile(picked, target, 0)) return fail();
+    // An import into My Clips keeps the picked file's name, and the open dialog never asked about
+    // replacing: a clip of that name already there is the user's and stays.
+    if (!platform().copyFile(picked, target, toMyClips ? 1 : 0)) return fail();
     setLastError(kTQErrorSuccess);
     return 1;
 }

@@ -74,7 +74,10 @@ int ProvisionDefaultPicture(int32_t sessionId) {
     if (platform().pathExists(target)) return 1;
     if (!TQGetResourceFolderName(resources) || !joinPath(source, sizeof source, resources, kDefaultPicture))
         return fail(kTQErrorFailure);
-    if (!platform().copyFile(source, target, 0)) return fail(kTQErrorFailure);
+    // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
+    // user's and stays.
+    if (!platform().copyFile(source, target, 1) && !platform().pathExists(target))
+        return fail(kTQErrorFailure);
     setLastError(kTQErrorSuccess);
     return 1;
 }
@@ -101,10 +104,16 @@ TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t
     const char *extension = std::strrchr(clipPath, '.');
     if (!extension) return (void)fail(kTQErrorNullPointer);
 
-    char file[kMaxPath];
-    if (!MakeUniqueClipName(folder, user, extension, file)) return (void)fail(kTQErrorFailure);
-
+    // A name typed without an extension gets the dialog's default one, so the proposed number must be
+    // free under that extension as well as under the clip's own: otherwise a ".gif" saved as "<n>.jpg"
+    // would be proposed the same number again and again.
     bool movie = TQIsMovieFile(clipPath) != 0;
+    const char *defaultExt = movie ? ".mov" : ".jpg";
+    char file[kMaxPath];
+    if (!MakeUniqueClipName(folder, user, extension, file,
+                            std::strcmp(extension, defaultExt) ? defaultExt : nullptr))
+        return (void)fail(kTQErrorFailure);
+
     char filter[kTextSize];
     loadText(movie ? kTextMovieFilter : kTextPictureFilter, filter, sizeof filter);
     filterBarsToTerminators(filter);
@@ -118,13 +127,13 @@ TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t
     request.file = file;
     request.fileSize = sizeof file;
     request.initialDir = folder;
-    request.defaultExt = movie ? "mov" : "jpg";
+    request.defaultExt = defaultExt + 1;
     request.flags = kSaveFlags;
     if (!showFileDialog(request)) return (void)fail(kTQErrorFailure);
 
-    // The dialog has already asked before an existing file is replaced. The copy's outcome is not
-    // reported: the user chose, and sees the collection.
-    platform().copyFile(clipPath, file, 0);
+    // The dialog has already asked before an existing file is replaced. A copy that fails leaves the
+    // chosen file as it was, and is reported.
+    if (!platform().copyFile(clipPath, file, 0)) return (void)fail(kTQErrorFailure);
     setLastError(kTQErrorSuccess);
 }
 
@@ -146,7 +155,9 @@ TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const ch
     platform().findClose(search);
     // Saved sessions are folders: never deleted here.
     if (found.attributes & kAttrDirectory) return 1;
-    return platform().deleteFile(path) ? 1 : 0;
+    if (!platform().deleteFile(path)) return fail(kTQErrorFailure);
+    setLastError(kTQErrorSuccess);
+    return 1;
 }
 
 TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,

@@ -11,9 +11,35 @@ namespace tq {
 
 namespace {
 
-CursorList *&queue() { return state().movieQueue; }
+QueueState &queue() { return state().queue; }
 
 void releaseItem(void *item) { platform().release(item); }
+
+// One play pass of a session, known to the queue while it runs so that a pass of the same session
+// started from inside it (by a control's handler, or by the debug output) does nothing.
+class PlayPass {
+  public:
+    explicit PlayPass(int32_t sessionId) {
+        QueueState &q = queue();
+        for (int i = 0; i < q.playDepth; ++i)
+            if (q.playing[i] == sessionId) return;
+        if (q.playDepth >= kMaxNestedPlays) return;
+        q.playing[q.playDepth++] = sessionId;
+        entered_ = true;
+    }
+    ~PlayPass() {
+        if (entered_) --queue().playDepth;
+    }
+    PlayPass(const PlayPass &) = delete;
+    PlayPass &operator=(const PlayPass &) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    bool entered_ = false;
+};
+
+// Serials are compared as distances, so the counter may wrap.
+bool queuedBefore(uint32_t serial, uint32_t limit) { return int32_t(serial - limit) < 0; }
 
 } // namespace
 
@@ -21,11 +47,16 @@ TQWindow chosenControl(int32_t sessionId, int32_t local) {
     return local == 1 ? smGetRecorderForSession(sessionId) : smGetPlayerForSession(sessionId);
 }
 
-void movieQueueCreate() { queue() = listCreate(releaseItem, nullptr); }
+void movieQueueCreate() {
+    ++queue().epoch;
+    queue().list = listCreate(releaseItem, nullptr);
+}
 
 void movieQueueDestroy() {
-    listDestroy(queue());
-    queue() = nullptr;
+    ++queue().epoch;
+    CursorList *list = queue().list;
+    queue().list = nullptr;
+    listDestroy(list);
 }
 
 } // namespace tq
@@ -45,40 +76,88 @@ TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, in
     std::strcpy(item->fileName, fileName);
     item->local = local;
     item->kind = kind;
+    // The debug output may call back into the library; the item is not in the queue yet, so what such a
+    // call does to the queue cannot reach it.
     if (local == 1)
         debugLine("Adding %s on Session %d to Local Dorvy \n", item->fileName, sessionId);
     else
         debugLine("Adding %s on Session %d to Remote Dorvy \n", item->fileName, sessionId);
-    if (!listAppend(queue(), item)) {
+    item->serial = queue().nextSerial++;
+    if (!listAppend(queue().list, item)) {
         releaseItem(item);
         return kTQErrorResourceUnavailable;
     }
+    ++queue().changes;
     return kTQErrorSuccess;
 }
 
 TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
     if (sessionId == 0) return;
+    // A pass of this session is running further out: it delivers what was queued when it began.
+    PlayPass pass(sessionId);
+    if (!pass.entered()) return;
+    QueueState &q = queue();
+    const uint32_t epoch = q.epoch;
+    const uint32_t limit = q.nextSerial;
     debugLine("TQPlayQueuedMovies for session %d \n", sessionId);
-    CursorList *list = queue();
-    TQListCursor *cursor = listRewind(list);
-    while (!listAtEnd(cursor)) {
-        debugLine("Not at End \n");
+
+    // Every debug line and every control message may call back into the library. A shut-down or a new
+    // start-up takes the queue away, and the pass stops. Any other change to the queue may have moved or
+    // freed what the cursor stood on: the walk then finds its place again by the serials, which grow
+    // along the queue, so that each item is looked at once and the pass always comes to an end.
+    uint32_t changes = q.changes;
+    TQListCursor *cursor = listRewind(q.list);
+    bool visited = false; // whether `next` holds the serial where the walk resumes
+    uint32_t next = 0;
+    auto settle = [&](uint32_t from) {
+        if (q.epoch != epoch) return false;
+        if (q.changes == changes) return true;
+        changes = q.changes;
+        cursor = listRewind(q.list);
+        while (visited && !listAtEnd(cursor)) {
+            auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
+            if (item && int32_t(item->serial - from) >= 0) break;
+            listAdvance(cursor);
+        }
+        return true;
+    };
+    // Past the item of `serial`, wherever the calls out have left the cursor.
+    auto moveOn = [&](uint32_t serial) {
+        next = serial + 1;
+        visited = true;
+        bool unchanged = q.changes == changes;
+        if (!settle(next)) return false;
+        if (unchanged) listAdvance(cursor);
+        return true;
+    };
+
+    while (settle(next) && !listAtEnd(cursor)) {
         auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
+        // What was queued after the pass began waits for the next one (and all that follows it is newer):
+        // a control that queues a file again as it takes it would otherwise be fed for ever.
+        if (item && !queuedBefore(item->serial, limit)) break;
+        debugLine("Not at End \n");
         if (!item) {
             debugLine("NULL ITEM \n");
-            listAdvance(cursor);
+            if (q.epoch != epoch) return;
+            if (q.changes == changes) listAdvance(cursor);
             continue;
         }
+        const uint32_t serial = item->serial;
+        if (!settle(serial) || listAtEnd(cursor)) break;
+        item = static_cast<QueuedMovie *>(listCurrent(cursor));
+        if (!item || item->serial != serial) continue; // taken away meanwhile
         if (item->sessionId != sessionId) {
             debugLine("Skipping item for session %d \n", item->sessionId);
-            listAdvance(cursor);
+            if (!moveOn(serial)) return;
             continue;
         }
-        // The item leaves the queue before its control hears of it: a control that calls back into the
-        // library (to play the queue again, to add a file) then finds a queue without it, so no item is
-        // delivered twice.
-        listRemoveAtCursor(list, cursor);
-        bool more = !listAtEnd(cursor);
+        // The item leaves the queue before anyone hears of it, so no call back into the library can
+        // deliver it twice or free it under this pass.
+        listRemoveAtCursor(q.list, cursor);
+        changes = ++q.changes;
+        next = serial + 1;
+        visited = true;
         ControlMessage message{};
         message.kind = item->kind;
         message.complete = 1;
@@ -94,9 +173,6 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
         if (control) {
             debugLine("%s is queued Queued \n", item->fileName);
             sendControlMessage(control, &message);
-            // A queue played from inside the control's handler runs the list's one cursor to its end;
-            // the rest of this session's items are then sought again from the front.
-            if (more && listAtEnd(cursor)) cursor = listRewind(list);
         } else {
             debugLine(" The damn dorvy still doesn't exist \n");
         }

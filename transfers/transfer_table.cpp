@@ -18,18 +18,61 @@ TransferTable &table() { return state().transfers; }
 
 constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 
-// Registration matches names without regard to case, progress and the end of a transfer exactly.
+// What a lookup compares before whole names: the length and the last 16 bytes folded to lower case.
+// Paths of one session share long prefixes and differ near their end, so the key tells them apart
+// without reading the prefix; names that differ only in case share a key, which lets one key serve the
+// registration's comparison without regard to case as well as the exact one of the other calls.
+struct NameKey {
+    uint32_t length;
+    uint64_t tail[2];
+};
+
+NameKey keyOf(const char *name) {
+    NameKey k{uint32_t(std::strlen(name)), {0, 0}};
+    size_t take = k.length < 16 ? k.length : 16;
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name + k.length - take, take);
+    for (unsigned char &c : bytes)
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+    std::memcpy(k.tail, bytes, sizeof bytes);
+    return k;
+}
+
+bool sameKey(const TransferEntry &e, const NameKey &k) {
+    return e.nameLength == k.length && e.nameTail[0] == k.tail[0] && e.nameTail[1] == k.tail[1];
+}
+
+// Registration matches names without regard to case, and every entry holds its name from the start of
+// its registration to the end of its removal.
 int findIgnoringCase(const char *fileName) {
-    for (int i = 0; i < table().count; ++i)
-        if (foldCompare(table().slots[i].fileName, fileName) == 0) return i;
+    const TransferTable &t = table();
+    const NameKey k = keyOf(fileName);
+    for (int i = 0, n = t.count; i < n; ++i)
+        if (sameKey(t.slots[i], k) && foldCompare(t.slots[i].fileName, fileName) == 0) return i;
     return -1;
 }
 
-int findExactly(const char *fileName) {
+// Progress and unregistration match exactly, and see only transfers whose control has heard of them and
+// that are not ending.
+int findActive(const char *fileName) {
     if (!fileName) return -1;
-    for (int i = 0; i < table().count; ++i)
-        if (std::strcmp(table().slots[i].fileName, fileName) == 0) return i;
+    const TransferTable &t = table();
+    const NameKey k = keyOf(fileName);
+    for (int i = 0, n = t.count; i < n; ++i) {
+        const TransferEntry &e = t.slots[i];
+        if (sameKey(e, k) && e.phase == kTransferActive && std::strcmp(e.fileName, fileName) == 0) return i;
+    }
     return -1;
+}
+
+// The entry of a transfer wherever the calls out of the library have moved it; null once it is gone.
+// Most calls out move nothing, so the slot where it stood is looked at first.
+TransferEntry *bySerial(uint32_t serial, int hint = -1) {
+    TransferTable &t = table();
+    if (hint >= 0 && hint < t.count && t.slots[hint].serial == serial) return &t.slots[hint];
+    for (int i = 0, n = t.count; i < n; ++i)
+        if (t.slots[i].serial == serial) return &t.slots[i];
+    return nullptr;
 }
 
 // The last slot is never filled: at most kTransferSlots - 1 entries are in use.
@@ -57,12 +100,13 @@ void setEventFileName(HostEvent &e, const char *fileName) {
     TQ_EVENT_FILE_NAME(&e) = const_cast<char *>(fileName);
 }
 
-// Tells the control of a transfer that is starting; the control's answer, with `entry.context` set when
-// it accepted. A missing control leaves the file to be handed over at the end.
-int32_t announceStart(TransferEntry &entry, const char *fileName, int32_t kind) {
-    TQWindow control = chosenControl(entry.sessionId, entry.local);
+// Tells the control of a transfer that is starting; the control's answer. A missing control leaves the
+// file to be handed over at the end. The entry is found again by its serial after each call out.
+int32_t announceStart(uint32_t serial, const char *fileName, int32_t kind) {
+    TransferEntry *entry = bySerial(serial);
+    TQWindow control = chosenControl(entry->sessionId, entry->local);
     if (!control) {
-        entry.deliverAtEnd = 1;
+        entry->deliverAtEnd = 1;
         return kTQErrorSuccess;
     }
     ControlMessage message{};
@@ -73,7 +117,8 @@ int32_t announceStart(TransferEntry &entry, const char *fileName, int32_t kind) 
     auto answer = int32_t(sendControlMessage(control, &message));
     if (answer != 0) return answer;
     ControlTransferContext *context = TQ_MESSAGE_CONTEXT(&message);
-    entry.context = context;
+    if (!(entry = bySerial(serial))) return kTQErrorSuccess;
+    entry->context = context;
     if (context && context->userData && context->onStarted) context->onStarted(context->userData);
     return kTQErrorSuccess;
 }
@@ -92,9 +137,9 @@ void deliverAtEnd(const TransferEntry &entry, const char *fileName) {
     sendControlMessage(control, &message);
 }
 
-void removeSlot(int index) {
+void removeEntry(const TransferEntry *entry) {
     TransferTable &t = table();
-    for (int i = index; i + 1 < t.count; ++i)
+    for (auto i = int(entry - t.slots); i + 1 < t.count; ++i)
         t.slots[i] = t.slots[i + 1];
     --t.count;
     t.slots[t.count] = TransferEntry{};
@@ -118,16 +163,25 @@ TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int3
     // A full table is a failure the caller must see: its progress reports would vanish otherwise.
     if (tableFull()) return kTQErrorResourceUnavailable;
 
-    // The entry is made up here and enters the table only after the host and the control have heard of
-    // it, so that a control calling back into the library does not find it yet, and a registration or
-    // removal made from inside those calls cannot land in the same slot.
-    TransferEntry entry{};
+    // The entry takes its slot and its name at once, so that a registration made from inside the calls
+    // below finds both taken; progress and unregistration find it only once the control has heard of it.
+    TransferTable &t = table();
+    TransferEntry &entry = t.slots[t.count++];
+    entry = TransferEntry{};
     std::strcpy(entry.fileName, fileName);
+    NameKey key = keyOf(fileName);
+    entry.nameLength = key.length;
+    entry.nameTail[0] = key.tail[0];
+    entry.nameTail[1] = key.tail[1];
     entry.totalBytes = totalBytes;
     entry.sessionId = session->sessionId;
     entry.silent = silent;
     entry.local = local;
     entry.hostValue = hostValue;
+    entry.phase = kTransferRegistering;
+    // Serial 0 stands for no entry; the counter skips it when it wraps.
+    if (++t.nextSerial == 0) ++t.nextSerial;
+    const uint32_t serial = entry.serial = t.nextSerial;
 
     if (hostEventInstalled()) {
         HostEvent &e = transferEvent(kTQEventFileRegistered, entry, nullptr);
@@ -139,28 +193,38 @@ TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int3
     int32_t result = kTQErrorSuccess;
     if (!silent) {
         int32_t kind = fileKind(fileName);
-        if (kind == 0) return kTQErrorFailure;
-        result = announceStart(entry, fileName, kind);
+        if (kind == 0) {
+            if (TransferEntry *e = bySerial(serial)) removeEntry(e);
+            return kTQErrorFailure;
+        }
+        if (bySerial(serial)) result = announceStart(serial, fileName, kind);
     }
-
-    // What the calls above may have registered meanwhile still counts.
-    if (findIgnoringCase(fileName) >= 0) return kTQErrorFileAlreadyRegistered;
-    if (tableFull()) return kTQErrorResourceUnavailable;
-    table().slots[table().count++] = entry;
+    if (TransferEntry *e = bySerial(serial)) e->phase = kTransferActive;
     return result;
 }
 
 TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount) {
-    int index = findExactly(fileName);
+    int index = findActive(fileName);
     if (index < 0) return;
     TransferEntry *entry = &table().slots[index];
     ControlTransferContext *context = entry->silent ? nullptr : entry->context;
+    // A report made from inside the callback or the event of a report of the same transfer counts its
+    // bytes and calls nothing: calling again from there would never end.
+    if (entry->reporting) {
+        entry->bytesDone = wrappingAdd(entry->bytesDone, byteCount);
+        if (context) context->bytesReceived = wrappingAdd(context->bytesReceived, byteCount);
+        return;
+    }
+    const uint32_t serial = entry->serial;
+    entry->reporting = 1;
     if (progressValue != 0 && context && context->userData && context->onProgress) {
         context->onProgress(context->userData, progressValue, byteCount);
         // The callback may have ended this transfer or others, moving the entries.
-        if ((index = findExactly(fileName)) < 0) return;
-        entry = &table().slots[index];
-        context = entry->silent ? nullptr : entry->context;
+        if (!(entry = bySerial(serial, index))) return;
+        if (entry->phase != kTransferActive) {
+            entry->reporting = 0;
+            return;
+        }
     }
 
     int32_t rate;
@@ -182,21 +246,25 @@ TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, 
         e.word8.i = percentage;
         e.word12 = rate;
         sendFirstEvent();
+        if (!(entry = bySerial(serial, index))) return;
     }
+    entry->reporting = 0;
 }
 
 TQ_API int32_t TQUnregisterFile(const char *fileName) {
-    int index = findExactly(fileName);
+    int index = findActive(fileName);
     if (index < 0) return kTQErrorSuccess;
-    // Every call out of the library may end or add transfers, moving the entries; the entry is looked up
-    // again after each, and a transfer ended meanwhile is not ended twice.
+    // From here on the transfer is ending: an unregistration made from inside the calls below finds
+    // nothing to end, so each transfer ends once. Every call out may end or add other transfers, moving
+    // the entries; the entry is found again by its serial after each.
     TransferEntry *entry = &table().slots[index];
+    entry->phase = kTransferEnding;
+    const uint32_t serial = entry->serial;
     if (!entry->silent && entry->context) {
         ControlTransferContext *context = entry->context;
         if (context->userData && context->onFinished) {
             context->onFinished(context->userData);
-            if ((index = findExactly(fileName)) < 0) return kTQErrorSuccess;
-            entry = &table().slots[index];
+            if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
         }
         context->done = 1;
     }
@@ -204,18 +272,17 @@ TQ_API int32_t TQUnregisterFile(const char *fileName) {
     if (entry->deliverAtEnd) {
         TransferEntry copy = *entry;
         deliverAtEnd(copy, fileName);
-        if ((index = findExactly(fileName)) < 0) return kTQErrorSuccess;
-        entry = &table().slots[index];
+        if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
     }
 
     if (hostEventInstalled()) {
         HostEvent &e = transferEvent(kTQEventFileUnregistered, *entry, entry->context);
         setEventFileName(e, fileName);
         sendFirstEvent();
-        if ((index = findExactly(fileName)) < 0) return kTQErrorSuccess;
+        if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
     }
 
-    removeSlot(index);
+    removeEntry(entry);
     return kTQErrorSuccess;
 }
 

@@ -49,14 +49,20 @@ Handle createBeside(const char *path, char *temporary, unsigned) {
     const char *other = std::strrchr(path, '/');
     if (other && (!slash || other > slash)) slash = other;
     size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    // The temporary path must fit in MAX_PATH as the final one does: beside a final name shorter than
+    // the usual temporary name, at the limit, the temporary name is as short as the final one.
+    if (folder + 1 >= size_t(kMaxPath)) return kNoHandle;
+    size_t room = size_t(kMaxPath) - 1 - folder;
     constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
-    if (folder + kNameSize > kTemporarySize) return kNoHandle;
     std::memcpy(temporary, path, folder);
     static volatile LONG counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         DWORD tag = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
                     (DWORD(InterlockedIncrement(&counter)) << 20);
-        std::snprintf(temporary + folder, kNameSize, ".tq%08lx.tmp", static_cast<unsigned long>(tag));
+        if (room >= kNameSize - 1)
+            std::snprintf(temporary + folder, kNameSize, ".tq%08lx.tmp", static_cast<unsigned long>(tag));
+        else
+            std::snprintf(temporary + folder, room + 1, "~%08lx", static_cast<unsigned long>(tag));
         // CREATE_NEW takes a name that nothing, not even a link, holds yet.
         HANDLE h =
             CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -128,6 +134,17 @@ bool sameFile(HANDLE source, const char *path) {
     return same;
 }
 
+// Whether anything at all stands at `path`. The attributes alone miss a link that names nothing where
+// the system follows links to answer; the folder's own entry does not.
+bool entryExists(const char *path) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(path, &data);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+}
+
 } // namespace
 
 // CopyFileA makes the copy under the temporary name (the system's own copy, attributes and times
@@ -136,8 +153,7 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     if (!from || !to) return 0;
     native::Handle in = native::openToRead(from);
     if (in == native::kNoHandle) return 0;
-    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) ||
-                   (failIfExists && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES);
+    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) || (failIfExists && entryExists(to));
     native::close(in);
     if (refused) return 0;
     char temporary[native::kTemporarySize];

@@ -3,7 +3,9 @@
 #include "support/host_fixture.h"
 
 #include <cfloat>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,7 @@ struct FileCase {
 };
 
 const std::string kLong70(70, 'n'), kLong40(40, 'l');
+const std::string k63(63, 'a'), k62(62, 'b'), k29(29, 'c');
 
 const FileCase kFiles[] = {
     {"NoTqconfigElement",
@@ -100,10 +103,17 @@ const FileCase kFiles[] = {
      true,
      {{"a", "p", "<null>"}},
      "<none>"},
+    // Every document the parser finds bad warns, even when what came before the error was complete.
     {"ErrorAfterTqconfigClosed",
      R"(<x><TQCONFIG><CONFIGURATION><BLOCK name="a"><PARAMETER name="p" value="1"/></BLOCK></CONFIGURATION></TQCONFIG><oops></x>)",
-     false,
+     true,
      {{"a", "p", "1"}},
+     "<none>"},
+    {"EncodingTheParserDoesNotKnow",
+     R"(<?xml version="1.0" encoding="x-tq-unknown"?><TQCONFIG><CONFIGURATION><BLOCK name="a">)"
+     R"(<PARAMETER name="p" value="1"/></BLOCK></CONFIGURATION></TQCONFIG>)",
+     true,
+     {{"a", "p", "<null>"}},
      "<none>"},
     {"TqconfigInsideAnOuterElement",
      R"(<client><TQCONFIG><CONFIGURATION><BLOCK name="a"><PARAMETER name="p" value="1"/></BLOCK></CONFIGURATION></TQCONFIG></client>)",
@@ -190,10 +200,12 @@ const FileCase kFiles[] = {
     {"BandwidthBoundaries",
      R"(<TQCONFIG><SERVICE_LEVELS><BANDWIDTH_LEVEL name="a" boundary="56.5"/><BANDWIDTH_LEVEL name="b" boundary="0"/>
         <BANDWIDTH_LEVEL name="c" boundary="fast"/><BANDWIDTH_LEVEL name="d"/><BANDWIDTH_LEVEL name="e" boundary=" 1e3kb"/>
-        <BANDWIDTH_LEVEL name="f" boundary="-0.0"/><BANDWIDTH_LEVEL name="g" boundary="-2"/></SERVICE_LEVELS></TQCONFIG>)",
+        <BANDWIDTH_LEVEL name="f" boundary="-0.0"/><BANDWIDTH_LEVEL name="g" boundary="-2"/>
+        <BANDWIDTH_LEVEL name="h" boundary="0x1.8p4"/><BANDWIDTH_LEVEL name="i" boundary="+.25"/>
+        <BANDWIDTH_LEVEL name="j" boundary="0,5"/><BANDWIDTH_LEVEL name="k" boundary="1e-999"/></SERVICE_LEVELS></TQCONFIG>)",
      false,
      {},
-     "a=56.5[]b=max[]c=max[]=0[]e=1000[]f=max[]g=-2[]"},
+     "a=56.5[]b=max[]c=max[]=0[]e=1000[]f=max[]g=-2[]h=24[]i=0.25[]j=max[]k=max[]"},
     {"CpuBoundaries",
      R"(<TQCONFIG><SERVICE_LEVELS><BANDWIDTH_LEVEL name="b" boundary="1">
         <CPU_LEVEL name="a" boundary="800"/><CPU_LEVEL name="b" boundary="0"/><CPU_LEVEL name="c" boundary="65536"/>
@@ -212,6 +224,17 @@ const FileCase kFiles[] = {
      false,
      {{kLong70.substr(0, 64), kLong70.substr(0, 64), kLong70.substr(0, 64)}, {kLong70, kLong70, "<null>"}},
      kLong40.substr(0, 32) + "=1[" + kLong40.substr(0, 32) + "=1{" + kLong40.substr(0, 32) + ";}]"},
+    // A cut never splits a character: one that would straddle the limit goes whole.
+    {"LongTextsAreCutAtWholeCharacters",
+     "<TQCONFIG><CONFIGURATION><BLOCK name=\"" + k63 + "\xC3\xA9\"><PARAMETER name=\"" + k62 +
+         "\xE2\x82\xAC\" value=\"" + k62 +
+         "\xC3\xA9\xC3\xA9\"/></BLOCK></CONFIGURATION><SERVICE_LEVELS>"
+         "<BANDWIDTH_LEVEL name=\"" +
+         k29 + "\xF0\x9F\x98\x80\" boundary=\"1\"><CPU_LEVEL name=\"" + k29 +
+         "\xE2\x82\xAC\" boundary=\"1\"/></BANDWIDTH_LEVEL></SERVICE_LEVELS></TQCONFIG>",
+     false,
+     {{k63, k62, k62 + "\xC3\xA9"}},
+     k29 + "=1[" + k29 + "\xE2\x82\xAC=1{}]"},
     // Names reach the tree as the parser delivers them, in UTF-8, whatever the file's own encoding.
     {"TextsArriveInUtf8",
      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><TQCONFIG><CONFIGURATION><BLOCK name=\"caf\xE9\">"
@@ -308,6 +331,32 @@ TEST_F(ConfigFile, LoadsOnceAndStaysReleased) {
     EXPECT_EQ(loadAgain(), 1);
     EXPECT_EQ(warning, "");
     EXPECT_EQ(tq.TQGetConfigParam("a", "p"), nullptr);
+}
+
+// A host may run with any LC_NUMERIC; one with a decimal comma is what a number read by the locale
+// gets wrong (0.5 would read as 0, and 0 as the largest double).
+TEST_F(ConfigFile, NumbersReadTheSameUnderADecimalCommaLocale) {
+    const char *chosen = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "ru_RU.CP1251",
+                             "ru_RU.cp1251", "German_Germany.1252", "Russian_Russia.1251", "German"}) {
+        if (std::setlocale(LC_NUMERIC, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+            chosen = name;
+            break;
+        }
+    }
+    if (!chosen) {
+        std::setlocale(LC_NUMERIC, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed (localedef -i de_DE -f UTF-8 "
+                        "de_DE.UTF-8 makes one)";
+    }
+    const int32_t result =
+        load(R"(<TQCONFIG><SERVICE_LEVELS><BANDWIDTH_LEVEL name="a" boundary="0.5"/>)"
+             R"(<BANDWIDTH_LEVEL name="b" boundary="2.5e1"/><BANDWIDTH_LEVEL name="c" boundary="1,5"/>)"
+             R"(</SERVICE_LEVELS></TQCONFIG>)");
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(result, 1) << chosen;
+    EXPECT_EQ(levels(), "a=0.5[]b=25[]c=1[]") << "read under " << chosen;
+    tq.ReleaseXmlConfigResources();
 }
 
 const char *const kTable = R"(<TQCONFIG>

@@ -161,6 +161,21 @@ TEST_F(Listings, TenListingsAtMost) {
     EXPECT_TRUE(noneOpen());
 }
 
+// Listings the host abandoned end with the next start-up, which frees their slots.
+TEST_F(Listings, AStartUpEndsAbandonedListings) {
+    writeFile(join({top, "one"}), "");
+    char name[260];
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1) << i;
+    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 0);
+    tq.CloseSessionManager();
+    ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
+    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1) << "the first call after start-up has room";
+    EXPECT_EQ(std::string(name), "one");
+    EXPECT_EQ(tq.TQGetNextFileName(name), 0);
+    EXPECT_TRUE(noneOpen());
+}
+
 TEST_F(Listings, ClearingEmptiesANestedTreeAndKeepsTheFolder) {
     const std::string doomed = join({top, "doomed"});
     folder(join({doomed, "a", "b", "c"}));

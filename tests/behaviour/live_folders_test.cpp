@@ -284,6 +284,44 @@ TEST_F(LiveFolders, ScreenNamesThatAreNoPlainNameMakeNoFolder) {
     EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clip.mov", "home"}));
 }
 
+// Control characters are refused everywhere; what Windows cannot hold as a plain name is refused there,
+// and kept where the system holds it.
+TEST_F(LiveFolders, ScreenNamesTheSystemCannotHoldAsAPlainNameMakeNoFolder) {
+    const bool windows = kSep == '\\';
+    struct Case {
+        const char *remote;
+        bool refusedOnWindows, refusedElsewhere;
+    } const cases[] = {
+        {"tab\tname", true, true},     {"bell\x07", true, true},     {"del\x7F", true, true},
+        {"\x1B[2J", true, true},       {"a<b", true, false},         {"a>b", true, false},
+        {"ab:c", true, false},         {"say\"hi\"", true, false},   {"a|b", true, false},
+        {"why?", true, false},         {"star*", true, false},       {"dot.", true, false},
+        {"space ", true, false},       {"CON", true, false},         {"nul.txt", true, false},
+        {"Com1", true, false},         {"lpt9.tar.gz", true, false}, {"aux .mov", true, false},
+        {"COM0", false, false},        {"CONSOLE", false, false},    {"LPT10", false, false},
+        {"caf\xC3\xA9", false, false}, {".hidden", false, false},
+    };
+    int32_t id = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remote);
+        bool refused = windows ? c.refusedOnWindows : c.refusedElsewhere;
+        ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "ann", c.remote), kTQErrorSuccess);
+        const char *made = tq.TQCreateNewFileName(id, "mov");
+        EXPECT_EQ(made == nullptr, refused);
+        EXPECT_EQ(tq.smGetLiveDirExists(id), refused ? 0 : 1);
+        if (made) {
+            EXPECT_TRUE(
+                isDirectory(join({testLive(), std::string("ann_") + c.remote + ".tqsession", c.remote})));
+        }
+        tq.TQDestroySession(id++);
+    }
+    // A peer's file name is held to the same rule where it becomes an entry of the folder.
+    ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    char path[260];
+    tq.TQMakeFilenameFullyQualifiedBySessionID(id, 0, "clip\n.mov", path);
+    EXPECT_EQ(std::string(path), join({testLive(), "ann_bob.tqsession", "bob"}));
+}
+
 TEST_F(LiveFolders, SessionListingReportsEverythingButTheDotEntries) {
     ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
     char name[260];
@@ -356,8 +394,21 @@ TEST_F(Import, ToMyClipsKeepsTheNameAndRemembersTheFolder) {
     EXPECT_EQ(readFile(join({documentsLumo(), "myclips", "ann", "cat.jpg"})), "cat picture");
 
     // The next dialog opens where the user picked last.
+    put(join({root, "pics", "dog.jpg"}), "dog picture");
+    Dialog::choose = join({root, "pics", "dog.jpg"});
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 1);
     EXPECT_EQ(Dialog::initialDir, join({root, "pics"}) + kSep);
+}
+
+TEST_F(Import, ToMyClipsNeverReplacesAClipOfTheSameName) {
+    const std::string mine = join({documentsLumo(), "myclips", "ann", "cat.jpg"});
+    put(mine, "the user's own cat");
+    char destination[260] = "", folder[260] = "";
+    EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 0);
+    EXPECT_EQ(readFile(mine), "the user's own cat");
+    EXPECT_EQ(std::string(folder), join({root, "pics"}) + kSep) << "the folder is remembered all the same";
+    // The live folder gives every import a name of its own.
+    EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 0), 1);
 }
 
 TEST_F(Import, ToTheLiveFolderGetsAStampedName) {

@@ -163,6 +163,26 @@ TEST_F(MyClips, SaveChoosesFilterNameAndOwnerByKindAndSide) {
     }
 }
 
+TEST_F(MyClips, SaveProposesANumberFreeUnderTheExtensionTheDialogAppends) {
+    // A clip saved under the proposed name gets the dialog's default extension, so its number is taken
+    // under that extension too, not only under the clip's own.
+    writeFile(clip("bob 1.jpg"), "a gif saved before");
+    writeFile(clip("bob 1.mov"), "a MOV saved before");
+    writeFile(clip("bob 2.avi"), "");
+    struct Case {
+        const char *source, *proposed;
+    } const cases[] = {{"snap.gif", "bob 2"}, {"take.MOV", "bob 2"}, {"take.avi", "bob 3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        Script::reset();
+        const std::string source = join({root, c.source});
+        writeFile(source, "x");
+        tq.TQSaveFileToMyClips(1, source.c_str(), 1);
+        ASSERT_EQ(Script::dialogs.size(), 1u);
+        EXPECT_EQ(Script::dialogs[0].file, c.proposed);
+    }
+}
+
 TEST_F(MyClips, SaveTakesTheExtensionFromTheLastDotEvenInAFolderName) {
     const std::string source = join({root, "take.v2", "clip"});
     makeFolder(join({root, "take.v2"}));

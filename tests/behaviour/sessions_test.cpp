@@ -38,6 +38,33 @@ TEST_F(Sessions, NamesAreCutTo32CharactersOnEveryPath) {
     EXPECT_EQ(tq.smUpdateRemoteUser(99, "x"), kTQErrorNullPointer);
 }
 
+// A cut never leaves half a UTF-8 character behind; text that is no UTF-8 at the cut is cut at 32.
+TEST_F(Sessions, NamesAreCutAtTheirLastWholeCharacter) {
+    const std::string a31(31, 'a'), a30(30, 'a');
+    struct Case {
+        std::string given, stored;
+    } const cases[] = {
+        {a31 + "\xC3\xA9", a31},     // 2-byte character across the cut
+        {a30 + "\xE2\x82\xAC", a30}, // 3 bytes, two of them inside
+        {std::string(29, 'a') + "\xF0\x9F\x98\x80", std::string(29, 'a')},
+        {a30 + "\xC3\xA9x", a30 + "\xC3\xA9"}, // ends exactly at the cut
+        {a31 + "\xE9\xA9", a31 + "\xE9"},      // Latin-1, not a sequence: cut at 32
+    };
+    int32_t id = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(tq.TQCreateSession(id, 0, 0, c.given.c_str(), c.given.c_str()), kTQErrorSuccess);
+        EXPECT_EQ(remoteOf(id), c.stored);
+        ++id;
+    }
+    // A caller's buffer that cuts the name cuts it at a whole character too, zeros to its end.
+    char buffer[8];
+    std::memset(buffer, 'z', sizeof buffer);
+    ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "ab\xC3\xA9", "x"), kTQErrorSuccess);
+    EXPECT_EQ(tq.smGetLocalUserForSession(id, buffer, 4), 1);
+    EXPECT_EQ(std::string(buffer, 4), std::string("ab\0\0", 4));
+}
+
 TEST_F(Sessions, CopiesFillExactlyTheBufferAndAlwaysTerminate) {
     ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "localusr", "remoteus"), kTQErrorSuccess);
     char buffer[8];

@@ -1,7 +1,9 @@
 // Start-up and shut-down on real folders: which folders of the two trees are made, in which order the
 // steps stop, and what shut-down leaves; the folder exports that name the trees.
+#include "support/controls.h"
 #include "support/host_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -55,7 +57,17 @@ TEST_F(StartUp, MissingDocumentsRootIsMadeWithItsFolders) {
 
 TEST_F(StartUp, MissingModuleRootStopsBeforeTheLiveFolder) {
     fs::remove_all(fs::u8path(moduleLumo()));
+    DebugRecorder::lines.clear();
+    tq.TQHostSetDebugOutputProc(&DebugRecorder::proc);
     EXPECT_EQ(tq.InitSessionManager(), kTQErrorFailure);
+    // One line says which folder could not be made.
+    ASSERT_EQ(DebugRecorder::lines.size(), 1u);
+    const std::string &line = DebugRecorder::lines[0];
+    const std::string said = "InitSessionManager: cannot create the folder ";
+    ASSERT_EQ(line.rfind(said, 0), 0u) << line;
+    const std::string tail = join({fs::u8path(appDir).filename().string(), "lumo", "funclips"});
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
+    tq.TQHostSetDebugOutputProc(nullptr);
     EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{"myclips"})) << "live comes after funclips";
     EXPECT_FALSE(exists(moduleLumo())) << "the installed root is never made";
     // The registry of the first step stays: sessions can be created.
@@ -117,13 +129,13 @@ TEST_F(StartUp, PerUserFolders) {
     ASSERT_EQ(tq.TQGetKAVOMovieClipFolderName(kavo), 1);
     EXPECT_EQ(std::string(settings), std::string(kavo, std::strlen(kavo) - 4) + "ann");
 
-    // A plain file with the folder's name is taken as the folder.
+    // A plain file with the folder's name is no folder for clips: the call fails and the file stays.
     ASSERT_EQ(tq.TQCreateSession(2, 0, 0, "cat", "bob"), kTQErrorSuccess);
     const std::string catClips = join({documentsLumo(), "myclips", "cat"});
     fs::remove_all(fs::u8path(catClips));
-    writeFile(catClips, "");
-    EXPECT_EQ(tq.TQGetMyClipsFolderName(2, folder), 1);
-    EXPECT_FALSE(isDirectory(catClips));
+    writeFile(catClips, "kept");
+    EXPECT_EQ(tq.TQGetMyClipsFolderName(2, folder), 0);
+    EXPECT_EQ(readFile(catClips), "kept");
 
     // Without the myclips folder nothing can be made below it.
     fs::remove_all(fs::u8path(join({documentsLumo(), "myclips"})));

@@ -5,6 +5,7 @@
 #include "support/host_fixture.h"
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace tqtest {
@@ -587,6 +588,125 @@ TEST_F(Transfers, ControlThatPlaysAnotherSessionLeavesNothingBehind) {
     ControlRecorder::reset();
     tq.TQPlayQueuedMovies(5);
     EXPECT_TRUE(ControlRecorder::seen.empty());
+}
+
+// A control that shuts the library down, or starts it again, while it takes a queued file: the pass
+// stops with the queue it walked (under the address sanitizer a freed queue would be reported).
+TEST_F(Transfers, ControlThatEndsTheQueueStopsThePlay) {
+    Library *lib = &tq;
+    struct Case {
+        const char *label;
+        std::function<void()> call;
+        bool viaParams;
+    } const cases[] = {
+        {"shut-down from TQPlayQueuedMovies", [lib] { lib->CloseSessionManager(); }, false},
+        {"start-up from TQPlayQueuedMovies", [lib] { lib->InitSessionManager(); }, false},
+        {"shut-down from TQSetSessionParams", [lib] { lib->CloseSessionManager(); }, true},
+        {"start-up from TQSetSessionParams", [lib] { lib->InitSessionManager(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
+        session(5, c.viaParams ? 0 : kPlayer, kRecorder);
+        ControlRecorder::reset();
+        for (const char *n : {"a.mov", "b.mov", "c.mov"})
+            ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, n, 0));
+        ControlRecorder::answer = [&c](uint32_t, ControlMessage *) {
+            c.call();
+            return intptr_t(0);
+        };
+        if (c.viaParams)
+            tq.TQSetSessionParams(5, kPlayer, 0, nullptr, nullptr);
+        else
+            tq.TQPlayQueuedMovies(5);
+        EXPECT_EQ(1u, ControlRecorder::seen.size()) << "the pass ends with its queue";
+    }
+}
+
+// Each transfer ends once: an unregistration from inside its own end does nothing.
+TEST_F(Transfers, NestedUnregistrationOfAnEndingTransferDoesNothing) {
+    session(5, kPlayer, kRecorder);
+    acceptWithContext();
+    Library *lib = &tq;
+    int depth = 0;
+    auto again = [&] {
+        if (++depth < 50) {
+            EXPECT_EQ(kTQErrorSuccess, lib->TQUnregisterFile("a.mov"));
+        }
+        --depth;
+    };
+    for (bool fromEvent : {false, true}) {
+        SCOPED_TRACE(fromEvent ? "from event 3" : "from onFinished");
+        ContextRecorder::reset();
+        EventRecorder::events.clear();
+        ASSERT_EQ(kTQErrorSuccess, tq.TQRegisterFile("bob", "a.mov", 10, 0, 0, 0));
+        ContextRecorder::during = [&](const ContextCall &call) {
+            if (!fromEvent && call.what == "finished") again();
+        };
+        EventRecorder::answer = [&](HostEvent *e) {
+            if (fromEvent && e->eventCode == kTQEventFileUnregistered) again();
+            return 0;
+        };
+        ASSERT_EQ(kTQErrorSuccess, tq.TQUnregisterFile("a.mov"));
+        EXPECT_EQ((std::vector<std::string>{"started", "finished"}), callNames());
+        int ends = 0;
+        for (const HostEvent &e : EventRecorder::events)
+            ends += e.eventCode == kTQEventFileUnregistered;
+        EXPECT_EQ(1, ends);
+        EventRecorder::answer = nullptr;
+        // And it is gone: a new registration of the name is a new transfer.
+        EXPECT_EQ(kTQErrorSuccess, tq.TQRegisterFile("bob", "a.mov", 10, 1, 0, 0));
+        EXPECT_EQ(kTQErrorSuccess, tq.TQUnregisterFile("a.mov"));
+    }
+}
+
+// A play pass delivers what was queued when it began: a control that queues its file again as it takes
+// it gets it once per pass.
+TEST_F(Transfers, FileQueuedAgainByItsControlWaitsForTheNextPass) {
+    session(5, kPlayer, kRecorder);
+    Library *lib = &tq;
+    ControlRecorder::answer = [lib](uint32_t, ControlMessage *m) {
+        EXPECT_EQ(kTQErrorSuccess, lib->TQAddToMainMovieQueue(5, TQ_MESSAGE_FILE_NAME(m), 0));
+        return intptr_t(0);
+    };
+    ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "loop.mov", 0));
+    ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "once.jpg", 0));
+    tq.TQPlayQueuedMovies(5);
+    ASSERT_EQ(2u, ControlRecorder::seen.size());
+    tq.TQPlayQueuedMovies(5);
+    ASSERT_EQ(4u, ControlRecorder::seen.size()) << "both came back, once each";
+    EXPECT_EQ("loop.mov", ControlRecorder::seen[2].fileName);
+    EXPECT_EQ("once.jpg", ControlRecorder::seen[3].fileName);
+}
+
+// A registration in progress holds its name and its slot against registrations made from inside it.
+TEST_F(Transfers, RegistrationInProgressHoldsItsNameAndSlot) {
+    session(5, kPlayer, kRecorder);
+    Library *lib = &tq;
+    int depth = 0;
+    std::vector<int32_t> nested;
+    ControlRecorder::answer = [&](uint32_t, ControlMessage *m) {
+        if (m->complete == 0 && std::string(TQ_MESSAGE_FILE_NAME(m)) == "main.mov" && ++depth < 50) {
+            nested.push_back(lib->TQRegisterFile("bob", "MAIN.mov", 10, 0, 0, 0));
+            for (int i = 0; i < 20; ++i)
+                nested.push_back(
+                    lib->TQRegisterFile("bob", ("fill" + std::to_string(i) + ".mov").c_str(), 10, 1, 0, 0));
+        }
+        TQ_MESSAGE_CONTEXT(m) = &ContextRecorder::context;
+        return intptr_t(0);
+    };
+    ASSERT_EQ(kTQErrorSuccess, tq.TQRegisterFile("bob", "main.mov", 10, 0, 0, 0));
+    EXPECT_EQ(1, depth);
+    ASSERT_EQ(21u, nested.size());
+    EXPECT_EQ(kTQErrorFileAlreadyRegistered, nested[0]);
+    for (int i = 1; i <= 18; ++i)
+        EXPECT_EQ(kTQErrorSuccess, nested[size_t(i)]) << i;
+    EXPECT_EQ(kTQErrorResourceUnavailable, nested[19]) << "the outer registration holds the last slot";
+    EXPECT_EQ(kTQErrorResourceUnavailable, nested[20]);
+    EXPECT_EQ((std::vector<std::string>{"started"}), callNames());
+    EventRecorder::events.clear();
+    tq.TQFileTransferProgress("main.mov", 1, 5);
+    EXPECT_EQ(1u, EventRecorder::events.size()) << "the outer transfer is registered";
 }
 
 TEST_F(Transfers, QueueLivesFromStartUpToShutDown) {

@@ -77,7 +77,9 @@
     X(TQHostAttachControl)                                                                                  \
     X(TQHostDetachControl)                                                                                  \
     X(TQHostSetDialogProcs)                                                                                 \
-    X(TQHostSetDebugOutputProc)
+    X(TQHostSetDebugOutputProc)                                                                             \
+    X(TQHostGetVersion)                                                                                     \
+    X(TQHostErrorText)
 
 // clang-format on
 

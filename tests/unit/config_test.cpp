@@ -1,5 +1,6 @@
-// The configuration loader from the inside: LastError, which no export reports, and the tree's memory
-// under allocation failure: what stays reachable, and that nothing else stays allocated.
+// The configuration loader from the inside: LastError, which no export reports, the tree's memory under
+// allocation failure (what stays reachable, and that nothing else stays allocated), and the readings of
+// texts and numbers.
 #include "config/config_tree.h"
 #include "core/module_state.h"
 #include "support/faults.h"
@@ -7,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace tq;
 
@@ -55,6 +59,21 @@ class LiveBlocks {
     static inline void *(*allocate_)(size_t) = nullptr;
     static inline void (*release_)(void *) = nullptr;
     static inline std::set<void *> live_;
+};
+
+// Every allocation larger than `limit` fails.
+class FailLarge {
+  public:
+    explicit FailLarge(size_t limit) {
+        original_ = platform().allocate;
+        limit_ = limit;
+        platform().allocate = [](size_t size) { return size > limit_ ? nullptr : original_(size); };
+    }
+    ~FailLarge() { platform().allocate = original_; }
+
+  private:
+    static inline void *(*original_)(size_t) = nullptr;
+    static inline size_t limit_ = 0;
 };
 
 void step(TQListCursor *cursor) {
@@ -128,6 +147,12 @@ TEST_F(ConfigLoader, FilesThatCannotBeLoadedSetTheirCodeAndLeaveItUnloaded) {
     {
         tqtest::FailAllocation fail(1);
         EXPECT_EQ(load(good), 0);
+        EXPECT_EQ(lastError(), kTQErrorResourceAllocationError) << "no parser";
+    }
+    {
+        // The document's buffer is the one large block of a load.
+        FailLarge fail(100 * 1024);
+        EXPECT_EQ(load(good + std::string(200 * 1024, ' ')), 0);
         EXPECT_EQ(lastError(), kTQErrorOutOfMemory) << "no buffer";
     }
 
@@ -239,85 +264,102 @@ TEST_F(ConfigLoader, QueriesSet6ForWhatIsMissingAnd0ForWhatIsNotFound) {
     check([](TQListCursor *x) { TQGetServiceLevelItemParam(x, "k", "p"); }, i, c);
 }
 
-// Allocations in order: the file's buffer, then per accepted element its node, its own list (when it
-// has one) and its place in the parent's list. A node that cannot be allocated is skipped, so its
-// children are judged by the node that is open; one that lacks its list or its place keeps its
-// children out of the tree.
-TEST_F(ConfigLoader, AllocationFailureOnEveryNodeKind) {
-    const std::string configuration =
-        R"(<TQCONFIG><CONFIGURATION><BLOCK name="a"><PARAMETER name="p" value="1"/><BLOCK name="inner">)"
-        R"(<PARAMETER name="q" value="2"/></BLOCK></BLOCK><BLOCK name="b"><PARAMETER name="r" value="3"/></BLOCK>)"
-        R"(</CONFIGURATION></TQCONFIG>)";
-    struct ConfigurationCase {
-        int failing;
-        const char *what, *ap, *aq, *innerq, *br;
-    } const configurationCases[] = {
-        {0, "nothing fails", "1", "2", "<null>", "3"},
-        {2, "root", "<null>", "<null>", "<null>", "<null>"},
-        {3, "CONFIGURATION", "<null>", "<null>", "<null>", "<null>"},
-        {4, "CONFIGURATION's list", "<null>", "<null>", "<null>", "<null>"},
-        {5, "BLOCK", "<null>", "<null>", "2", "3"},
-        {6, "BLOCK's list", "<null>", "<null>", "<null>", "3"},
-        {7, "BLOCK's place", "<null>", "<null>", "<null>", "3"},
-        {8, "PARAMETER", "<null>", "2", "<null>", "3"},
-        {9, "PARAMETER's place", "<null>", "2", "<null>", "3"},
-        {12, "a later BLOCK", "1", "2", "<null>", "<null>"},
-        {14, "a later BLOCK's place", "1", "2", "<null>", "<null>"},
-    };
-    for (const auto &c : configurationCases) {
-        {
-            tqtest::FailAllocation fail(c.failing ? c.failing : -1);
-            ASSERT_EQ(load(configuration), 1) << c.what;
-        }
-        EXPECT_EQ(param("a", "p"), c.ap) << c.what;
-        EXPECT_EQ(param("a", "q"), c.aq) << c.what;
-        EXPECT_EQ(param("inner", "q"), c.innerq) << c.what;
-        EXPECT_EQ(param("b", "r"), c.br) << c.what;
-        ReleaseXmlConfigResources();
-        EXPECT_EQ(LiveBlocks::count(), 0u) << c.what;
+// A document of many blocks, so that its nodes need several chunks of the arena: each chunk is asked
+// for by the node that no longer fits in the one before.
+std::string manyBlocks() {
+    std::string xml = "<TQCONFIG><CONFIGURATION>";
+    for (int b = 0; b < 1000; ++b) {
+        xml += "<BLOCK name=\"b" + std::to_string(b) + "\">";
+        for (int p = 0; p < 10; ++p)
+            xml += "<PARAMETER name=\"p" + std::to_string(p) + "\" value=\"" + std::to_string(b * 10 + p) +
+                   "\"/>";
+        xml += "</BLOCK>";
     }
+    return xml + "</CONFIGURATION></TQCONFIG>";
+}
 
-    const std::string serviceLevels =
-        R"(<TQCONFIG><SERVICE_LEVELS><BANDWIDTH_LEVEL name="b" boundary="1"><CPU_LEVEL name="c" boundary="2">)"
-        R"(<SERVICE_LEVEL_ITEM name="i"><BLOCK name="k"><PARAMETER name="p" value="1"/></BLOCK></SERVICE_LEVEL_ITEM>)"
-        R"(</CPU_LEVEL></BANDWIDTH_LEVEL><BANDWIDTH_LEVEL name="b2" boundary="3"/></SERVICE_LEVELS></TQCONFIG>)";
-    struct LevelsCase {
-        int failing;
-        const char *what, *levels;
-    } const levelCases[] = {
-        {0, "nothing fails", "b[c{i=1;}]b2[]"},
-        {3, "SERVICE_LEVELS", "<none>"},
-        {4, "SERVICE_LEVELS' list", "<none>"},
-        {5, "BANDWIDTH_LEVEL", "b2[]"},
-        {6, "BANDWIDTH_LEVEL's list", "b2[]"},
-        {7, "BANDWIDTH_LEVEL's place", "b2[]"},
-        {8, "CPU_LEVEL", "b[]b2[]"},
-        {9, "CPU_LEVEL's list", "b[]b2[]"},
-        {10, "CPU_LEVEL's place", "b[]b2[]"},
-        {11, "SERVICE_LEVEL_ITEM", "b[c{}]b2[]"},
-        {12, "SERVICE_LEVEL_ITEM's list", "b[c{}]b2[]"},
-        {13, "SERVICE_LEVEL_ITEM's place", "b[c{}]b2[]"},
-        {14, "the item's BLOCK", "b[c{i=<null>;}]b2[]"},
-        {15, "the item's BLOCK's list", "b[c{i=<null>;}]b2[]"},
-        {16, "the item's BLOCK's place", "b[c{i=<null>;}]b2[]"},
-        {17, "the item's PARAMETER", "b[c{i=<null>;}]b2[]"},
-        {18, "the item's PARAMETER's place", "b[c{i=<null>;}]b2[]"},
-        {19, "a later BANDWIDTH_LEVEL", "b[c{i=1;}]"},
-        {21, "a later BANDWIDTH_LEVEL's place", "b[c{i=1;}]"},
-    };
-    for (const auto &c : levelCases) {
+// The general parameters in file order, one line per block ("b/") and per parameter ("b/p=v").
+std::vector<std::string> configurationLines() {
+    std::vector<std::string> lines;
+    ConfigRootNode *root = state().config.root;
+    if (!root || !root->configuration) return lines;
+    for (TQListNode *b = root->configuration->blocks.head; b; b = b->next) {
+        const std::string block = configName(b->element);
+        lines.push_back(block + "/");
+        for (TQListNode *p = static_cast<BlockNode *>(b->element)->parameters.head; p; p = p->next)
+            lines.push_back(block + "/" + configName(p->element) + "=" +
+                            configValue(static_cast<ParameterNode *>(p->element)));
+    }
+    return lines;
+}
+
+// The Nth request for a chunk of the arena fails; every other allocation is served.
+class FailChunk {
+  public:
+    explicit FailChunk(int n) {
+        original_ = platform().allocate;
+        failing_ = n;
+        requests_ = 0;
+        platform().allocate = [](size_t size) -> void * {
+            if (size == kConfigChunkBytes && ++requests_ == failing_) return nullptr;
+            return original_(size);
+        };
+    }
+    ~FailChunk() { platform().allocate = original_; }
+    static int requests() { return requests_; }
+
+  private:
+    static inline void *(*original_)(size_t) = nullptr;
+    static inline int failing_ = 0, requests_ = 0;
+};
+
+// A node whose memory cannot be had is skipped, and so are the children that its absence leaves in the
+// wrong place: the tree is the whole one less that node, or less that block and its parameters.
+TEST_F(ConfigLoader, ANodeWithoutMemoryIsSkippedAndTheRestLoads) {
+    const std::string document = manyBlocks();
+    int requests;
+    {
+        FailChunk count(-1);
+        ASSERT_EQ(load(document), 1);
+        requests = FailChunk::requests();
+    }
+    const std::vector<std::string> whole = configurationLines();
+    ASSERT_EQ(whole.size(), 11000u);
+    ASSERT_GE(requests, 3) << "the document should span several chunks";
+
+    {
+        FailChunk fail(1);
+        ASSERT_EQ(load(document), 1);
+    }
+    EXPECT_EQ(state().config.root, nullptr) << "the root was skipped, and all below it with it";
+    EXPECT_EQ(LiveBlocks::count(), 0u);
+
+    for (int failing = 2; failing <= requests; ++failing) {
         {
-            tqtest::FailAllocation fail(c.failing ? c.failing : -1);
-            ASSERT_EQ(load(serviceLevels), 1) << c.what;
+            FailChunk fail(failing);
+            ASSERT_EQ(load(document), 1);
         }
-        EXPECT_EQ(levels(), c.levels) << c.what;
+        const std::vector<std::string> lines = configurationLines();
+        size_t at = 0;
+        while (at < lines.size() && lines[at] == whole[at])
+            ++at;
+        ASSERT_LT(at, whole.size()) << "chunk " << failing;
+        // A skipped block takes its parameters with it; a skipped parameter goes alone.
+        size_t missing = 1;
+        if (whole[at].back() == '/')
+            while (at + missing < whole.size() && whole[at + missing].rfind(whole[at], 0) == 0)
+                ++missing;
+        ASSERT_EQ(lines.size(), whole.size() - missing) << "chunk " << failing << " at " << whole[at];
+        EXPECT_TRUE(std::equal(lines.begin() + long(at), lines.end(), whole.begin() + long(at + missing)))
+            << "chunk " << failing << " at " << whole[at];
         ReleaseXmlConfigResources();
-        EXPECT_EQ(LiveBlocks::count(), 0u) << c.what;
+        EXPECT_EQ(LiveBlocks::count(), 0u) << "chunk " << failing;
     }
 }
 
-// Whichever allocation fails, in complete and in broken documents, the load takes what it can and
-// every node it made is either in the tree or already freed.
+// Whichever allocation fails, in complete and in broken documents, the load either takes what it can
+// or, when the parser itself ran out, loads nothing and can be tried again; nothing stays allocated
+// that the tree does not hold.
 TEST_F(ConfigLoader, NoAllocationFailureLeaksOrBreaksTheTree) {
     const std::string complete =
         R"(<TQCONFIG><CONFIGURATION><BLOCK name="a"><PARAMETER name="p" value="1"/><BLOCK name="x"/></BLOCK>)"
@@ -329,14 +371,23 @@ TEST_F(ConfigLoader, NoAllocationFailureLeaksOrBreaksTheTree) {
         complete, complete.substr(0, complete.find("</SERVICE_LEVEL_ITEM>")), // cut off with every level open
         "<x>" + complete + complete + "</x>", // a second root replaces the first
     };
+    int abandonedParses = 0;
     for (const std::string &document : documents) {
         for (int failing = 1;; ++failing) {
             int allocations;
+            int32_t result;
             {
                 tqtest::FailAllocation fail(failing);
-                int32_t result = load(document);
+                result = load(document);
                 allocations = fail.calls();
-                EXPECT_EQ(result, failing == 1 ? 0 : 1);
+            }
+            if (result == 0) {
+                EXPECT_TRUE(lastError() == kTQErrorOutOfMemory ||
+                            lastError() == kTQErrorResourceAllocationError)
+                    << lastError();
+                EXPECT_FALSE(state().config.loaded);
+                EXPECT_EQ(state().config.root, nullptr);
+                abandonedParses += failing > 1 && lastError() == kTQErrorOutOfMemory;
             }
             levels();
             param("k", "p");
@@ -345,25 +396,82 @@ TEST_F(ConfigLoader, NoAllocationFailureLeaksOrBreaksTheTree) {
             if (allocations < failing) break;
         }
     }
+    EXPECT_GT(abandonedParses, 0) << "the parser never ran out of memory while it parsed";
+    ASSERT_EQ(load(complete), 1) << "a load after one that ran out";
+    EXPECT_EQ(param("k", "p"), "2");
 }
 
 TEST_F(ConfigLoader, WhatNothingCanReachIsFreedWhenTheLoadEnds) {
-    const std::string first =
-        R"(<CONFIGURATION><BLOCK name="a"><PARAMETER name="p" value="1"/></BLOCK></CONFIGURATION>)"
+    const std::string tqconfig =
+        R"(<TQCONFIG><CONFIGURATION><BLOCK name="a"><PARAMETER name="p" value="1"/></BLOCK></CONFIGURATION>)"
         R"(<SERVICE_LEVELS><BANDWIDTH_LEVEL name="b" boundary="1"/></SERVICE_LEVELS>)";
-    const std::string second = R"(<CONFIGURATION><BLOCK name="k"/></CONFIGURATION><SERVICE_LEVELS/>)";
-    ASSERT_EQ(load("<TQCONFIG>" + second + "</TQCONFIG>"), 1);
-    const size_t alone = LiveBlocks::count();
-    ASSERT_GT(alone, 0u);
+    for (const std::string &unpublished : std::vector<std::string>{
+             tqconfig, "<x>" + tqconfig, "<settings><CONFIGURATION/></settings>", "<TQCONFIG><BLOCK"}) {
+        ASSERT_EQ(load(unpublished), 1) << unpublished;
+        EXPECT_EQ(state().config.root, nullptr) << unpublished;
+        EXPECT_EQ(LiveBlocks::count(), 0u) << unpublished;
+    }
+    ASSERT_EQ(load(tqconfig + "</TQCONFIG>"), 1);
+    EXPECT_GT(LiveBlocks::count(), 0u);
+    ReleaseXmlConfigResources();
+    EXPECT_EQ(LiveBlocks::count(), 0u);
+}
 
-    ASSERT_EQ(load("<TQCONFIG>" + first + second + "</TQCONFIG>"), 1);
-    EXPECT_EQ(LiveBlocks::count(), alone) << "replaced CONFIGURATION and SERVICE_LEVELS";
-    ASSERT_EQ(load("<x><TQCONFIG>" + first + "</TQCONFIG><TQCONFIG>" + second + "</TQCONFIG></x>"), 1);
-    EXPECT_EQ(LiveBlocks::count(), alone) << "a replaced root";
-    ASSERT_EQ(load("<x><TQCONFIG>" + second + "</TQCONFIG><TQCONFIG>" + first), 1);
-    EXPECT_EQ(LiveBlocks::count(), alone) << "a root never closed";
-    EXPECT_EQ(param("k", "p"), "<null>");
-    EXPECT_EQ(lastError(), kTQErrorSuccess) << "the published root is the closed one";
+TEST(ConfigTexts, CutsKeepWholeCharacters) {
+    struct Case {
+        std::string text;
+        size_t max, expected;
+    } const cases[] = {
+        {"abc", 3, 3},
+        {"abcd", 3, 3},
+        {"ab\xC3\xA9", 3, 2},    // a two-byte character across the limit
+        {"ab\xC3\xA9", 4, 4},    // ending on it
+        {"a\xE2\x82\xAC", 3, 1}, // three bytes, cut after the first or the second
+        {"a\xE2\x82\xAC", 2, 1},
+        {"\xF0\x9F\x98\x80z", 3, 0}, // four bytes: nothing of it stays
+        {"\xF0\x9F\x98\x80z", 4, 4},
+        {"ab\xC3\xA9z", 4, 4},           // the limit falls before an ASCII byte
+        {"a\x80\x80\x80\x80\x80", 3, 3}, // no UTF-8: cut at the limit
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(configCutLength(c.text.c_str(), c.max), c.expected) << c.text << " at " << c.max;
+}
+
+TEST(ConfigTexts, NumbersReadAsTheCLocaleReadsThem) {
+    struct Case {
+        const char *text;
+        double expected;
+    } const cases[] = {
+        {"56.5", 56.5},
+        {" \t\n+2.5e3kb", 2500},
+        {"-0.125", -0.125},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e", 1},
+        {"1e+", 1},
+        {"0x1.8p4", 24},
+        {"-0X10", -16},
+        {"0x", 0},
+        {"0xg", 0},
+        {"abc", 0},
+        {"", 0},
+        {"+-5", 0},
+        {"--5", 0},
+        {"- 5", 0},
+        {"5,5", 5},
+        {"1e-999", 0},
+        {"-1e-999", 0},
+        {"0.000e999", 0},
+        {"1e308", 1e308},
+        {"0.0001e312", 1e308},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(configReadDouble(c.text), c.expected) << c.text;
+    for (const char *huge :
+         {"1e999", "123456789e305", "0x1p9999", "1e99999999999999999999", "INF", "infinity"})
+        EXPECT_EQ(configReadDouble(huge), HUGE_VAL) << huge;
+    EXPECT_EQ(configReadDouble("-1e999"), -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(configReadDouble("nan")));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // named after, on real folders and files.
 #include "core/module_state.h"
 #include "platform/platform.h"
+#include "support/faults.h"
+#include "support/os_files.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,14 @@ class Platform : public ::testing::Test {
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
+    }
+
+    // Every name in the test's folder, hidden ones included: a failed write leaves no temporary file.
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto &e : fs::directory_iterator(dir))
+            out.insert(e.path().filename().string());
+        return out;
     }
 
     fs::path dir;
@@ -99,6 +109,106 @@ TEST_F(Platform, TextModeFilesOpenWithTheRuntimeModes) {
     fs::create_directories(dir / "folder");
     for (const char *mode : {"rb", "rt", "r+b"})
         EXPECT_EQ(platform().openFile(at("folder").c_str(), mode), nullptr) << mode;
+}
+
+// A write that fails anywhere (the disk full midway, a short write, a writer that gives up) leaves the
+// previous file as it was and nothing else behind.
+TEST_F(Platform, AWrittenFileAppearsWholeOrNotAtAll) {
+    const std::string file = at("themes.cfg");
+    const std::string big(3 << 20, 'n');
+    struct Case {
+        const char *name;
+        long long diskLimit; // 0: none
+        int shortWrite;      // the write that is cut short, 0: none
+        bool giveUp;
+    } const cases[] = {
+        {"the disk fills up", 1 << 20, 0, false},
+        {"the first write is cut short", 0, 1, false},
+        {"the second write fails", 0, 2, false},
+        {"the writer gives up", 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        write(file, "old");
+        tqtest::FileSizeLimit disk(c.diskLimit ? c.diskLimit : -1);
+        if (c.diskLimit && !disk.active()) continue; // no such limit on this system
+        tqtest::ShortWrite cut(c.shortWrite, 5);
+        tq::File *f = platform().openFile(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << c.name;
+        platform().writeFile(f, "first", 5);
+        platform().writeFile(f, big.data(), big.size());
+        if (c.giveUp)
+            platform().discardFile(f);
+        else
+            EXPECT_FALSE(platform().closeFile(f)) << c.name;
+        EXPECT_EQ("old", read(file)) << c.name;
+        EXPECT_EQ(std::set<std::string>{"themes.cfg"}, names()) << c.name;
+    }
+    EXPECT_TRUE(tq::writeWholeFile(file.c_str(), big.data(), big.size(), "wb"));
+    EXPECT_EQ(big, read(file));
+    // Nothing that is not a plain file is written over.
+    fs::create_directories(dir / "folder");
+    EXPECT_EQ(nullptr, platform().openFile(at("folder").c_str(), "wb"));
+    EXPECT_EQ(nullptr, platform().openFile(file.c_str(), "ab")) << "no appending";
+}
+
+// A file the library writes never goes through a link at its name, dangling or not: the link itself is
+// replaced, and what it names is neither created nor changed. A copy that may not replace fails on it.
+TEST_F(Platform, AWriteReplacesALinkNeverWhatItNames) {
+    const std::string outside = at("outside"), kept = at("kept"), clip = at("clip.mov");
+    write(kept, "kept");
+    write(clip, "clip");
+    if (!tqtest::createFileLink(at("dangling"), outside) || !tqtest::createFileLink(at("live"), kept))
+        GTEST_SKIP() << "no symbolic links here";
+    EXPECT_FALSE(platform().copyFile(clip.c_str(), at("dangling").c_str(), 1));
+    EXPECT_TRUE(fs::is_symlink(at("dangling")));
+    EXPECT_TRUE(platform().copyFile(clip.c_str(), at("dangling").c_str(), 0));
+    EXPECT_TRUE(tq::writeWholeFile(at("live").c_str(), "new", 3, "wb"));
+    for (const char *name : {"dangling", "live"})
+        EXPECT_FALSE(fs::is_symlink(at(name))) << name;
+    EXPECT_EQ("clip", read(at("dangling")));
+    EXPECT_EQ("new", read(at("live")));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ("kept", read(kept));
+}
+
+// A copy that fails midway leaves no part of itself, under the final name or any other, and keeps the
+// file it would have replaced; one that succeeds is the whole source, however large.
+TEST_F(Platform, ACopyIsWholeOrNotAtAll) {
+    std::string content(5 << 20, 0);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 2654435761u >> 24);
+    const std::string source = at("source.mov"), target = at("target.mov");
+    write(source, content);
+    write(target, "old");
+    {
+        tqtest::FileSizeLimit disk(1 << 20);
+        if (disk.active()) {
+            EXPECT_FALSE(platform().copyFile(source.c_str(), target.c_str(), 0));
+            EXPECT_FALSE(platform().copyFile(source.c_str(), at("new.mov").c_str(), 1));
+        }
+    }
+    EXPECT_EQ("old", read(target));
+    EXPECT_EQ((std::set<std::string>{"source.mov", "target.mov"}), names());
+    EXPECT_FALSE(platform().copyFile(source.c_str(), source.c_str(), 0)) << "onto itself";
+    EXPECT_FALSE(platform().copyFile(at("").c_str(), target.c_str(), 0)) << "from a folder";
+    EXPECT_EQ("old", read(target));
+    EXPECT_TRUE(platform().copyFile(source.c_str(), target.c_str(), 0));
+    EXPECT_EQ(content, read(target));
+    EXPECT_EQ(content, read(source));
+    EXPECT_EQ((std::set<std::string>{"source.mov", "target.mov"}), names());
+}
+
+// A pipe in a file's place would block the open until a writer came: it fails at once instead, as a
+// source to read or copy and as a name to write or copy to.
+TEST_F(Platform, APipeIsNoFile) {
+    const std::string pipe = at("tqconfig.xml"), clip = at("clip.mov");
+    if (!tqtest::createPipe(pipe)) GTEST_SKIP() << "no named pipes in folders here";
+    write(clip, "clip");
+    for (const char *mode : {"rb", "rt", "wb"})
+        EXPECT_EQ(nullptr, platform().openFile(pipe.c_str(), mode)) << mode;
+    EXPECT_FALSE(platform().copyFile(pipe.c_str(), at("copy.mov").c_str(), 0));
+    EXPECT_FALSE(platform().copyFile(clip.c_str(), pipe.c_str(), 0));
+    EXPECT_EQ((std::set<std::string>{"clip.mov", "tqconfig.xml"}), names());
 }
 
 TEST_F(Platform, SearchReportsEveryEntryWithItsKind) {

@@ -95,6 +95,21 @@ TEST_F(Storage, ModuleTreeStandsBesideTheLibrarysFile) {
         EXPECT_EQ(lastError(), kTQErrorSuccess);
     }
 
+    // A house clip's two names are each one entry of their folder: anything else would name a file
+    // outside the house clips.
+    for (auto [sub, file] : {std::pair{"..", "x.mov"},
+                             {"a", "../../x.mov"},
+                             {"a/b", "x.mov"},
+                             {"a", ""},
+                             {nullptr, "x.mov"},
+                             {"a", nullptr},
+                             {"a", "x\tb.mov"}}) {
+        char clip[kMaxPath] = "untouched";
+        fsMakeMovieClipFullyQualified(sub, file, clip);
+        EXPECT_STREQ(clip, "") << (sub ? sub : "(null)") << " " << (file ? file : "(null)");
+        EXPECT_EQ(lastError(), kTQErrorFailure);
+    }
+
     // A library that cannot name its own file names no module folder, and the house clip is an empty text.
     tqtest::FailNth<&Platform::moduleFilePath> fail(0);
     char folder[kMaxPath] = "untouched";
@@ -250,11 +265,10 @@ TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {
     };
     ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
     EXPECT_EQ(closed, 2);
-    // The two slots are still counted as open; each reads as ended.
-    EXPECT_EQ(TQGetNextFileName(name), 0);
-    EXPECT_EQ(TQGetNextFileName(name), 0);
+    // The stack is empty again: nothing is left to continue, and nothing is closed twice.
     EXPECT_EQ(state().listings.top, -1);
-    EXPECT_EQ(closed, 2) << "nothing is closed twice";
+    EXPECT_EQ(TQGetNextFileName(name), 0);
+    EXPECT_EQ(closed, 2);
 }
 
 } // namespace

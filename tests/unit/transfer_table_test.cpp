@@ -129,7 +129,7 @@ TEST_F(TransferTable, QueueWithoutMemoryLosesNothing) {
         tqtest::FailAllocation fail(n);
         EXPECT_EQ(kTQErrorResourceUnavailable, TQAddToMainMovieQueue(5, "m.mov", 0));
         EXPECT_EQ(fail.calls() - 1, releases) << "every block that was allocated is released";
-        EXPECT_EQ(0, tq::listCount(tq::state().movieQueue));
+        EXPECT_EQ(0, tq::listCount(tq::state().queue.list));
     }
     EXPECT_EQ(kTQErrorSuccess, TQAddToMainMovieQueue(5, "m.mov", 0));
     TQPlayQueuedMovies(5);

@@ -251,7 +251,10 @@ int Demo::run() {
         say("  not there yet: " + s);
     for (const std::string &s : failed_)
         say("  FAILED: " + s);
-    if (!archivePage_.empty()) say("The saved conversation: " + fileUrl(archivePage_));
+    if (!archivePage_.empty() && options_.keepsFolder)
+        say("The saved conversation: " + fileUrl(archivePage_));
+    if (!options_.keepsFolder)
+        say("tqhost: the work folder goes with the run; --folder DIR keeps it for a look");
     return failed_.empty() ? 0 : 1;
 }
 

@@ -7,7 +7,8 @@
 namespace tqhost {
 
 struct DemoOptions {
-    int paceMs = 40; // the wait between two chunks of a transfer, so that rates show
+    int paceMs = 40;         // the wait between two chunks of a transfer, so that rates show
+    bool keepsFolder = true; // the work folder stays after the run (--folder), so its files can be named
 };
 
 // Runs the conversation; 0 when no step failed (steps that need exports the library does not define yet

@@ -205,7 +205,8 @@ uint32_t Host::createControl(const std::string &name, std::string *error) {
         c.handle = nextHandle_++;
         int32_t r = tq.TQHostAttachControl(c.handle, &Host::controlProc);
         if (r != kTQErrorSuccess) {
-            *error = "TQHostAttachControl answered " + codeText(r);
+            *error = "TQHostAttachControl answered " + codeText(r) +
+                     (tq.TQHostErrorText ? std::string(": ") + tq.TQHostErrorText(r) : std::string());
             return 0;
         }
     }

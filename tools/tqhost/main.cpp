@@ -9,12 +9,16 @@
 #include "text.h"
 #include "workspace.h"
 
+#include "tqsessionmanager_version.h"
+
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace tqhost;
@@ -27,6 +31,46 @@ int fail(const std::string &message) {
     return 2;
 }
 
+// The number of single-character edits between two words.
+size_t editDistance(const std::string &a, const std::string &b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// A command line that CLI11 refused, said in tqhost's own words, with the nearest command when a word
+// looks like a mistyped one.
+int refuse(const CLI::App &app, const CLI::ParseError &e, const std::vector<std::string> &extras) {
+    std::string message = e.what();
+    for (const std::string &word : extras) {
+        if (word.empty() || word[0] == '-') continue;
+        std::string best;
+        size_t bestDistance = 3; // more edits than this is another word, not a typo
+        for (const CLI::App *command : app.get_subcommands({})) {
+            size_t d = editDistance(word, command->get_name());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = command->get_name();
+            }
+        }
+        message = "unknown command '" + word + "'" + (best.empty() ? "" : "; did you mean '" + best + "'?");
+        break;
+    }
+    std::fprintf(stderr, "tqhost: %s\ntqhost: tqhost --help lists the commands and their options\n",
+                 message.c_str());
+    return 2;
+}
+
 bool loadLibrary(Library &library, const Workspace &ws, std::string *error) {
     std::string loaderError;
     if (!library.load(ws.library, &loaderError)) {
@@ -35,6 +79,21 @@ bool loadLibrary(Library &library, const Workspace &ws, std::string *error) {
     }
     return true;
 }
+
+// Removes a work folder that tqhost made under the temporary folder when the run ends, however it ends;
+// the library loaded from it goes first, as Windows keeps a loaded file.
+struct WorkFolderCleanup {
+    std::string folder;
+    Library *library = nullptr;
+    ~WorkFolderCleanup() {
+        if (library) library->unload();
+        if (folder.empty()) return;
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(ec), ec);
+        fs::remove_all(fs::path(folder), ec);
+        if (ec) std::fprintf(stderr, "tqhost: cannot remove %s: %s\n", folder.c_str(), ec.message().c_str());
+    }
+};
 
 } // namespace
 
@@ -58,6 +117,7 @@ int main(int argc, char **argv) {
         "start (no library, no lumo tree, a folder it cannot use).");
     app.require_subcommand(0, 1);
     app.fallthrough();
+    app.set_version_flag("--version", "tqhost " TQ_VERSION_STRING);
 
     DemoOptions demoOptions;
     CLI::App *demo = app.add_subcommand("demo", "plays a whole conversation between two users (the default)");
@@ -70,9 +130,15 @@ int main(int argc, char **argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        // --help ends with 0; a mistyped command line is one that cannot start, whatever CLI11's own code.
-        return app.exit(e) == 0 ? 0 : 2;
+        // A mistyped command line is one that cannot start, whatever CLI11's own code.
+        return refuse(app, e, app.remaining());
     }
 
     // The script is named from where tqhost was started, before it works in its own folder.
@@ -87,6 +153,8 @@ int main(int argc, char **argv) {
     Workspace ws;
     std::string error;
     if (!prepareWorkspace(install, folder, purpose, &ws, &error)) return fail(error);
+    WorkFolderCleanup cleanup;
+    if (folder.empty()) cleanup.folder = ws.folder;
     if (!shell->parsed() && !run->parsed()) {
         std::error_code ec;
         for (const char *media : {"sample.mov", "sample.jpg"})
@@ -96,6 +164,7 @@ int main(int argc, char **argv) {
 
     Library library;
     if (!loadLibrary(library, ws, &error)) return fail(error);
+    cleanup.library = &library;
     Host host(library);
 
     int status;
@@ -104,7 +173,7 @@ int main(int argc, char **argv) {
         std::error_code ec;
         fs::current_path(fs::path(ws.folder), ec);
         host.installAll();
-        say("tqhost " + std::string(purpose) + ": " + ws.library);
+        say("tqhost: " + std::string(purpose) + " with " + ws.library);
         say(format("  %zu of %zu exports defined%s", library.exportCount() - library.missing.size(),
                    library.exportCount(), library.missing.empty() ? "" : " (exports lists the others)"));
         say("  work folder " + ws.folder + (ws.documents.empty() ? "" : ", documents " + ws.documents));
@@ -123,10 +192,11 @@ int main(int argc, char **argv) {
         } else {
             status = runScript(commands, "standard input", std::cin);
         }
-        say("tqhost: the work folder stays for a look: " + ws.folder);
     } else {
+        demoOptions.keepsFolder = !folder.empty();
         status = runDemo(host, ws, demoOptions);
-        say("tqhost: everything the demo made is in " + ws.folder);
     }
+    // A folder of its own under the temporary folder goes with the run; --folder keeps it for a look.
+    if (!folder.empty()) say("tqhost: everything the run made is in " + ws.folder);
     return status;
 }

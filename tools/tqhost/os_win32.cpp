@@ -1,4 +1,4 @@
-// Windows: LoadLibraryA, real message-only windows for the video controls, a plain console prompt.
+// Windows: LoadLibraryExA, real message-only windows for the video controls, a plain console prompt.
 #include "host.h"
 #include "os.h"
 
@@ -12,7 +12,9 @@
 namespace tqhost::os {
 
 void *openLibrary(const std::string &path, std::string *error) {
-    HMODULE module = LoadLibraryA(path.c_str());
+    // With the altered search path the DLLs that the library needs (quenda.dll) are looked for in the
+    // library's own folder first, not in the program's.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module && error) {
         DWORD code = GetLastError();
         char text[512] = {0};

@@ -638,6 +638,10 @@ void Shell::addExports() {
     TQ_EXPORT(TQHostSetDebugOutputProc, "proc", "host or null",
               L.TQHostSetDebugOutputProc(c.proc(0) ? &Host::debugProc : nullptr);
               return none(););
+    TQ_EXPORT(TQHostGetVersion, "", "the version of the loaded library",
+              return textOf(L.TQHostGetVersion(nullptr, nullptr, nullptr)););
+    TQ_EXPORT(TQHostErrorText, "code", "the text of an error code",
+              return textOf(L.TQHostErrorText(c.i32(0))););
 }
 
 #undef TQ_EXPORT
@@ -937,6 +941,8 @@ void Shell::printResult(const Command &command, const Result &r, Call &call) {
     if (r.kind != Result::Kind::None) {
         std::string note;
         if (r.kind == Result::Kind::Id && r.number < 0) note = " (none)";
+        if (r.kind == Result::Kind::Code && r.number != 0 && host_.tq.TQHostErrorText)
+            note = std::string(" (") + host_.tq.TQHostErrorText(int32_t(r.number)) + ")";
         if (r.kind == Result::Kind::Handle) {
             const Host::Control *control = host_.findControl(uint32_t(r.number));
             note = !r.number ? " (no control)"

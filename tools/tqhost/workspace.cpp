@@ -4,7 +4,9 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +30,12 @@ fs::path absoluteNormal(const std::string &path) {
 
 std::string text(const fs::path &p) { return p.string(); }
 
+std::string lowerCase(std::string s) {
+    for (char &c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 bool holdsLibrary(const fs::path &folder) {
     std::error_code ec;
     return fs::is_regular_file(folder / libraryFileName(), ec);
@@ -37,6 +45,8 @@ std::string chooseInstall(const std::string &named) {
     if (!named.empty()) return named;
     fs::path own = fs::path(os::executableFolder());
     if (holdsLibrary(own)) return text(own);
+    // Installed: tqhost in <prefix>/bin, the library in <prefix>/lib.
+    if (holdsLibrary(own.parent_path() / "lib")) return text(own.parent_path() / "lib");
 #ifdef TQHOST_DEFAULT_INSTALL
     return TQHOST_DEFAULT_INSTALL;
 #else
@@ -46,7 +56,9 @@ std::string chooseInstall(const std::string &named) {
 
 std::string chooseMedia(const fs::path &install) {
     std::error_code ec;
-    for (const fs::path &candidate : {fs::path(os::executableFolder()) / "media", install / "media"})
+    fs::path own = fs::path(os::executableFolder());
+    for (const fs::path &candidate :
+         {own / "media", install / "media", own.parent_path() / "share" / "tqsessionmanager" / "media"})
         if (fs::is_regular_file(candidate / "sample.mov", ec)) return text(candidate);
 #ifdef TQHOST_MEDIA_DIR
     return TQHOST_MEDIA_DIR;
@@ -116,10 +128,18 @@ bool makeWorkFolder(const std::string &named, const char *purpose, fs::path *out
 bool copyInstall(const fs::path &install, const fs::path &app, std::string *error) {
     std::error_code ec;
     fs::create_directories(app, ec);
-    // The files beside the library (the library itself and anything it loads with it) and the lumo tree;
-    // nothing else, so an install that holds the work folder is never copied into itself.
+    // The library's files (the library itself and quenda, which it loads with it, under every name they
+    // have) and the lumo tree; nothing else, so an install into a shared folder such as /usr/local/lib
+    // copies only what is ours, and one that holds the work folder is never copied into itself.
+    auto ours = [](const std::string &name) {
+        for (const char *stem : {"libtqsessionmanager.", "tqsessionmanager.", "libquenda.", "quenda."})
+            if (name.size() > std::strlen(stem) && lowerCase(name).rfind(stem, 0) == 0) return true;
+        return false;
+    };
     for (const auto &entry : fs::directory_iterator(install, ec)) {
-        if (entry.is_regular_file(ec)) fs::copy_file(entry.path(), app / entry.path().filename(), ec);
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(ec) && ours(name) && name.find(".debug") == std::string::npos)
+            fs::copy_file(entry.path(), app / name, ec);
         if (ec) break;
     }
     if (!ec) fs::copy(install / "lumo", app / "lumo", fs::copy_options::recursive, ec);

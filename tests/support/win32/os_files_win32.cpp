@@ -21,4 +21,14 @@ bool createFolderLink(const std::string &link, const std::string &target) {
     return CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
 }
 
+bool createFileLink(const std::string &link, const std::string &target) {
+    return CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) != 0;
+}
+
+// Named pipes live in their own namespace (\\.\pipe\), never in a folder.
+bool createPipe(const std::string &) { return false; }
+
+FileSizeLimit::FileSizeLimit(long long) {}
+FileSizeLimit::~FileSizeLimit() {}
+
 } // namespace tqtest

@@ -171,14 +171,15 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
     fs::create_directories(empty);
     fs::create_directories(noLumo);
     fs::create_directories(busy);
-    fs::copy_file(join({TQ_STAGE_DIR, TQ_LIBRARY_FILE}), join({noLumo, TQ_LIBRARY_FILE}));
+    fs::copy_file(join({TQ_STAGE_DIR, TQHOST_LIBRARY_FILE}), join({noLumo, TQHOST_LIBRARY_FILE}));
     writeFile(join({busy, "keep.txt"}), "mine");
     struct Case {
         std::vector<std::string> args;
         std::string shown;
     } const cases[] = {
         {{"demo", "--install", join({base, "nowhere"})}, "does not exist"},
-        {{"demo", "--install", empty}, std::string("no library file ") + TQ_LIBRARY_FILE + " in " + empty},
+        {{"demo", "--install", empty},
+         std::string("no library file ") + TQHOST_LIBRARY_FILE + " in " + empty},
         {{"demo", "--install", noLumo}, "holds the library but no lumo tree"},
         {{"demo", "--folder", busy}, "is not empty"},
         {{"run", join({base, "missing.tqh"})}, "no script file"},

@@ -1,0 +1,62 @@
+# What `cmake --install` puts under the prefix:
+#   include/                    the public headers and the version header
+#   lib/ (bin/ on Windows)      the two shared libraries, with the lumo tree beside them
+#   lib/                        on Windows the import libraries and the two module-definition files
+#   lib/cmake/TQSessionManager  the CMake package (find_package(TQSessionManager))
+#   lib/pkgconfig               tqsessionmanager.pc and quenda.pc
+#   bin/                        tqhost, the reference host; share/tqsessionmanager its sample media
+include(CMakePackageConfigHelpers)
+
+set(TQ_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TQSessionManager)
+
+install(TARGETS tqsessionmanager quenda EXPORT TQSessionManagerTargets
+  LIBRARY DESTINATION ${TQ_INSTALL_MODULEDIR}
+  RUNTIME DESTINATION ${TQ_INSTALL_MODULEDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/tqsessionmanager.h include/tqsessionmanager_host.h include/quenda.h
+  ${TQ_GENERATED_INCLUDE}/tqsessionmanager_version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The module tree with its fixed folders, so that start-up finds them in an install that its users
+# cannot write. The installed resources are read only; the library never writes into them.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/resources/lumo-resources/
+  DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/resources
+  FILE_PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+install(DIRECTORY DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/funclips/kavo)
+
+if(WIN32)
+  install(FILES ${TQ_DEF_FILE} ${CMAKE_CURRENT_SOURCE_DIR}/quenda/quenda.def
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES $<TARGET_FILE:tqsessionmanager>.debug DESTINATION ${TQ_INSTALL_MODULEDIR} OPTIONAL)
+  set(TQ_LINK_NAME TQSessionManager)
+else()
+  set(TQ_LINK_NAME tqsessionmanager)
+endif()
+
+install(EXPORT TQSessionManagerTargets NAMESPACE TQSessionManager:: DESTINATION ${TQ_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TQSessionManagerConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake INSTALL_DESTINATION ${TQ_PACKAGE_DIR})
+# 0.x releases promise nothing across minor versions.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake
+  ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake DESTINATION ${TQ_PACKAGE_DIR})
+
+# The pkg-config files name their prefix from where they lie, so an install moved with --prefix stays
+# right.
+file(RELATIVE_PATH TQ_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" TQ_PC_TO_PREFIX "${TQ_PC_TO_PREFIX}")
+set(TQ_PC_PREFIX "\${pcfiledir}/${TQ_PC_TO_PREFIX}")
+foreach(pc IN ITEMS tqsessionmanager quenda)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/generated/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/generated/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+if(TARGET tqhost)
+  install(TARGETS tqhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.mov
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.jpg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tqsessionmanager/media)
+endif()
+install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")

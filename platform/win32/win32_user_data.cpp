@@ -1,0 +1,54 @@
+// The local application data folder and write access on Win32.
+#include "platform/platform.h"
+#include "platform/user_data.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tq::os {
+
+int createFolders(const char *path) {
+    if (!path || !*path) return 0;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    char parent[kMaxPath];
+    size_t len = std::strlen(path);
+    if (len >= sizeof parent) return 0;
+    std::memcpy(parent, path, len + 1);
+    char *cut = std::strrchr(parent, '\\');
+    // Stops at a drive ("C:") or the root of a share, which exist or cannot be made.
+    if (cut && cut > parent && cut[-1] != ':' && cut[-1] != '\\') {
+        *cut = 0;
+        if (!createFolders(parent)) return 0;
+    }
+    if (CreateDirectoryA(path, nullptr)) return 1;
+    attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int userDataFolder(char *out) {
+    if (!out) return 0;
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, out))) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+// Windows has no cheap answer for a folder's effective rights, so the folder is asked: a probe folder is
+// made and removed again.
+int folderWritable(const char *path) {
+    if (!path) return 0;
+    char probe[kMaxPath];
+    int n = std::snprintf(probe, sizeof probe, "%s\\tq-write-probe-%lu", path, GetCurrentProcessId());
+    if (n <= 0 || n >= int(sizeof probe)) return 0;
+    if (!CreateDirectoryA(probe, nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+    RemoveDirectoryA(probe);
+    return 1;
+}
+
+} // namespace tq::os

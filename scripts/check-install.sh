@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Installs the built library as a user of it would and uses the install: the example host built through
+# find_package and through pkg-config, the install run by an unprivileged user over a root-owned prefix,
+# the library reached through a symbolic link, the Windows example against the import library under
+# Wine, and the header documentation through Doxygen.
+# Usage: scripts/check-install.sh [linux] [windows] [docs]   (default: all three)
+#   linux    needs build/linux (scripts/test.sh linux); windows needs build/windows
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+parts=("$@")
+[ ${#parts[@]} -eq 0 ] && parts=(linux windows docs)
+jobs=${TQ_JOBS:-4}
+
+# A folder of its own under /tmp, readable by everyone, removed at the end.
+work=$(mktemp -d /tmp/tq-check-install.XXXXXX)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+
+say() { printf 'check-install: %s\n' "$*"; }
+die() { printf 'check-install: FAILED: %s\n' "$*" >&2; exit 1; }
+
+check_linux() {
+  [ -d build/linux ] || die "build/linux is missing; run scripts/test.sh linux first"
+  cmake --build build/linux -j"$jobs" >/dev/null
+  local prefix=$work/linux/prefix
+  cmake --install build/linux --prefix "$prefix" >/dev/null
+  say "installed into $prefix"
+  for f in lib/libtqsessionmanager.so lib/libquenda.so lib/lumo/resources/tqconfig.xml lib/lumo/funclips/kavo \
+           include/tqsessionmanager_version.h lib/cmake/TQSessionManager/TQSessionManagerConfig.cmake \
+           lib/pkgconfig/tqsessionmanager.pc bin/tqhost; do
+    [ -e "$prefix/$f" ] || die "the install has no $f"
+  done
+
+  # The example host, both ways.
+  cmake -S examples -B "$work/linux/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$work/linux/example" >/dev/null
+  local pc_flags
+  pc_flags=$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs tqsessionmanager)
+  # shellcheck disable=SC2086
+  cc -std=c99 -Wall -Wextra -Werror -o "$work/linux/host-pc" examples/host.c $pc_flags
+  local home=$work/linux/home
+  mkdir -p "$home"
+  HOME=$home XDG_DATA_HOME= XDG_DOCUMENTS_DIR= "$work/linux/example/host" >"$work/out" ||
+    { cat "$work/out"; die "the example built with find_package"; }
+  say "example through find_package: $(tail -1 "$work/out")"
+  HOME=$home XDG_DATA_HOME= XDG_DOCUMENTS_DIR= LD_LIBRARY_PATH=$prefix/lib "$work/linux/host-pc" >"$work/out" ||
+    { cat "$work/out"; die "the example built with pkg-config"; }
+  say "example through pkg-config: $(tail -1 "$work/out")"
+
+  # Reached through a symbolic link from another folder, the library still finds quenda and its lumo tree.
+  mkdir -p "$work/linux/link"
+  ln -s "$prefix/lib/libtqsessionmanager.so.0" "$work/linux/link/libtqsessionmanager.so.0"
+  HOME=$home LD_LIBRARY_PATH=$work/linux/link "$work/linux/host-pc" >"$work/out" ||
+    { cat "$work/out"; die "the library reached through a symbolic link"; }
+  grep -qx "resources: $prefix/lib/lumo/resources" "$work/out" || die "through a link: $(head -3 "$work/out")"
+  say "through a symbolic link: quenda and the lumo tree found"
+
+  # An unprivileged user over a root-owned prefix: start-up, a session, a theme and a clip, with the
+  # per-user folder in the user's data folder and nothing written into the install.
+  if [ "$(id -u)" -ne 0 ]; then
+    say "not root: the root-owned install is left out"
+    return
+  fi
+  local user=nobody group
+  group=$(id -gn "$user")
+  local uhome=$work/linux/user-home
+  mkdir -p "$uhome"
+  chown "$user:$group" "$uhome"
+  find "$prefix" -exec ls -ld {} + | sort >"$work/before"
+  as_user() { setpriv --reuid="$user" --regid="$group" --clear-groups env -i PATH="$PATH" HOME="$uhome" "$@"; }
+  as_user "$work/linux/example/host" zoe yan >"$work/out" 2>&1 || { cat "$work/out"; die "the unprivileged user"; }
+  grep -qx "clip settings: $uhome/.local/share/lumo/funclips/zoe" "$work/out" ||
+    die "the user's clip settings: $(grep 'clip settings' "$work/out")"
+  [ -f "$uhome/.local/share/lumo/funclips/zoe/themes.cfg" ] || die "no themes.cfg in the user's data folder"
+  grep -q '^copied clip: ' "$work/out" || die "no clip copied for the user"
+  as_user env XDG_DATA_HOME="$uhome/data" "$work/linux/example/host" zoe yan >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the unprivileged user with XDG_DATA_HOME"; }
+  [ -f "$uhome/data/lumo/funclips/zoe/themes.cfg" ] || die "XDG_DATA_HOME is not taken"
+  as_user "$prefix/bin/tqhost" --version >/dev/null || die "tqhost --version"
+  as_user env TMPDIR="$uhome" "$prefix/bin/tqhost" demo --pace 0 >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the installed tqhost demo"; }
+  ls "$uhome" | grep -q '^tqhost-' && die "tqhost left its work folder behind"
+  find "$prefix" -exec ls -ld {} + | sort >"$work/after"
+  diff "$work/before" "$work/after" >/dev/null || die "the unprivileged user changed the install"
+  say "unprivileged user over a root-owned install: start-up, session, theme, clip, tqhost demo"
+}
+
+check_windows() {
+  [ -d build/windows ] || die "build/windows is missing; run scripts/test.sh windows first"
+  cmake --build build/windows -j"$jobs" >/dev/null
+  local prefix=$work/windows/prefix
+  cmake --install build/windows --prefix "$prefix" >/dev/null
+  for f in bin/TQSessionManager.dll bin/TQSessionManager.dll.debug bin/quenda.dll bin/lumo/resources/tqconfig.xml \
+           lib/libTQSessionManager.dll.a lib/libquenda.dll.a lib/TQSessionManager.def lib/quenda.def bin/tqhost.exe; do
+    [ -e "$prefix/$f" ] || die "the Windows install has no $f"
+  done
+  # The DLL carries its version and no debug information of its own.
+  local version
+  version=$(sed -n 's/^project(TQSessionManager VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  strings -el "$prefix/bin/TQSessionManager.dll" | grep -A1 -x FileVersion | grep -qx "$version" ||
+    die "the DLL has no version resource of $version"
+  if i686-w64-mingw32-objdump -h "$prefix/bin/TQSessionManager.dll" | grep -q '\.debug_'; then
+    die "the installed DLL is not stripped"
+  fi
+  i686-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Werror -I"$prefix/include" -o "$work/windows/host.exe" \
+    examples/host.c -L"$prefix/lib" -lTQSessionManager -static-libgcc
+  mkdir -p "$work/windows/documents"
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$work/windows/host.exe" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the Windows example under Wine"; }
+  grep -q '^done' "$work/out" || { cat "$work/out"; die "the Windows example did not finish"; }
+  say "Windows example through the import library, under Wine: $(tr -d '\r' <"$work/out" | tail -1)"
+}
+
+check_docs() {
+  command -v doxygen >/dev/null || die "doxygen is missing (scripts/install-deps.sh docs)"
+  mkdir -p "$work/docs"
+  (cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $work/docs") | doxygen - >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "Doxygen warns"; }
+  say "Doxygen: the public headers are documented without a warning"
+}
+
+for part in "${parts[@]}"; do
+  case "$part" in
+    linux) check_linux ;;
+    windows) check_windows ;;
+    docs) check_docs ;;
+    *) echo "check-install: unknown part $part" >&2; exit 2 ;;
+  esac
+done
+say "all checks passed"

@@ -1,0 +1,37 @@
+#include "storage/user_folders.h"
+
+#include "core/host_extension.h"
+#include "core/runtime.h"
+#include "platform/platform.h"
+#include "platform/user_data.h"
+#include "storage/folders.h"
+
+namespace tq {
+
+int fsMakeClipSettingsPath(const char *local, char *out) {
+    char relative[kMaxPath], funclips[kMaxPath];
+    if (!local || !out || !joinPath(relative, sizeof relative, "funclips", local) ||
+        !fsMakeModulePath(out, relative) || !fsMakeModulePath(funclips, "funclips"))
+        return 0;
+    // The module tree serves while it takes the user's writes: a folder of its own there that the user
+    // may write, or a funclips folder that takes new ones. A tree that start-up has not made yet has
+    // nothing to redirect from.
+    if (!platform().pathExists(funclips) || os::folderWritable(funclips) ||
+        (platform().pathExists(out) && os::folderWritable(out)))
+        return 1;
+    char data[kMaxPath], lumo[kMaxPath], userFunclips[kMaxPath];
+    if (!os::userDataFolder(data) || !joinPath(lumo, sizeof lumo, data, "lumo") ||
+        !joinPath(userFunclips, sizeof userFunclips, lumo, "funclips") ||
+        !joinPath(out, kMaxPath, userFunclips, local)) {
+        out[0] = 0;
+        return 0;
+    }
+    if (!os::createFolders(userFunclips)) {
+        debugLine("cannot create the folder %s", userFunclips);
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace tq
