@@ -1,6 +1,7 @@
 #include "platform/plain_names.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace tq {
 
