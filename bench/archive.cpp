@@ -60,7 +60,7 @@ int32_t hostEvent(HostEvent *e) {
     return 0;
 }
 
-int32_t dialog(TQFileDialog *d) {
+int32_t dialog(void *, TQFileDialog *d) {
     std::memcpy(d->file, g_archive.c_str(), g_archive.size() + 1);
     return 1;
 }
@@ -204,7 +204,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     TQInstallEventProc(&hostEvent);
-    TQHostSetDialogProcs(&dialog, nullptr);
+    TQHostOps ops{};
+    ops.size = sizeof ops;
+    ops.fileDialog = &dialog;
+    TQHostSetOps(&ops);
 
     // The saves and the copies take turns, so that a change in the machine's load meets both alike.
     std::vector<char *> args(argv, argv + argc);

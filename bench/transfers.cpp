@@ -25,7 +25,9 @@ int32_t onProgress(uint32_t, int32_t, int32_t byteCount) {
 
 ControlTransferContext g_context;
 
-intptr_t acceptingControl(uint32_t, uint32_t, uintptr_t, intptr_t lParam) {
+// The player accepts every transfer; the recorder is no control the host knows.
+intptr_t acceptingControl(void *, uint32_t control, uint32_t, uintptr_t, intptr_t lParam) {
+    if (control != kPlayer) return 0;
     TQ_MESSAGE_CONTEXT(reinterpret_cast<ControlMessage *>(lParam)) = &g_context;
     return 0;
 }
@@ -46,7 +48,10 @@ std::string setUp(int entries) {
     tq::sessionRegistryCreate();
     tq::movieQueueCreate();
     TQCreateSession(5, kPlayer, 0x102, "me", "bob");
-    TQHostAttachControl(kPlayer, acceptingControl);
+    TQHostOps ops{};
+    ops.size = sizeof ops;
+    ops.control = acceptingControl;
+    TQHostSetOps(&ops);
     g_context.userData = 7;
     g_context.onProgress = onProgress;
     TQInstallEventProc(onEvent);

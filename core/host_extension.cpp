@@ -2,30 +2,29 @@
 
 #include "core/module_state.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace tq {
 
 namespace {
 
-HostExtensionState &host() { return state().host; }
-
-HostExtensionState::Control *findControl(uint32_t handle) {
-    for (auto &c : host().controls)
-        if (c.handle == handle && c.proc) return &c;
-    return nullptr;
-}
+// Every call out takes a copy of the whole record first: the procedure and the context it runs with come
+// from one record even when the host installs another from inside the call.
+TQHostOps ops() { return state().host.ops; }
 
 } // namespace
 
 intptr_t sendControlMessage(TQWindow control, ControlMessage *message) {
     auto lParam = reinterpret_cast<intptr_t>(message);
-    if (auto *c = findControl(control)) return c->proc(control, TQ_CONTROL_MESSAGE, 0, lParam);
+    TQHostOps o = ops();
+    if (o.control) return o.control(o.context, control, TQ_CONTROL_MESSAGE, 0, lParam);
     return platform().sendWindowMessage(control, TQ_CONTROL_MESSAGE, 0, lParam);
 }
 
 int showFileDialog(FileDialogRequest &r) {
-    if (!host().fileDialog) return platform().fileDialog(&r);
+    TQHostOps o = ops();
+    if (!o.fileDialog) return platform().fileDialog(&r);
     TQFileDialog d{};
     d.save = r.save ? 1 : 0;
     d.owner = r.owner;
@@ -36,14 +35,15 @@ int showFileDialog(FileDialogRequest &r) {
     d.initialDir = r.initialDir;
     d.defaultExt = r.defaultExt;
     d.flags = r.flags;
-    int chosen = host().fileDialog(&d);
+    int chosen = o.fileDialog(o.context, &d);
     // Whatever the host wrote, the buffer ends inside its size.
     if (r.file && r.fileSize) r.file[r.fileSize - 1] = 0;
     return chosen;
 }
 
 int showMessageBox(TQWindow owner, const char *text, const char *caption, uint32_t style) {
-    if (host().messageBox) return host().messageBox(owner, text, caption, style);
+    TQHostOps o = ops();
+    if (o.messageBox) return o.messageBox(o.context, owner, text, caption, style);
     return platform().messageBox(owner, text, caption, style);
 }
 
@@ -54,8 +54,9 @@ void debugLine(const char *format, ...) {
     int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (n < 0) line[0] = 0;
-    if (host().debugOutput)
-        host().debugOutput(line);
+    TQHostOps o = ops();
+    if (o.debugOutput)
+        o.debugOutput(o.context, line);
     else
         platform().debugOutput(line);
 }
@@ -75,36 +76,51 @@ void filterBarsToTerminators(char *text) {
 
 using namespace tq;
 
+namespace {
+
+constexpr uint32_t kSizeFieldEnd = sizeof(TQHostOps::size);
+
+// Copies the fields that both sizes cover whole, field by field, so that a record of another version's
+// size is neither overread nor overwritten.
+void copyCovered(TQHostOps &to, const TQHostOps &from, uint32_t size) {
+#define TQ_COPY_FIELD(field)                                                                                 \
+    if (offsetof(TQHostOps, field) + sizeof(TQHostOps::field) <= size)                                       \
+        std::memcpy(reinterpret_cast<char *>(&to) + offsetof(TQHostOps, field),                              \
+                    reinterpret_cast<const char *>(&from) + offsetof(TQHostOps, field),                      \
+                    sizeof(TQHostOps::field));
+    TQ_COPY_FIELD(context)
+    TQ_COPY_FIELD(control)
+    TQ_COPY_FIELD(fileDialog)
+    TQ_COPY_FIELD(messageBox)
+    TQ_COPY_FIELD(debugOutput)
+#undef TQ_COPY_FIELD
+}
+
+} // namespace
+
 extern "C" {
 
-TQ_API int32_t TQHostAttachControl(uint32_t control, TQControlProc proc) {
-    if (control == 0) return kTQErrorNullPointer;
-    for (auto &c : host().controls) {
-        if (c.handle == control) {
-            c.proc = proc;
-            if (!proc) c.handle = 0;
-            return kTQErrorSuccess;
-        }
+TQ_API int32_t TQHostSetOps(const TQHostOps *ops) {
+    TQHostOps installed{};
+    installed.size = sizeof(TQHostOps);
+    if (ops) {
+        uint32_t size;
+        std::memcpy(&size, ops, sizeof size);
+        if (size < kSizeFieldEnd) return kTQErrorNullPointer;
+        // Built whole before it replaces the old one, in one assignment, with no call out in between.
+        copyCovered(installed, *ops, size);
     }
-    if (!proc) return kTQErrorSuccess;
-    for (auto &c : host().controls) {
-        if (c.handle == 0) {
-            c = {control, proc};
-            return kTQErrorSuccess;
-        }
-    }
-    return kTQErrorResourceUnavailable;
+    state().host.ops = installed;
+    return kTQErrorSuccess;
 }
 
-TQ_API void TQHostDetachControl(uint32_t control) {
-    if (control != 0) TQHostAttachControl(control, nullptr);
+TQ_API int32_t TQHostGetOps(TQHostOps *ops) {
+    if (!ops) return kTQErrorNullPointer;
+    uint32_t size;
+    std::memcpy(&size, ops, sizeof size);
+    if (size < kSizeFieldEnd) return kTQErrorNullPointer;
+    copyCovered(*ops, state().host.ops, size);
+    return kTQErrorSuccess;
 }
-
-TQ_API void TQHostSetDialogProcs(TQFileDialogProc fileDialog, TQMessageBoxProc messageBox) {
-    host().fileDialog = fileDialog;
-    host().messageBox = messageBox;
-}
-
-TQ_API void TQHostSetDebugOutputProc(TQDebugOutputProc proc) { host().debugOutput = proc; }
 
 } // extern "C"

@@ -34,16 +34,10 @@ struct EventState {
     HostEvent records[2];
 };
 
-// What the host took over: control procedures, dialogs, boxes, debug output.
-inline constexpr int kMaxAttachedControls = 64;
+// What the host took over: its operations record as it installed them, with the fields its size did not
+// cover null.
 struct HostExtensionState {
-    struct Control {
-        uint32_t handle;
-        TQControlProc proc;
-    } controls[kMaxAttachedControls];
-    TQFileDialogProc fileDialog;
-    TQMessageBoxProc messageBox;
-    TQDebugOutputProc debugOutput;
+    TQHostOps ops;
 };
 
 // Folder listings: ten nested find handles, and the one find-data record they share with the

@@ -1,6 +1,7 @@
 // The records that cross to the host have fixed layouts: a build whose compiler lays them out otherwise
 // must not produce a library.
 #include "tqsessionmanager.h"
+#include "tqsessionmanager_host.h"
 
 #include <cstddef>
 
@@ -36,6 +37,8 @@ TQ_AT(ControlMessage, complete, 8);
 TQ_AT(TQListCursor, previous, 0);
 TQ_AT(TQListNode, element, 0);
 
+TQ_AT(TQHostOps, size, 0);
+
 #if TQ_WIDE_POINTERS
 TQ_AT(HostEvent, pointers, 1048);
 static_assert(sizeof(HostEvent) == 1088, "HostEvent size");
@@ -47,6 +50,12 @@ TQ_AT(ControlMessage, fileName, 16);
 TQ_AT(ControlMessage, context, 24);
 TQ_AT(TQListCursor, current, 8);
 TQ_AT(TQListNode, next, 8);
+TQ_AT(TQHostOps, context, 8);
+TQ_AT(TQHostOps, control, 16);
+TQ_AT(TQHostOps, fileDialog, 24);
+TQ_AT(TQHostOps, messageBox, 32);
+TQ_AT(TQHostOps, debugOutput, 40);
+static_assert(sizeof(TQHostOps) == 48, "TQHostOps size");
 #else
 static_assert(sizeof(HostEvent) == 1044, "HostEvent size");
 static_assert(sizeof(void *) == 4, "32-bit pointers");
@@ -59,4 +68,10 @@ static_assert(sizeof(ControlMessage) == 16, "ControlMessage size");
 TQ_AT(TQListCursor, current, 4);
 TQ_AT(TQListNode, next, 4);
 static_assert(sizeof(TQListCursor) == 8 && sizeof(TQListNode) == 8, "cursor and node sizes");
+TQ_AT(TQHostOps, context, 4);
+TQ_AT(TQHostOps, control, 8);
+TQ_AT(TQHostOps, fileDialog, 12);
+TQ_AT(TQHostOps, messageBox, 16);
+TQ_AT(TQHostOps, debugOutput, 20);
+static_assert(sizeof(TQHostOps) == 24, "TQHostOps size");
 #endif

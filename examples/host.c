@@ -11,8 +11,10 @@
 #include <tqsessionmanager.h>
 #include <tqsessionmanager_host.h>
 
-/* Debug lines of the library, such as the reason a start-up failed. */
-static void TQ_CALL printDebugLine(const char *line) { fprintf(stderr, "library: %s\n", line); }
+/* Debug lines of the library, such as the reason a start-up failed; the context is the host's prefix. */
+static void TQ_CALL printDebugLine(void *context, const char *line) {
+    fprintf(stderr, "%s: %s\n", (const char *)context, line);
+}
 
 /* The host answers the library's questions; this one knows no bandwidth and no processor speed. */
 static int32_t TQ_CALL onEvent(HostEvent *event) {
@@ -29,6 +31,7 @@ int main(int argc, char **argv) {
     int32_t code;
     int length;
     const char *clip;
+    TQHostOps ops;
 
     const char *version = TQHostGetVersion(&major, &minor, &patch);
     printf("TQSessionManager %s (built against %s)\n", version, TQ_VERSION_STRING);
@@ -37,7 +40,12 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    TQHostSetDebugOutputProc(printDebugLine);
+    /* The host takes over the debug output only: dialogs, boxes and controls stay with the platform. */
+    memset(&ops, 0, sizeof ops);
+    ops.size = sizeof ops;
+    ops.context = (void *)"library";
+    ops.debugOutput = printDebugLine;
+    TQHostSetOps(&ops);
     TQInstallEventProc(onEvent);
     code = InitSessionManager();
     if (code != kTQErrorSuccess) {

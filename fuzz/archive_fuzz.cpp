@@ -93,7 +93,7 @@ int32_t hostEvent(HostEvent *e) {
     return 0;
 }
 
-int32_t dialog(TQFileDialog *d) {
+int32_t dialog(void *, TQFileDialog *d) {
     if (g_archive.size() >= d->fileSize) return 0;
     std::memcpy(d->file, g_archive.c_str(), g_archive.size() + 1);
     return 1;
@@ -151,7 +151,10 @@ void setUp() {
         TQGetMyClipsFolderName(s.id, folder);
     }
     TQInstallEventProc(&hostEvent);
-    TQHostSetDialogProcs(&dialog, nullptr);
+    TQHostOps ops{};
+    ops.size = sizeof ops;
+    ops.fileDialog = &dialog;
+    TQHostSetOps(&ops);
 }
 
 // Every entry under the work folder but the output, with its contents.

@@ -102,7 +102,7 @@ FindHandle findFirst(const char *pattern, FindData *) {
 void localTime(LocalTime *t) { *t = LocalTime{2004, 3, 5, 14, 7, 9}; }
 void debugOutput(const char *) {}
 
-int32_t dialog(TQFileDialog *d) {
+int32_t dialog(void *, TQFileDialog *d) {
     // An open dialog picks the fuzzed file; a save dialog takes the name it proposes, in the folder it
     // opens in, as the user pressing Save would.
     if (!d->save) return copyWhole(d->file, d->fileSize, g_picked) ? 1 : 0;
@@ -110,7 +110,7 @@ int32_t dialog(TQFileDialog *d) {
     if (!d->initialDir || !joinPath(chosen, sizeof chosen, d->initialDir, d->file)) return 0;
     return copyWhole(d->file, d->fileSize, chosen) ? 1 : 0;
 }
-int32_t box(uint32_t, const char *, const char *, uint32_t) { return TQ_IDOK; }
+int32_t box(void *, uint32_t, const char *, const char *, uint32_t) { return TQ_IDOK; }
 
 void setUp() {
     Platform &p = platform();
@@ -126,7 +126,11 @@ void setUp() {
     p.findFirst = findFirst;
     p.localTime = localTime;
     p.debugOutput = debugOutput;
-    TQHostSetDialogProcs(dialog, box);
+    TQHostOps ops{};
+    ops.size = sizeof ops;
+    ops.fileDialog = dialog;
+    ops.messageBox = box;
+    TQHostSetOps(&ops);
     std::snprintf(g_documents, sizeof g_documents, "%cfuzz%cdocs", kSeparator, kSeparator);
     std::snprintf(g_module, sizeof g_module, "%cfuzz%capp%clib", kSeparator, kSeparator, kSeparator);
     std::snprintf(g_documentsTree, sizeof g_documentsTree, "%cfuzz%cdocs%clumo", kSeparator, kSeparator,

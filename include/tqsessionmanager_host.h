@@ -3,17 +3,21 @@
  * @brief The host extension: what a host supplies where the platform has no window system, what any host
  * may take over (file dialogs, message boxes, debug output), and the version and error texts.
  *
- * Video controls. A host attaches a procedure to each control handle; the library's control message
- * (TQ_CONTROL_MESSAGE) to that handle then calls the procedure synchronously, with lParam the address of
- * a ControlMessage. Where no procedure is attached, Windows sends a real window message to the handle;
- * elsewhere the message reaches nothing and its answer is 0.
+ * The host hands the library one record, TQHostOps: a procedure for its video controls, its file
+ * dialog, its message box and its debug output, and a context pointer that every one of them receives.
+ * A null procedure leaves that part to the platform.
  *
- * Dialogs and boxes. With procedures installed, every open and save dialog and every message box goes
- * to them. Without, Windows shows its common dialogs and MessageBoxA; elsewhere a dialog answers as
+ * Video controls. With a control procedure, the library's control message (TQ_CONTROL_MESSAGE) to any
+ * control handle calls it synchronously, with the handle as an argument and lParam the address of a
+ * ControlMessage. Without one, Windows sends a real window message to the handle; elsewhere the message
+ * reaches nothing and its answer is 0.
+ *
+ * Dialogs and boxes. With the procedures, every open and save dialog and every message box goes to
+ * them. Without, Windows shows its common dialogs and MessageBoxA; elsewhere a dialog answers as
  * cancelled (0) and a box as one that could not be shown (0).
  *
- * Debug output. With a procedure installed, every debug line goes to it; otherwise to the platform's
- * debug output (OutputDebugStringA on Windows, standard error when TQ_DEBUG_OUTPUT is set elsewhere).
+ * Debug output. With a procedure, every debug line goes to it; otherwise to the platform's debug output
+ * (OutputDebugStringA on Windows, standard error when TQ_DEBUG_OUTPUT is set elsewhere).
  */
 #ifndef TQSESSIONMANAGER_HOST_H
 #define TQSESSIONMANAGER_HOST_H
@@ -23,31 +27,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/**
- * A control's procedure, called for every control message the library sends to the control.
- * @param control the control's handle.
- * @param message TQ_CONTROL_MESSAGE.
- * @param wParam  0.
- * @param lParam  the address of a ControlMessage, valid during the call only.
- * @return the control's answer: 0 accepts a starting transfer.
- */
-typedef intptr_t(TQ_CALL *TQControlProc)(uint32_t control, uint32_t message, uintptr_t wParam,
-                                         intptr_t lParam);
-
-/**
- * Attaches (or replaces) the procedure of a control handle.
- * @param control the handle, not 0.
- * @param proc    the procedure; null detaches.
- * @return kTQErrorSuccess; kTQErrorNullPointer for the handle 0; kTQErrorResourceUnavailable when 64
- *         controls are attached already.
- */
-TQ_API int32_t TQ_CALL TQHostAttachControl(uint32_t control, TQControlProc proc);
-/**
- * Detaches the procedure of a control handle; an unknown handle is ignored.
- * @param control the handle.
- */
-TQ_API void TQ_CALL TQHostDetachControl(uint32_t control);
 
 /** Dialog flag: the read-only box is hidden. The flags and style values are those of the Windows
  * dialogs and boxes. */
@@ -85,40 +64,80 @@ typedef struct TQFileDialog {
 } TQFileDialog;
 
 /**
+ * The host's procedure for all its video controls, called for every control message the library sends.
+ * @param context the context of the host's TQHostOps.
+ * @param control the control's handle.
+ * @param message TQ_CONTROL_MESSAGE.
+ * @param wParam  0.
+ * @param lParam  the address of a ControlMessage, valid during the call only.
+ * @return the control's answer: 0 accepts a starting transfer.
+ */
+typedef intptr_t(TQ_CALL *TQControlProc)(void *context, uint32_t control, uint32_t message, uintptr_t wParam,
+                                         intptr_t lParam);
+/**
  * The host's file dialog.
- * @param dialog what to show; `file` receives the chosen path. The library terminates `file` inside its
- *               size whatever the host wrote.
+ * @param context the context of the host's TQHostOps.
+ * @param dialog  what to show; `file` receives the chosen path. The library terminates `file` inside its
+ *                size whatever the host wrote.
  * @return non-zero when the user chose a file, 0 for cancel.
  */
-typedef int32_t(TQ_CALL *TQFileDialogProc)(TQFileDialog *dialog);
+typedef int32_t(TQ_CALL *TQFileDialogProc)(void *context, TQFileDialog *dialog);
 /**
  * The host's message box.
+ * @param context the context of the host's TQHostOps.
  * @param owner   the owner control, 0 for none.
  * @param text    the message.
  * @param caption the caption.
  * @param style   TQ_MB_* values.
  * @return the button pressed (TQ_IDOK, TQ_IDCANCEL), 0 when the box could not be shown.
  */
-typedef int32_t(TQ_CALL *TQMessageBoxProc)(TQWindow owner, const char *text, const char *caption,
-                                           uint32_t style);
+typedef int32_t(TQ_CALL *TQMessageBoxProc)(void *context, TQWindow owner, const char *text,
+                                           const char *caption, uint32_t style);
 /**
- * The host's debug output.
- * @param line one line, at most 255 characters, without a line break; valid during the call only.
+ * The host's debug output, which receives the lines the library writes (a start-up that fails names the
+ * folder it could not make; the movie queue reports what it hands over).
+ * @param context the context of the host's TQHostOps.
+ * @param line    one line, at most 255 characters, without a line break; valid during the call only.
  */
-typedef void(TQ_CALL *TQDebugOutputProc)(const char *line);
+typedef void(TQ_CALL *TQDebugOutputProc)(void *context, const char *line);
 
 /**
- * Installs the host's dialog and box procedures.
- * @param fileDialog the file dialog; null gives it back to the platform.
- * @param messageBox the message box; null gives it back to the platform.
+ * What the host takes over, as one record. A host fills `size` with sizeof(TQHostOps) as its headers
+ * declare it: the library reads only the fields that size covers, so a host built against older headers
+ * (a smaller record) leaves the newer procedures to the platform, and a host built against newer headers
+ * (a larger record) has its fields past the ones this library knows ignored. A field that the size covers
+ * only in part counts as not covered.
  */
-TQ_API void TQ_CALL TQHostSetDialogProcs(TQFileDialogProc fileDialog, TQMessageBoxProc messageBox);
+typedef struct TQHostOps {
+    uint32_t size;                 /**< sizeof(TQHostOps) of the host's headers; at least 4 */
+    void *context;                 /**< handed unchanged to every procedure; the library never reads it */
+    TQControlProc control;         /**< all video controls; null for the platform's window messages */
+    TQFileDialogProc fileDialog;   /**< open and save dialogs; null for the platform's */
+    TQMessageBoxProc messageBox;   /**< message boxes; null for the platform's */
+    TQDebugOutputProc debugOutput; /**< debug lines; null for the platform's debug output */
+} TQHostOps;
+
 /**
- * Installs the host's debug output, which receives the lines the library writes (a start-up that
- * fails names the folder it could not make; the movie queue reports what it hands over).
- * @param proc the procedure; null gives the lines back to the platform.
+ * Installs the host's operations, replacing all of the ones installed before. The library copies the
+ * record: the host may reuse its memory once the call returns.
+ *
+ * The host may call it at any time, also from inside one of its own procedures: the procedure in
+ * progress, and whatever it is part of, finishes with the procedures and context it was called with,
+ * and every later call out of the library uses the new record. The library never calls out during
+ * TQHostSetOps, so no procedure ever sees a record that is half replaced.
+ * @param ops the record; null gives everything back to the platform (as a record of nulls does).
+ * @return kTQErrorSuccess; kTQErrorNullPointer when `size` is below 4, too small to hold itself (the
+ *         record installed before stays).
  */
-TQ_API void TQ_CALL TQHostSetDebugOutputProc(TQDebugOutputProc proc);
+TQ_API int32_t TQ_CALL TQHostSetOps(const TQHostOps *ops);
+/**
+ * Reads back the operations installed, as a record of the caller's size.
+ * @param ops the caller's record with `size` filled in; receives the fields that size covers, and the
+ *            library leaves `size` and any bytes past its own fields unchanged. Fields the installed
+ *            record did not cover read as null.
+ * @return kTQErrorSuccess; kTQErrorNullPointer for a null record or a `size` below 4 (nothing written).
+ */
+TQ_API int32_t TQ_CALL TQHostGetOps(TQHostOps *ops);
 
 /**
  * The version of the loaded library, which may differ from the TQ_VERSION_* of the headers a host was

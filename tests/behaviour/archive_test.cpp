@@ -1,6 +1,7 @@
 // Saving a whole session: the naming dialog, the archive folder, the page written from the template and
 // the transcript with its clip links resolved by the host and copied into the archive.
 #include "support/host_fixture.h"
+#include "support/host_ops.h"
 
 #include <cstring>
 #include <map>
@@ -26,7 +27,7 @@ struct SaveDialog {
     };
     static inline std::vector<Shown> shown;
     static inline std::string answer;
-    static int32_t proc(TQFileDialog *d) {
+    static int32_t proc(void *, TQFileDialog *d) {
         shown.push_back(
             {*d, d->file, d->initialDir ? d->initialDir : "", d->defaultExt ? d->defaultExt : ""});
         if (answer.empty() || answer.size() >= d->fileSize) return 0;
@@ -45,7 +46,7 @@ class Archive : public StartedHostTest {
     void SetUp() override {
         StartedHostTest::SetUp();
         SaveDialog::shown.clear();
-        tq.TQHostSetDialogProcs(&SaveDialog::proc, nullptr);
+        setDialogProcs(tq, &SaveDialog::proc, nullptr);
         tq.TQInstallEventProc(&EventRecorder::proc);
         // The host knows the links in `clips`; every question is kept in `asked`.
         EventRecorder::answer = [this](HostEvent *e) -> int32_t {
@@ -68,7 +69,7 @@ class Archive : public StartedHostTest {
         fs::create_directories(fs::u8path(clipFolder));
     }
     void TearDown() override {
-        tq.TQHostSetDialogProcs(nullptr, nullptr);
+        setDialogProcs(tq, nullptr, nullptr);
         StartedHostTest::TearDown();
     }
 
@@ -152,8 +153,9 @@ TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
 // The user takes the proposed name each time, and the dialog appends its default extension.
 TEST_F(Archive, EachSaveUnderTheProposedNameGetsTheNextFreeName) {
     SaveDialog::answer.clear();
-    tq.TQHostSetDialogProcs(
-        [](TQFileDialog *d) -> int32_t {
+    setDialogProcs(
+        tq,
+        [](void *, TQFileDialog *d) -> int32_t {
             std::string chosen = join({d->initialDir, d->file}) + "." + d->defaultExt;
             SaveDialog::shown.push_back({*d, d->file, d->initialDir, d->defaultExt});
             std::memcpy(d->file, chosen.c_str(), chosen.size() + 1);

@@ -2,6 +2,7 @@
 // paths for incoming files, the session-file listing and imports through a scripted open dialog. Names
 // that would lead out of a session's folders are refused or cut to their last component.
 #include "support/host_fixture.h"
+#include "support/host_ops.h"
 #include "support/os_files.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ struct Dialog {
     static inline std::string file, initialDir, choose;
     static inline bool defaultExtNull = false;
 
-    static int32_t proc(TQFileDialog *d) {
+    static int32_t proc(void *, TQFileDialog *d) {
         ++shown;
         owner = d->owner;
         save = d->save;
@@ -57,7 +58,7 @@ class LiveFolders : public HostTest {
         Dialog::shown = 0;
         Dialog::choose.clear();
         ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
-        tq.TQHostSetDialogProcs(&Dialog::proc, nullptr);
+        setDialogProcs(tq, &Dialog::proc, nullptr);
     }
     void TearDown() override {
         tq.CloseSessionManager();

@@ -2,6 +2,7 @@
 // error boxes, and the default picture of every new session. The dialog and box procedures are scripted:
 // they record what they were asked and answer as the test says.
 #include "support/host_fixture.h"
+#include "support/host_ops.h"
 
 #include <cstring>
 #include <iterator>
@@ -48,7 +49,7 @@ struct Script {
         boxAnswer = TQ_IDOK;
     }
 
-    static int32_t dialog(TQFileDialog *d) {
+    static int32_t dialog(void *, TQFileDialog *d) {
         AskedDialog a{d->save,
                       d->owner,
                       {},
@@ -66,7 +67,7 @@ struct Script {
         return 1;
     }
 
-    static int32_t box(TQWindow owner, const char *text, const char *caption, uint32_t style) {
+    static int32_t box(void *, TQWindow owner, const char *text, const char *caption, uint32_t style) {
         boxes.push_back({owner, text ? text : "<null>", caption ? caption : "<null>", style});
         return boxAnswer;
     }
@@ -79,7 +80,7 @@ class MyClips : public HostTest {
         Script::reset();
         ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
         ASSERT_EQ(tq.TQCreateSession(1, kPlayer, kRecorder, "ann", "bob"), kTQErrorSuccess);
-        tq.TQHostSetDialogProcs(&Script::dialog, &Script::box);
+        setDialogProcs(tq, &Script::dialog, &Script::box);
         myClips = join({documentsLumo(), "myclips", "ann"});
         ASSERT_TRUE(isDirectory(myClips));
         char named[260];

@@ -105,8 +105,10 @@ struct Host {
         return 0;
     }
 
-    // Each starting transfer gets a context of its own.
-    static intptr_t control(uint32_t, uint32_t, uintptr_t, intptr_t lParam) {
+    // Each starting transfer gets a context of its own. The host has four controls; a message to any other
+    // handle reaches nothing.
+    static intptr_t control(void *, uint32_t handle, uint32_t, uintptr_t, intptr_t lParam) {
+        if (handle != kPlayer && handle != kRecorder && handle != 0x201 && handle != 0x202) return 0;
         auto *m = reinterpret_cast<ControlMessage *>(lParam);
         std::string name = TQ_MESSAGE_FILE_NAME(m);
         if (m->complete == 0) {
@@ -127,18 +129,18 @@ struct Host {
         return 0;
     }
 
-    static int32_t fileDialog(TQFileDialog *d) {
+    static int32_t fileDialog(void *, TQFileDialog *d) {
         fire(Out::FileDialog);
         std::string answer = d->save ? archiveFolder + std::to_string(++saves) + ".tqsession" : clip;
         if (answer.size() >= d->fileSize) return 0;
         std::memcpy(d->file, answer.c_str(), answer.size() + 1);
         return 1;
     }
-    static int32_t messageBox(uint32_t, const char *, const char *, uint32_t) {
+    static int32_t messageBox(void *, uint32_t, const char *, const char *, uint32_t) {
         fire(Out::MessageBox);
         return TQ_IDOK;
     }
-    static void debugLine(const char *) { fire(Out::DebugLine); }
+    static void debugLine(void *, const char *) { fire(Out::DebugLine); }
 };
 
 const char kTranscript[] = "hello <A HREF=\"c?lumo\">clip</A> bye";
@@ -177,12 +179,13 @@ class Reentrancy : public HostTest, public ::testing::WithParamInterface<Out> {
         Host::archiveFolder = join({root, "talk"});
         writeFile(Host::clip, "clip bytes");
         tq.TQInstallEventProc(&Host::event);
-        tq.TQHostSetDialogProcs(&Host::fileDialog, &Host::messageBox);
-        tq.TQHostSetDebugOutputProc(&Host::debugLine);
-        ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(kPlayer, &Host::control));
-        ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(kRecorder, &Host::control));
-        ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(0x201, &Host::control));
-        ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(0x202, &Host::control));
+        TQHostOps ops{};
+        ops.size = sizeof ops;
+        ops.control = &Host::control;
+        ops.fileDialog = &Host::fileDialog;
+        ops.messageBox = &Host::messageBox;
+        ops.debugOutput = &Host::debugLine;
+        ASSERT_EQ(kTQErrorSuccess, tq.TQHostSetOps(&ops));
     }
     void TearDown() override {
         Host::nested = nullptr;

@@ -58,7 +58,7 @@ TEST_F(StartUp, MissingDocumentsRootIsMadeWithItsFolders) {
 TEST_F(StartUp, MissingModuleRootStopsBeforeTheLiveFolder) {
     fs::remove_all(fs::u8path(moduleLumo()));
     DebugRecorder::lines.clear();
-    tq.TQHostSetDebugOutputProc(&DebugRecorder::proc);
+    DebugRecorder::install(tq);
     EXPECT_EQ(tq.InitSessionManager(), kTQErrorFailure);
     // One line says which folder could not be made.
     ASSERT_EQ(DebugRecorder::lines.size(), 1u);
@@ -67,7 +67,7 @@ TEST_F(StartUp, MissingModuleRootStopsBeforeTheLiveFolder) {
     ASSERT_EQ(line.rfind(said, 0), 0u) << line;
     const std::string tail = join({fs::u8path(appDir).filename().string(), "lumo", "funclips"});
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << line;
-    tq.TQHostSetDebugOutputProc(nullptr);
+    tq.TQHostSetOps(nullptr);
     EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{"myclips"})) << "live comes after funclips";
     EXPECT_FALSE(exists(moduleLumo())) << "the installed root is never made";
     // The registry of the first step stays: sessions can be created.

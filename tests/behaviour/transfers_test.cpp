@@ -23,9 +23,9 @@ class Transfers : public HostTest {
         ContextRecorder::reset();
         DebugRecorder::lines.clear();
         ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
-        tq.TQHostSetDebugOutputProc(&DebugRecorder::proc);
-        ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(kPlayer, &ControlRecorder::proc));
-        ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(kRecorder, &ControlRecorder::proc));
+        DebugRecorder::install(tq);
+        ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(tq, kPlayer));
+        ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(tq, kRecorder));
         tq.TQInstallEventProc(&EventRecorder::proc);
     }
     void TearDown() override {
@@ -380,7 +380,7 @@ TEST_F(Transfers, HandOverAtTheEndOrThroughTheQueue) {
 TEST_F(Transfers, QueueDeliversOneSessionInOrderAndKeepsTheOthers) {
     session(5, kPlayer, kRecorder);
     session(7, 0x301, 0x302, "eve");
-    ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(0x301, &ControlRecorder::proc));
+    ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(tq, 0x301));
     ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "one.mov", 0));
     ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(7, "two.mov", 0));
     ASSERT_EQ(kTQErrorSuccess, tq.TQAddToMainMovieQueue(5, "three.jpg", 1));
@@ -570,7 +570,7 @@ TEST_F(Transfers, CallsBackIntoTheLibraryKeepTheTableWhole) {
 TEST_F(Transfers, ControlThatPlaysAnotherSessionLeavesNothingBehind) {
     session(5, kPlayer, kRecorder);
     session(7, 0x301, 0x302, "eve");
-    ASSERT_EQ(kTQErrorSuccess, tq.TQHostAttachControl(0x301, &ControlRecorder::proc));
+    ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(tq, 0x301));
     Library *lib = &tq;
     // Taking its first file, the control of session 5 plays the queue of session 7 as well.
     ControlRecorder::answer = [lib](uint32_t, ControlMessage *m) {

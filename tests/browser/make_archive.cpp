@@ -4,6 +4,7 @@
 //
 // Usage: make_archive <stage folder> <work folder>
 #include "quenda.h"
+#include "support/host_ops.h"
 #include "support/library.h"
 
 #include <cstdio>
@@ -45,7 +46,7 @@ int32_t resolve(HostEvent *e) {
 }
 
 std::string archivePath;
-int32_t chooseArchive(TQFileDialog *d) {
+int32_t chooseArchive(void *, TQFileDialog *d) {
     if (archivePath.size() >= d->fileSize) return 0;
     std::memcpy(d->file, archivePath.c_str(), archivePath.size() + 1);
     return 1;
@@ -98,7 +99,7 @@ int main(int argc, char **argv) {
     }
     if (tq.InitSessionManager() != kTQErrorSuccess) return 1;
     tq.TQInstallEventProc(&resolve);
-    tq.TQHostSetDialogProcs(&chooseArchive, nullptr);
+    tqtest::setDialogProcs(tq, &chooseArchive, nullptr);
     tq.TQCreateSession(1, 0, 0, "ann", "bob");
     archivePath = (work / "Evening call.tqsession").string();
 

@@ -6,6 +6,12 @@ namespace tqtest {
 
 std::vector<SeenMessage> ControlRecorder::seen;
 std::function<intptr_t(uint32_t, ControlMessage *)> ControlRecorder::answer;
+std::set<uint32_t> ControlRecorder::attached;
+
+intptr_t ControlRecorder::hostProc(void *, uint32_t control, uint32_t message, uintptr_t wParam,
+                                   intptr_t lParam) {
+    return attached.count(control) ? proc(control, message, wParam, lParam) : 0;
+}
 
 intptr_t ControlRecorder::proc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto *m = reinterpret_cast<ControlMessage *>(lParam);
@@ -69,6 +75,6 @@ void ContextRecorder::reset() {
 }
 
 std::vector<std::string> DebugRecorder::lines;
-void DebugRecorder::proc(const char *line) { lines.push_back(line ? line : "(null)"); }
+void DebugRecorder::proc(void *, const char *line) { lines.push_back(line ? line : "(null)"); }
 
 } // namespace tqtest

@@ -2,12 +2,14 @@
 // does to it and answers as the test scripts it.
 #pragma once
 
+#include "support/host_ops.h"
 #include "support/library.h"
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,27 @@ struct SeenMessage {
     bool pointerWordsZero; // on wide-pointer platforms the 32-bit words at 0 and 12 stay 0
 };
 
-// Attach ControlRecorder::proc to every control handle of the test.
+// Records the control messages of the handles the test attached, as the host's one control procedure;
+// a message to any other handle reaches nothing and answers 0.
 struct ControlRecorder {
     static std::vector<SeenMessage> seen;
     // Scripts the answer (and may store a context in the message); 0 and no context when unset.
     static std::function<intptr_t(uint32_t control, ControlMessage *message)> answer;
+    static std::set<uint32_t> attached; // not cleared by reset()
+    // Records one message to an attached control.
     static intptr_t proc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The host's control procedure (the context is unused).
+    static intptr_t TQ_CALL hostProc(void *context, uint32_t control, uint32_t message, uintptr_t wParam,
+                                     intptr_t lParam);
+    // Adds a handle and installs hostProc, keeping the other host operations.
+    template <class Get, class Set> static int32_t attach(Get get, Set set, uint32_t control) {
+        attached.insert(control);
+        return editHostOps(get, set, [](TQHostOps &ops) { ops.control = &ControlRecorder::hostProc; });
+    }
+    static int32_t attach(Library &tq, uint32_t control) {
+        return attach(tq.TQHostGetOps, tq.TQHostSetOps, control);
+    }
+    static void detach(uint32_t control) { attached.erase(control); }
     static void reset();
 };
 
@@ -55,7 +72,7 @@ struct ContextRecorder {
 // A video control as the platform makes one for the host. On Windows it is a real (message-only) window
 // whose window procedure hands the control message to ControlRecorder::proc, so that the library's
 // message travels as a window message. Where there is no window system it is a handle number of its
-// own with ControlRecorder::proc attached through the host extension.
+// own, attached to ControlRecorder through the host extension.
 class TestControl {
   public:
     explicit TestControl(Library &tq);
@@ -71,7 +88,12 @@ class TestControl {
 
 struct DebugRecorder {
     static std::vector<std::string> lines;
-    static void proc(const char *line);
+    static void TQ_CALL proc(void *context, const char *line);
+    // Installs proc as the host's debug output, keeping the other host operations.
+    static void install(Library &tq) {
+        editHostOps(tq.TQHostGetOps, tq.TQHostSetOps,
+                    [](TQHostOps &ops) { ops.debugOutput = &DebugRecorder::proc; });
+    }
 };
 
 } // namespace tqtest

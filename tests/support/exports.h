@@ -74,10 +74,8 @@
 
 // The host extension, exported beside them.
 #define TQ_HOST_EXPORTS(X)                                                                                  \
-    X(TQHostAttachControl)                                                                                  \
-    X(TQHostDetachControl)                                                                                  \
-    X(TQHostSetDialogProcs)                                                                                 \
-    X(TQHostSetDebugOutputProc)                                                                             \
+    X(TQHostSetOps)                                                                                         \
+    X(TQHostGetOps)                                                                                         \
     X(TQHostGetVersion)                                                                                     \
     X(TQHostErrorText)
 

@@ -2,6 +2,7 @@
 
 #include "core/module_state.h"
 #include "platform/platform.h"
+#include "support/host_ops.h"
 #include "support/library.h"
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
@@ -80,7 +81,7 @@ struct InHost {
     ~InHost() { --g_hostDepth; }
 };
 
-int32_t dialog(TQFileDialog *d) {
+int32_t dialog(void *, TQFileDialog *d) {
     InHost host;
     if (!d->save || g_pick[0]) return g_pick[0] && copyOut(g_pick, d->file, int(d->fileSize)) ? 1 : 0;
     char chosen[tq::kMaxPath];
@@ -94,7 +95,7 @@ int32_t dialog(TQFileDialog *d) {
     return copyOut(chosen, d->file, int(d->fileSize)) ? 1 : 0;
 }
 
-int32_t box(TQWindow, const char *, const char *, uint32_t) { return TQ_IDOK; }
+int32_t box(void *, TQWindow, const char *, const char *, uint32_t) { return TQ_IDOK; }
 
 int32_t events(HostEvent *e) {
     InHost host;
@@ -135,7 +136,7 @@ void resetLibrary() {
     CloseSessionManager();
     ReleaseXmlConfigResources();
     tq::state().config.loaded = false;
-    TQHostSetDialogProcs(nullptr, nullptr);
+    tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
     TQInstallEventProc(nullptr);
     tq::setLastError(kTQErrorSuccess);
 }
@@ -166,7 +167,7 @@ void freshEnv(Env &env, const char *name) {
     g_agreeToReplace = false;
     g_linkCount = 0;
     placeLibrary(env);
-    TQHostSetDialogProcs(dialog, box);
+    tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, dialog, box);
     TQInstallEventProc(events);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "quenda.h"
 #include "support/host_fixture.h"
+#include "support/host_ops.h"
 #include "tqsessionmanager_host.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ class SaveSteps : public ArchiveSteps {
         return int(moduleFile.size());
     }
     static inline std::string answer;
-    static int32_t dialog(TQFileDialog *d) {
+    static int32_t dialog(void *, TQFileDialog *d) {
         if (answer.empty()) return 0;
         std::memcpy(d->file, answer.c_str(), answer.size() + 1);
         return 1;
@@ -170,10 +171,10 @@ class SaveSteps : public ArchiveSteps {
         realWrite = tq::platform().writeFile;
         ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
         ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
-        TQHostSetDialogProcs(&dialog, nullptr);
+        setDialogProcs(TQHostGetOps, TQHostSetOps, &dialog, nullptr);
     }
     void TearDown() override {
-        TQHostSetDialogProcs(nullptr, nullptr);
+        setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
         CloseSessionManager();
         ArchiveSteps::TearDown();
     }

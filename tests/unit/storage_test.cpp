@@ -4,6 +4,7 @@
 #include "core/runtime.h"
 #include "storage/live_folders.h"
 #include "support/faults.h"
+#include "support/host_ops.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
@@ -204,8 +205,9 @@ TEST_F(Storage, ImportToTheLiveFolderTakesThePickedExtension) {
     static std::string picked;
     picked = join({base, "cat.JPG"});
     writeAll(picked, "cat");
-    TQHostSetDialogProcs(
-        [](TQFileDialog *d) {
+    tqtest::setDialogProcs(
+        TQHostGetOps, TQHostSetOps,
+        [](void *, TQFileDialog *d) {
             std::strcpy(d->file, picked.c_str());
             return int32_t(1);
         },
@@ -214,7 +216,7 @@ TEST_F(Storage, ImportToTheLiveFolderTakesThePickedExtension) {
     ASSERT_EQ(TQImportFileToLiveDir(1, 0, destination, kMaxPath, folder, kMaxPath, 0), 1);
     EXPECT_EQ(std::string(destination), join({live(), "bob_ann.tqsession", "bob", "bob-030504T140709.JPG"}));
     EXPECT_EQ(readAll(destination), "cat");
-    TQHostSetDialogProcs(nullptr, nullptr);
+    tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
 }
 
 TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {

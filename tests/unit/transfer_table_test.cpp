@@ -32,7 +32,7 @@ class TransferTable : public ::testing::Test {
         ASSERT_TRUE(tq::sessionRegistryCreate());
         tq::movieQueueCreate();
         ASSERT_EQ(kTQErrorSuccess, TQCreateSession(5, kPlayer, 0x102, "me", "bob"));
-        ASSERT_EQ(kTQErrorSuccess, TQHostAttachControl(kPlayer, &ControlRecorder::proc));
+        ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(TQHostGetOps, TQHostSetOps, kPlayer));
         EventRecorder::reset();
         ControlRecorder::reset();
         ContextRecorder::reset();

@@ -195,10 +195,9 @@ int Demo::run() {
         say("tqhost: the library did not start, so the conversation cannot go on");
         return 1;
     }
-    step(
-        "ann opens a conversation with bob",
-        {TQHOST_NEED(TQCreateSession), TQHOST_NEED(TQHostAttachControl), TQHOST_NEED(TQGetMyClipsFolderName)},
-        &Demo::annOpensSession);
+    step("ann opens a conversation with bob",
+         {TQHOST_NEED(TQCreateSession), TQHOST_NEED(TQHostSetOps), TQHOST_NEED(TQGetMyClipsFolderName)},
+         &Demo::annOpensSession);
     step("The video controls ask for the service level",
          {TQHOST_NEED(TQGetMostRecentBandwidthMeasurement), TQHOST_NEED(TQGetCPUSpeed),
           TQHOST_NEED(TQGetBandwidthLevelIterator), TQHOST_NEED(TQGetBandwidthLevelName),

@@ -59,19 +59,31 @@ Host *currentHost() { return theHost; }
 Host::Host(Library &library) : tq(library) { theHost = this; }
 
 Host::~Host() {
-    for (const Control &c : controls_) {
-        if (c.window)
-            os::destroyControlWindow(c.handle);
-        else if (tq.TQHostDetachControl)
-            tq.TQHostDetachControl(c.handle);
+    for (const Control &c : controls_)
+        if (c.window) os::destroyControlWindow(c.handle);
+    // The library must not call into a host that is gone.
+    if (tq.TQHostGetOps && tq.TQHostSetOps) {
+        TQHostOps ops{};
+        ops.size = sizeof ops;
+        if (tq.TQHostGetOps(&ops) == kTQErrorSuccess && ops.context == this) tq.TQHostSetOps(nullptr);
     }
     if (theHost == this) theHost = nullptr;
 }
 
 void Host::installAll() {
     if (tq.TQInstallEventProc) tq.TQInstallEventProc(&Host::eventProc);
-    if (tq.TQHostSetDialogProcs) tq.TQHostSetDialogProcs(&Host::fileDialogProc, &Host::messageBoxProc);
-    if (tq.TQHostSetDebugOutputProc) tq.TQHostSetDebugOutputProc(&Host::debugProc);
+    if (tq.TQHostSetOps) tq.TQHostSetOps(&ops(true, true, true, true));
+}
+
+const TQHostOps &Host::ops(bool control, bool fileDialog, bool messageBox, bool debugOutput) {
+    ops_ = TQHostOps{};
+    ops_.size = sizeof ops_;
+    ops_.context = this;
+    ops_.control = control ? &Host::controlProc : nullptr;
+    ops_.fileDialog = fileDialog ? &Host::fileDialogProc : nullptr;
+    ops_.messageBox = messageBox ? &Host::messageBoxProc : nullptr;
+    ops_.debugOutput = debugOutput ? &Host::debugProc : nullptr;
+    return ops_;
 }
 
 // ------------------------------------------------------------------------------------------------------
@@ -198,17 +210,25 @@ uint32_t Host::createControl(const std::string &name, std::string *error) {
     if (os::createControlWindow(&c.handle)) {
         c.window = true;
     } else {
-        if (!tq.TQHostAttachControl) {
-            *error = "the library exports no TQHostAttachControl, so a control cannot be attached";
+        if (!tq.TQHostGetOps || !tq.TQHostSetOps) {
+            *error = "the library exports no TQHostSetOps, so a control cannot be attached";
             return 0;
         }
-        c.handle = nextHandle_++;
-        int32_t r = tq.TQHostAttachControl(c.handle, &Host::controlProc);
+        // The one control procedure answers for every control of the host's; the others stay as set.
+        TQHostOps installed{};
+        installed.size = sizeof installed;
+        int32_t r = tq.TQHostGetOps(&installed);
+        if (r == kTQErrorSuccess) {
+            installed.context = this;
+            installed.control = &Host::controlProc;
+            r = tq.TQHostSetOps(&installed);
+        }
         if (r != kTQErrorSuccess) {
-            *error = "TQHostAttachControl answered " + codeText(r) +
+            *error = "TQHostSetOps answered " + codeText(r) +
                      (tq.TQHostErrorText ? std::string(": ") + tq.TQHostErrorText(r) : std::string());
             return 0;
         }
+        c.handle = nextHandle_++;
     }
     controls_.push_back(c);
     return c.handle;
@@ -217,10 +237,8 @@ uint32_t Host::createControl(const std::string &name, std::string *error) {
 void Host::destroyControl(uint32_t handle) {
     for (auto it = controls_.begin(); it != controls_.end(); ++it) {
         if (it->handle != handle) continue;
-        if (it->window)
-            os::destroyControlWindow(handle);
-        else if (tq.TQHostDetachControl)
-            tq.TQHostDetachControl(handle);
+        // Without its entry, the control procedure no longer answers for the handle.
+        if (it->window) os::destroyControlWindow(handle);
         controls_.erase(it);
         return;
     }
@@ -245,7 +263,11 @@ std::string Host::controlLabel(uint32_t handle) const {
     return format("control 0x%x", handle);
 }
 
-intptr_t Host::controlProc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t Host::controlProc(void *context, uint32_t control, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) {
+    // A handle that is none of the host's controls reaches nothing, as a message to no window would.
+    auto *host = static_cast<Host *>(context);
+    if (!host || !host->findControl(control)) return 0;
     return deliverControlMessage(control, message, wParam, lParam);
 }
 
@@ -350,16 +372,20 @@ void Host::callback(uint32_t userData, const char *what, int32_t progress, int32
 // Dialogs, boxes, debug output
 // ------------------------------------------------------------------------------------------------------
 
-int32_t Host::fileDialogProc(TQFileDialog *dialog) {
-    return theHost && dialog ? theHost->fileDialog(dialog) : 0;
+int32_t Host::fileDialogProc(void *context, TQFileDialog *dialog) {
+    auto *host = static_cast<Host *>(context);
+    return host && dialog ? host->fileDialog(dialog) : 0;
 }
 
-int32_t Host::messageBoxProc(TQWindow owner, const char *text, const char *caption, uint32_t style) {
-    return theHost ? theHost->messageBox(owner, text, caption, style) : 0;
+int32_t Host::messageBoxProc(void *context, TQWindow owner, const char *text, const char *caption,
+                             uint32_t style) {
+    auto *host = static_cast<Host *>(context);
+    return host ? host->messageBox(owner, text, caption, style) : 0;
 }
 
-void Host::debugProc(const char *line) {
-    if (theHost && line) theHost->debug(line);
+void Host::debugProc(void *context, const char *line) {
+    auto *host = static_cast<Host *>(context);
+    if (host && line) host->debug(line);
 }
 
 int32_t Host::fileDialog(TQFileDialog *d) {

@@ -95,10 +95,15 @@ class Host {
 
     // The trampolines the library calls.
     static int32_t eventProc(HostEvent *event);
-    static int32_t fileDialogProc(TQFileDialog *dialog);
-    static int32_t messageBoxProc(TQWindow owner, const char *text, const char *caption, uint32_t style);
-    static void debugProc(const char *line);
-    static intptr_t controlProc(uint32_t control, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The host's operations, with `this` as their context.
+    static int32_t TQ_CALL fileDialogProc(void *context, TQFileDialog *dialog);
+    static int32_t TQ_CALL messageBoxProc(void *context, TQWindow owner, const char *text,
+                                          const char *caption, uint32_t style);
+    static void TQ_CALL debugProc(void *context, const char *line);
+    static intptr_t TQ_CALL controlProc(void *context, uint32_t control, uint32_t message, uintptr_t wParam,
+                                        intptr_t lParam);
+    // A record of the host's operations, each of its own procedure or null; valid until the next call.
+    const TQHostOps &ops(bool control, bool fileDialog, bool messageBox, bool debugOutput);
 
     intptr_t controlMessage(uint32_t control, const ControlMessage &message,
                             ControlTransferContext **contextOut);
@@ -126,6 +131,7 @@ class Host {
     std::vector<std::unique_ptr<Context>> contexts_;
     std::vector<Control> controls_;
     uint32_t nextHandle_ = 0x1000;
+    TQHostOps ops_{};
 };
 
 // The one host of the process: the library's procedures are plain functions that find it here.

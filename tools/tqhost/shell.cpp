@@ -625,19 +625,17 @@ void Shell::addExports() {
                                                          c.str(2))););
 
     // The host extension
-    TQ_EXPORT(TQHostAttachControl, "control proc",
-              "attaches the host's control procedure (host) or none (null)",
-              return code(L.TQHostAttachControl(c.u32(0), c.proc(1) ? &Host::controlProc : nullptr)););
-    TQ_EXPORT(TQHostDetachControl, "control", "detaches a control's procedure",
-              L.TQHostDetachControl(c.u32(0));
-              return none(););
-    TQ_EXPORT(TQHostSetDialogProcs, "fileDialog messageBox", "host or null for each",
-              L.TQHostSetDialogProcs(c.proc(0) ? &Host::fileDialogProc : nullptr,
-                                     c.proc(1) ? &Host::messageBoxProc : nullptr);
-              return none(););
-    TQ_EXPORT(TQHostSetDebugOutputProc, "proc", "host or null",
-              L.TQHostSetDebugOutputProc(c.proc(0) ? &Host::debugProc : nullptr);
-              return none(););
+    TQ_EXPORT(TQHostSetOps, "control fileDialog messageBox debugOutput",
+              "installs the host's operations: host or null for each",
+              return code(L.TQHostSetOps(&host_.ops(c.proc(0), c.proc(1), c.proc(2), c.proc(3)))););
+    TQ_EXPORT(
+        TQHostGetOps, "", "which operations the host has installed", TQHostOps ops{}; ops.size = sizeof ops;
+        int32_t r = L.TQHostGetOps(&ops); if (r != kTQErrorSuccess) return code(r);
+        auto side = [](bool set) { return set ? "host" : "null"; };
+        std::string text = std::string("control ") + side(ops.control) + ", fileDialog " +
+                           side(ops.fileDialog) + ", messageBox " + side(ops.messageBox) + ", debugOutput " +
+                           side(ops.debugOutput);
+        return textOf(text.c_str()););
     TQ_EXPORT(TQHostGetVersion, "", "the version of the loaded library",
               return textOf(L.TQHostGetVersion(nullptr, nullptr, nullptr)););
     TQ_EXPORT(TQHostErrorText, "code", "the text of an error code",

@@ -1,4 +1,4 @@
-// Without a window system a control is a number: the host attaches a procedure to it.
+// Without a window system a control is a number, which the host's control procedure knows.
 #include "support/controls.h"
 
 namespace tqtest {
@@ -8,11 +8,9 @@ TQWindow nextHandle = 0x7000;
 }
 
 TestControl::TestControl(Library &tq) : tq_(tq), handle_(++nextHandle) {
-    tq_.TQHostAttachControl(handle_, &ControlRecorder::proc);
+    ControlRecorder::attach(tq_, handle_);
 }
 
-TestControl::~TestControl() {
-    if (tq_.TQHostDetachControl) tq_.TQHostDetachControl(handle_);
-}
+TestControl::~TestControl() { ControlRecorder::detach(handle_); }
 
 } // namespace tqtest

@@ -33,9 +33,12 @@ TestControl::TestControl(Library &tq) : tq_(tq) {
     HWND window =
         CreateWindowExA(0, cls, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
     handle_ = uint32_t(reinterpret_cast<uintptr_t>(window));
+    // Should the test install a control procedure as well, the window's messages reach the recorder there.
+    ControlRecorder::attached.insert(handle_);
 }
 
 TestControl::~TestControl() {
+    ControlRecorder::detach(handle_);
     if (handle_) DestroyWindow(reinterpret_cast<HWND>(uintptr_t(handle_)));
 }
 
