@@ -89,8 +89,8 @@ struct Awaiting {
 };
 const Awaiting kAwaiting[] = {
     {"SaveArchive",
-     "an allocation that fails while the transcript's links are rewritten still gives 1, with a "
-     "page whose links lead nowhere or clips that are missing"},
+     "a page value (title, screen names, date) whose conversion runs out of memory is left out, "
+     "and so is the transcript, while the save still gives 1"},
     {"LoadConfiguration",
      "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
      "tree"},

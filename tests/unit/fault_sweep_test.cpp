@@ -185,7 +185,6 @@ struct Awaiting {
     const char *scenario, *fault;
 };
 const Awaiting kAwaiting[] = {
-    {"SaveArchive", "a clip that cannot be copied still gives 1, and the page's link leads nowhere"},
     {"LoadConfiguration",
      "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
      "tree"},
