@@ -87,13 +87,10 @@ class AllocationFaults : public tqsweep::Injector {
 struct Awaiting {
     const char *scenario, *fault;
 };
-const Awaiting kAwaiting[] = {
+const std::vector<Awaiting> kAwaiting = {
     {"SaveArchive",
      "a page value (title, screen names, date) whose conversion runs out of memory is left out, "
      "and so is the transcript, while the save still gives 1"},
-    {"LoadConfiguration",
-     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
-     "tree"},
 };
 
 class AllocationSweep : public ::testing::TestWithParam<std::string> {

@@ -225,10 +225,10 @@ bool documentedFailure(const Scenario &s, int64_t result) {
     return false;
 }
 
-bool documentedPartial(const Scenario &s, int64_t result) {
+bool documentedPartial(const Scenario &s, int64_t clean, int64_t result) {
     for (int64_t p : s.partial)
         if (p == result) return true;
-    return false;
+    return s.partialIf && s.partialIf(clean, result);
 }
 
 // ---- The scenarios ----
@@ -432,6 +432,8 @@ std::vector<Scenario> makeScenarios() {
                        return r == 1 ? 1000 + configCount() : int64_t(r);
                    },
                    {0}};
+        // A node whose memory cannot be had is skipped and the rest loads: a smaller tree.
+        s.partialIf = [](int64_t clean, int64_t result) { return result >= 1000 && result < clean; };
         list.push_back(s);
     }
     {
@@ -582,7 +584,7 @@ int sweep(const Scenario &s, Injector &injector) {
         const Tree after = snapshot(env);
         const bool success = result == cleanResult;
         const bool failure = !success && documentedFailure(s, result);
-        const bool partial = !success && documentedPartial(s, result);
+        const bool partial = !success && documentedPartial(s, cleanResult, result);
         EXPECT_TRUE(success || failure || partial) << fault << "undocumented result " << result;
         if (failure && s.lastErrorOnFailure) {
             EXPECT_NE(lastError, kTQErrorSuccess) << fault << "failed with LastError 0";

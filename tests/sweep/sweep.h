@@ -34,6 +34,8 @@ struct Scenario {
     // links left out): its files may differ from a clean run's, but stand under the names a clean run
     // gives, and nothing that was there before is lost.
     std::vector<int64_t> partial = {};
+    // The same, for results that depend on the clean run's (a configuration with a node left out).
+    std::function<bool(int64_t clean, int64_t result)> partialIf = {};
     // A success result means everything was done: the tree is then exactly the tree of a clean run.
     // False where the result does not speak for the files (session creation ignores the picture).
     bool wholeOnSuccess = true;
