@@ -51,8 +51,8 @@ SystemResult fromSystemCodePage(const unsigned char *s, size_t length, Text &out
     SystemResult result = SystemResult::converted;
     char *in = const_cast<char *>(reinterpret_cast<const char *>(s));
     size_t inLeft = length;
-    // Most legacy characters take one to three bytes of UTF-8 for one or two bytes in.
-    if (!reserve(out, length + length / 2)) result = SystemResult::failed;
+    // Room for as many bytes as come in to begin with; the loop grows it as the text needs.
+    if (!reserve(out, length)) result = SystemResult::failed;
     while (result == SystemResult::converted) {
         char *o = out.data + out.size;
         size_t room = out.capacity - out.size - 1; // the terminator's byte stays free

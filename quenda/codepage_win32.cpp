@@ -59,7 +59,7 @@ SystemResult fromSystemCodePage(const unsigned char *s, size_t length, Text &out
     if (GetLastError() != ERROR_NO_UNICODE_TRANSLATION) return SystemResult::fallback;
 
     // Some bytes are no character of the code page: character by character, each such byte replaced.
-    if (!reserve(out, length + length / 2)) return SystemResult::failed;
+    if (!reserve(out, length)) return SystemResult::failed;
     for (size_t i = 0; i < length;) {
         size_t used = appendCharacter(s + i, length - i, out);
         if (!used) return SystemResult::failed;

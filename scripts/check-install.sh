@@ -117,6 +117,17 @@ check_windows() {
     { cat "$work/out"; die "the Windows example under Wine"; }
   grep -q '^done' "$work/out" || { cat "$work/out"; die "the Windows example did not finish"; }
   say "Windows example through the import library, under Wine: $(tr -d '\r' <"$work/out" | tail -1)"
+  # An import library made from the installed module-definition files alone, as an MSVC host makes its
+  # own with lib /def, links the example too.
+  mkdir -p "$work/windows/fromdef"
+  i686-w64-mingw32-dlltool -d "$prefix/lib/TQSessionManager.def" -l "$work/windows/fromdef/libTQSessionManager.a"
+  i686-w64-mingw32-gcc-posix -std=c99 -I"$prefix/include" -o "$work/windows/host-def.exe" examples/host.c \
+    -L"$work/windows/fromdef" -lTQSessionManager -static-libgcc
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$work/windows/host-def.exe" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the example linked through the module-definition file"; }
+  grep -q '^done' "$work/out" || { cat "$work/out"; die "the example linked through the .def did not finish"; }
+  say "Windows example through an import library made from TQSessionManager.def: done"
   # The installed tqhost finds the library beside itself and leaves nothing in the temporary folder.
   local wine_tmp=build/windows/wine/prefix/drive_c/tmp before_tmp
   before_tmp=$(ls "$wine_tmp" 2>/dev/null | grep -c '^tqhost-demo-' || true)

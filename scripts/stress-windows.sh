@@ -7,7 +7,8 @@
 #   N        suites running side by side (default 4)
 #   ROUNDS   how many times to start N suites (default 1); the totals cover every run
 # Environment: TQ_JOBS tests at once in each suite (default 4); TQ_STRESS_LOAD busy processes beside
-# the suites (default N); TQ_STRESS_FILTER a ctest -R pattern (default: the whole suite).
+# the suites (default N); TQ_STRESS_FILTER a ctest -R pattern (default: the whole suite);
+# TQ_STRESS_EXCLUDE a ctest -E pattern (tests known to fail on their own, which would hide the rest).
 # Build the target first (scripts/test.sh windows). Logs stay in build/windows/stress/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ rounds=${2:-1}
 jobs=${TQ_JOBS:-4}
 load=${TQ_STRESS_LOAD:-$n}
 filter=${TQ_STRESS_FILTER:-}
+exclude=${TQ_STRESS_EXCLUDE:-}
 build=build/windows
 logs=$build/stress
 
@@ -45,7 +47,7 @@ for ((r = 1; r <= rounds; r++)); do
     log=$logs/run-$r-$i.log
     # Each run keeps its own ctest records, so runs side by side never write one file.
     ctest --test-dir "$build" -j"$jobs" --output-on-failure --output-log "$log.ctest" \
-      ${filter:+-R "$filter"} >"$log" 2>&1 &
+      ${filter:+-R "$filter"} ${exclude:+-E "$exclude"} >"$log" 2>&1 &
     pids+=($!)
   done
   for ((i = 1; i <= n; i++)); do
@@ -53,7 +55,7 @@ for ((r = 1; r <= rounds; r++)); do
     if ! wait "${pids[$((i - 1))]}"; then
       failed=$((failed + 1))
       echo "round $r run $i failed:"
-      grep -E '\*\*\*|Failed|Exception' "$logs/run-$r-$i.log" | grep -v '^[[:space:]]*[0-9]*% tests' | sed 's/^/  /'
+      grep -E '\*\*\*(Failed|Exception|Timeout)' "$logs/run-$r-$i.log" | sed 's/^/  /'
     fi
   done
 done

@@ -23,6 +23,13 @@ std::string convert(const std::string &in) {
     return result;
 }
 
+std::string repeat(const std::string &s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
 struct Case {
     const char *name;
     std::string in, out;
@@ -73,6 +80,7 @@ TEST(QuendaCodePage, Cyrillic1251) {
          "HREF=\"c:\\\xd0\xba\xd0\xbb\xd0\xb8\xd0\xbf.avi?lumo\">\xd0\xba\xd0\xbb\xd0\xb8\xd0\xbf</A>\r\n"},
         {"letters and signs outside the alphabet's block", "\xa8\xb8 \xb9 \x85",
          "\xd0\x81\xd1\x91 \xe2\x84\x96 \xe2\x80\xa6"},
+        {"a long text, twice as long in UTF-8", repeat("\xe0", 5000), repeat("\xd0\xb0", 5000)},
     });
 }
 
@@ -88,6 +96,7 @@ TEST(QuendaCodePage, Japanese932) {
         {"half-width kana and a circled number", "\xb1 \x87\x40", "\xef\xbd\xb1 \xe2\x91\xa0"},
         {"a lead byte cut off at the end", "ab\x93", "ab\xef\xbf\xbd"},
         {"a lead byte without its trail", "\x81 x\x93\xfa", "\xef\xbf\xbd x\xe6\x97\xa5"},
+        {"a long text, three times as long in UTF-8", repeat("\xb1", 5000), repeat("\xef\xbd\xb1", 5000)},
     });
 }
 
