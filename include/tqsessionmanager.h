@@ -833,7 +833,10 @@ TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *fir
 /*   report for it;                                                                                      */
 /* - a play of the queue delivers only what was queued when it began (what a control queues meanwhile   */
 /*   waits for the next play); a play of a session from inside a play of the same session returns at   */
-/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away.         */
+/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away;         */
+/* - every other call (start-up, shut-down, sessions, the archive, the configuration) takes effect at   */
+/*   once, as it would between two calls; the call that was calling out goes on with what is left: the  */
+/*   transfer table, which start-up and shut-down leave alone, keeps every entry.                        */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /**

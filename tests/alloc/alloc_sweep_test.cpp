@@ -87,13 +87,10 @@ class AllocationFaults : public tqsweep::Injector {
 struct Awaiting {
     const char *scenario, *fault;
 };
-const Awaiting kAwaiting[] = {
+const std::vector<Awaiting> kAwaiting = {
     {"SaveArchive",
-     "an allocation that fails while the transcript's links are rewritten still gives 1, with a "
-     "page whose links lead nowhere or clips that are missing"},
-    {"LoadConfiguration",
-     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
-     "tree"},
+     "a page value (title, screen names, date) whose conversion runs out of memory is left out, "
+     "and so is the transcript, while the save still gives 1"},
 };
 
 class AllocationSweep : public ::testing::TestWithParam<std::string> {

@@ -184,12 +184,7 @@ class PlatformFaults : public tqsweep::Injector {
 struct Awaiting {
     const char *scenario, *fault;
 };
-const Awaiting kAwaiting[] = {
-    {"SaveArchive", "a clip that cannot be copied still gives 1, and the page's link leads nowhere"},
-    {"LoadConfiguration",
-     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
-     "tree"},
-};
+const std::vector<Awaiting> kAwaiting = {};
 
 class FaultSweep : public ::testing::TestWithParam<std::string> {
   protected:
