@@ -1,8 +1,8 @@
 // Live session folders through the exports: the folders made on first need, time-stamped names, copies,
 // paths for incoming files, the session-file listing and imports through a scripted open dialog. Names
 // that would lead out of a session's folders are refused or cut to their last component.
+#include "support/controls.h"
 #include "support/host_fixture.h"
-#include "support/host_ops.h"
 #include "support/os_files.h"
 
 #include <algorithm>
@@ -22,43 +22,13 @@ void put(const std::string &path, const std::string &content) {
     writeFile(path, content);
 }
 
-// The open dialog as the library asked for it; it answers with `choose`, or cancels when that is empty.
-struct Dialog {
-    static inline int shown = 0;
-    static inline TQWindow owner = 0;
-    static inline std::vector<std::string> filter;
-    static inline int32_t filterIndex = 0, save = -1;
-    static inline uint32_t fileSize = 0, flags = 0;
-    static inline std::string file, initialDir, choose;
-    static inline bool defaultExtNull = false;
-
-    static int32_t proc(void *, TQFileDialog *d) {
-        ++shown;
-        owner = d->owner;
-        save = d->save;
-        filter.clear();
-        for (const char *p = d->filter; p && *p; p += std::strlen(p) + 1)
-            filter.push_back(p);
-        filterIndex = d->filterIndex;
-        fileSize = d->fileSize;
-        flags = d->flags;
-        file = d->file ? d->file : "<null>";
-        initialDir = d->initialDir ? d->initialDir : "<null>";
-        defaultExtNull = d->defaultExt == nullptr;
-        if (choose.empty() || choose.size() >= d->fileSize) return 0;
-        std::memcpy(d->file, choose.c_str(), choose.size() + 1);
-        return 1;
-    }
-};
-
 class LiveFolders : public HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        Dialog::shown = 0;
-        Dialog::choose.clear();
+        DialogRecorder::reset();
         ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
-        setDialogProcs(tq, &Dialog::proc, nullptr);
+        setDialogProcs(tq, &DialogRecorder::dialog, nullptr);
     }
     void TearDown() override {
         tq.CloseSessionManager();
@@ -262,7 +232,7 @@ TEST_F(LiveFolders, ScreenNamesThatAreNoPlainNameMakeNoFolder) {
     char path[260], name[260], destination[260];
     const std::string source = join({root, "clip.mov"});
     writeFile(source, "bytes");
-    Dialog::choose = source;
+    DialogRecorder::choose = source;
     for (const char *remote : bad) {
         ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "ann", remote), kTQErrorSuccess);
         EXPECT_EQ(tq.TQCreateNewFileName(id, "mov"), nullptr) << remote;
@@ -374,7 +344,7 @@ class Import : public LiveFolders {
         libraryMyClips = myClips;
         picked = join({root, "pics", "cat.jpg"});
         put(picked, "cat picture");
-        Dialog::choose = picked;
+        DialogRecorder::choose = picked;
     }
     std::string picked, libraryMyClips;
 };
@@ -382,18 +352,19 @@ class Import : public LiveFolders {
 TEST_F(Import, ToMyClipsKeepsTheNameAndRemembersTheFolder) {
     char destination[260] = "untouched", folder[260] = "";
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 1);
-    EXPECT_EQ(Dialog::shown, 1);
-    EXPECT_EQ(Dialog::save, 0);
-    EXPECT_EQ(Dialog::owner, 42u);
-    EXPECT_EQ(Dialog::filter,
+    EXPECT_EQ(int(DialogRecorder::dialogs.size()), 1);
+    EXPECT_EQ(DialogRecorder::last().save, 0);
+    EXPECT_EQ(DialogRecorder::last().owner, 42u);
+    EXPECT_EQ(DialogRecorder::last().filter,
               (std::vector<std::string>{"Supported Files", "*.qt;*.mov;*.jpg", "Quicktime Movie Files",
                                         "*.mov;*.qt", "JPEG Files", "*.jpg"}));
-    EXPECT_EQ(Dialog::filterIndex, 1);
-    EXPECT_EQ(Dialog::file, "");
-    EXPECT_EQ(Dialog::fileSize, 260u);
-    EXPECT_EQ(Dialog::flags, 4100u);
-    EXPECT_TRUE(Dialog::defaultExtNull);
-    EXPECT_EQ(Dialog::initialDir, libraryMyClips.substr(0, libraryMyClips.size() - 4)) << "the My Clips root";
+    EXPECT_EQ(DialogRecorder::last().filterIndex, 1);
+    EXPECT_EQ(DialogRecorder::last().file, "");
+    EXPECT_EQ(DialogRecorder::last().fileSize, 260u);
+    EXPECT_EQ(DialogRecorder::last().flags, 4100u);
+    EXPECT_TRUE(DialogRecorder::last().defaultExtNull);
+    EXPECT_EQ(DialogRecorder::last().initialDir, libraryMyClips.substr(0, libraryMyClips.size() - 4))
+        << "the My Clips root";
 
     EXPECT_EQ(std::string(folder), join({root, "pics"}) + kSep);
     EXPECT_EQ(std::string(destination), "untouched");
@@ -401,9 +372,9 @@ TEST_F(Import, ToMyClipsKeepsTheNameAndRemembersTheFolder) {
 
     // The next dialog opens where the user picked last.
     put(join({root, "pics", "dog.jpg"}), "dog picture");
-    Dialog::choose = join({root, "pics", "dog.jpg"});
+    DialogRecorder::choose = join({root, "pics", "dog.jpg"});
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 1);
-    EXPECT_EQ(Dialog::initialDir, join({root, "pics"}) + kSep);
+    EXPECT_EQ(DialogRecorder::last().initialDir, join({root, "pics"}) + kSep);
 }
 
 TEST_F(Import, ToMyClipsNeverReplacesAClipOfTheSameName) {
@@ -435,13 +406,13 @@ TEST_F(Import, CancelsRefusalsAndBuffersTooSmall) {
     char destination[260] = "untouched", folder[260] = "";
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 0, nullptr, 260, folder, 260, 1), 0);
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 0, destination, 260, nullptr, 260, 1), 0);
-    EXPECT_EQ(Dialog::shown, 0) << "null buffers are refused before any dialog";
+    EXPECT_EQ(int(DialogRecorder::dialogs.size()), 0) << "null buffers are refused before any dialog";
 
-    Dialog::choose.clear();
+    DialogRecorder::choose.clear();
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 0, destination, 260, folder, 260, 0), 0) << "cancelled";
     EXPECT_EQ(std::string(folder), "");
     EXPECT_EQ(std::string(destination), "untouched");
-    Dialog::choose = picked;
+    DialogRecorder::choose = picked;
 
     // The folder argument takes the picked folder only when it fits with its terminator.
     const std::string pickedFolder = join({root, "pics"}) + kSep;

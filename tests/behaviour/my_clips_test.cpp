@@ -1,8 +1,8 @@
 // My Clips through the exports: saving through a save dialog, deleting after a box, renaming with its
 // error boxes, and the default picture of every new session. The dialog and box procedures are scripted:
 // they record what they were asked and answer as the test says.
+#include "support/controls.h"
 #include "support/host_fixture.h"
-#include "support/host_ops.h"
 
 #include <cstring>
 #include <iterator>
@@ -18,69 +18,14 @@ const std::string kTooLong = "The name you provided is too long.";
 const std::string kForbidden = "A name may not contain any of the following characters:\n\t\\ /:*?\\\"<>|";
 const std::string kBlank = "A name may not consist of only spaces";
 
-struct AskedDialog {
-    int32_t save;
-    TQWindow owner;
-    std::vector<std::string> filter; // the description and pattern texts, in order
-    int32_t filterIndex;
-    std::string file;
-    uint32_t fileSize;
-    std::string initialDir;
-    std::string defaultExt;
-    uint32_t flags;
-};
-
-struct AskedBox {
-    TQWindow owner;
-    std::string text, caption;
-    uint32_t style;
-};
-
-struct Script {
-    static inline std::vector<AskedDialog> dialogs;
-    static inline std::vector<AskedBox> boxes;
-    static inline std::string choose; // the path the user picks; empty: the dialog is cancelled
-    static inline int32_t boxAnswer = TQ_IDOK;
-
-    static void reset() {
-        dialogs.clear();
-        boxes.clear();
-        choose.clear();
-        boxAnswer = TQ_IDOK;
-    }
-
-    static int32_t dialog(void *, TQFileDialog *d) {
-        AskedDialog a{d->save,
-                      d->owner,
-                      {},
-                      d->filterIndex,
-                      d->file ? d->file : "<null>",
-                      d->fileSize,
-                      d->initialDir ? d->initialDir : "<null>",
-                      d->defaultExt ? d->defaultExt : "<null>",
-                      d->flags};
-        for (const char *p = d->filter; p && *p; p += std::strlen(p) + 1)
-            a.filter.push_back(p);
-        dialogs.push_back(a);
-        if (choose.empty() || choose.size() >= d->fileSize) return 0;
-        std::memcpy(d->file, choose.c_str(), choose.size() + 1);
-        return 1;
-    }
-
-    static int32_t box(void *, TQWindow owner, const char *text, const char *caption, uint32_t style) {
-        boxes.push_back({owner, text ? text : "<null>", caption ? caption : "<null>", style});
-        return boxAnswer;
-    }
-};
-
 class MyClips : public HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        Script::reset();
+        DialogRecorder::reset();
         ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
         ASSERT_EQ(tq.TQCreateSession(1, kPlayer, kRecorder, "ann", "bob"), kTQErrorSuccess);
-        setDialogProcs(tq, &Script::dialog, &Script::box);
+        DialogRecorder::install(tq);
         myClips = join({documentsLumo(), "myclips", "ann"});
         ASSERT_TRUE(isDirectory(myClips));
         char named[260];
@@ -109,11 +54,11 @@ TEST_F(MyClips, SaveAsksWithTheFirstFreeNumberAndCopiesToTheChosenPath) {
     writeFile(source, "movie bytes");
     writeFile(clip("beach.mov"), "to be replaced");
 
-    Script::choose = clip("beach.mov");
+    DialogRecorder::choose = clip("beach.mov");
     tq.TQSaveFileToMyClips(1, source.c_str(), 1);
 
-    ASSERT_EQ(Script::dialogs.size(), 1u);
-    const AskedDialog &d = Script::dialogs[0];
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    const AskedDialog &d = DialogRecorder::dialogs[0];
     EXPECT_EQ(d.save, 1);
     EXPECT_EQ(d.owner, kPlayer);
     EXPECT_EQ(d.filter, (std::vector<std::string>{"Quicktime Movie File", "*.mov;*.qt"}));
@@ -124,7 +69,7 @@ TEST_F(MyClips, SaveAsksWithTheFirstFreeNumberAndCopiesToTheChosenPath) {
     EXPECT_EQ(d.defaultExt, "mov");
     EXPECT_EQ(d.flags, 0x80006u);
     EXPECT_EQ(readFile(clip("beach.mov")), "movie bytes") << "the dialog has asked before replacing";
-    EXPECT_TRUE(Script::boxes.empty());
+    EXPECT_TRUE(DialogRecorder::boxes.empty());
 }
 
 TEST_F(MyClips, SaveChoosesFilterNameAndOwnerByKindAndSide) {
@@ -150,16 +95,16 @@ TEST_F(MyClips, SaveChoosesFilterNameAndOwnerByKindAndSide) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        Script::reset();
+        DialogRecorder::reset();
         const std::string source = join({root, c.source});
         writeFile(source, "x");
         const auto before = entries(myClips);
         tq.TQSaveFileToMyClips(c.session, source.c_str(), c.remote);
-        ASSERT_EQ(Script::dialogs.size(), 1u);
-        EXPECT_EQ(Script::dialogs[0].filter, c.filter);
-        EXPECT_EQ(Script::dialogs[0].defaultExt, c.defaultExt);
-        EXPECT_EQ(Script::dialogs[0].file, c.proposed);
-        EXPECT_EQ(Script::dialogs[0].owner, c.owner);
+        ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+        EXPECT_EQ(DialogRecorder::dialogs[0].filter, c.filter);
+        EXPECT_EQ(DialogRecorder::dialogs[0].defaultExt, c.defaultExt);
+        EXPECT_EQ(DialogRecorder::dialogs[0].file, c.proposed);
+        EXPECT_EQ(DialogRecorder::dialogs[0].owner, c.owner);
         EXPECT_EQ(entries(myClips), before) << "a cancelled dialog copies nothing";
     }
 }
@@ -175,12 +120,12 @@ TEST_F(MyClips, SaveProposesANumberFreeUnderTheExtensionTheDialogAppends) {
     } const cases[] = {{"snap.gif", "bob 2"}, {"take.MOV", "bob 2"}, {"take.avi", "bob 3"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        Script::reset();
+        DialogRecorder::reset();
         const std::string source = join({root, c.source});
         writeFile(source, "x");
         tq.TQSaveFileToMyClips(1, source.c_str(), 1);
-        ASSERT_EQ(Script::dialogs.size(), 1u);
-        EXPECT_EQ(Script::dialogs[0].file, c.proposed);
+        ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+        EXPECT_EQ(DialogRecorder::dialogs[0].file, c.proposed);
     }
 }
 
@@ -192,9 +137,9 @@ TEST_F(MyClips, SaveTakesTheExtensionFromTheLastDotEvenInAFolderName) {
     makeFolder(clip("bob 1.v2"));
     writeFile(join({clip("bob 1.v2"), "clip"}), "");
     tq.TQSaveFileToMyClips(1, source.c_str(), 1);
-    ASSERT_EQ(Script::dialogs.size(), 1u);
-    EXPECT_EQ(Script::dialogs[0].file, "bob 2");
-    EXPECT_EQ(Script::dialogs[0].defaultExt, "jpg") << "no movie extension";
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "bob 2");
+    EXPECT_EQ(DialogRecorder::dialogs[0].defaultExt, "jpg") << "no movie extension";
 }
 
 TEST_F(MyClips, SaveOffersNothingForUnusableInput) {
@@ -216,14 +161,14 @@ TEST_F(MyClips, SaveOffersNothingForUnusableInput) {
     const auto before = entries(myClips);
     for (const Case &c : cases) {
         tq.TQSaveFileToMyClips(c.session, c.source, c.remote);
-        EXPECT_TRUE(Script::dialogs.empty())
+        EXPECT_TRUE(DialogRecorder::dialogs.empty())
             << (c.source ? c.source : "<null>") << " in session " << c.session;
-        Script::reset();
+        DialogRecorder::reset();
     }
     // The same session's local side is fine.
     tq.TQSaveFileToMyClips(3, movie.c_str(), 0);
-    ASSERT_EQ(Script::dialogs.size(), 1u);
-    EXPECT_EQ(Script::dialogs[0].file, "ann 1");
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "ann 1");
     EXPECT_EQ(entries(myClips), before);
 }
 
@@ -254,21 +199,21 @@ TEST_F(MyClips, DeleteAsksFirstAndAnswersByTheResultTable) {
         {1, longName, TQ_IDOK, -1},
     };
     auto expectOneBox = [] {
-        ASSERT_EQ(Script::boxes.size(), 1u);
-        EXPECT_EQ(Script::boxes[0].owner, kOwner);
-        EXPECT_EQ(Script::boxes[0].text, "Are you sure you want to delete this clip?");
-        EXPECT_EQ(Script::boxes[0].caption, "Deleting Clip");
-        EXPECT_EQ(Script::boxes[0].style, unsigned(TQ_MB_OKCANCEL));
+        ASSERT_EQ(DialogRecorder::boxes.size(), 1u);
+        EXPECT_EQ(DialogRecorder::boxes[0].owner, kOwner);
+        EXPECT_EQ(DialogRecorder::boxes[0].text, "Are you sure you want to delete this clip?");
+        EXPECT_EQ(DialogRecorder::boxes[0].caption, "Deleting Clip");
+        EXPECT_EQ(DialogRecorder::boxes[0].style, unsigned(TQ_MB_OKCANCEL));
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Script::reset();
-        Script::boxAnswer = c.answer;
+        DialogRecorder::reset();
+        DialogRecorder::boxAnswer = c.answer;
         EXPECT_EQ(tq.TQDeleteFileInMyClips(kOwner, c.session, c.name.c_str()), c.result);
         expectOneBox();
         EXPECT_TRUE(exists(clip("clip.mov")));
     }
-    Script::reset();
+    DialogRecorder::reset();
     EXPECT_EQ(tq.TQDeleteFileInMyClips(kOwner, 1, "clip.mov"), 1);
     expectOneBox();
     EXPECT_FALSE(exists(clip("clip.mov")));
@@ -315,21 +260,21 @@ TEST_F(MyClips, RenameRefusesBadNamesWithOneBoxEachInOrder) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Script::reset();
+        DialogRecorder::reset();
         EXPECT_EQ(tq.TQRenameFileInMyClips(kOwner, 1, c.name.c_str(), "clip 1.mov"), 0);
-        ASSERT_EQ(Script::boxes.size(), 1u);
-        EXPECT_EQ(Script::boxes[0].owner, kOwner);
-        EXPECT_EQ(Script::boxes[0].text, c.text);
-        EXPECT_EQ(Script::boxes[0].caption, "Invalid Name");
-        EXPECT_EQ(Script::boxes[0].style, unsigned(TQ_MB_ICONERROR));
+        ASSERT_EQ(DialogRecorder::boxes.size(), 1u);
+        EXPECT_EQ(DialogRecorder::boxes[0].owner, kOwner);
+        EXPECT_EQ(DialogRecorder::boxes[0].text, c.text);
+        EXPECT_EQ(DialogRecorder::boxes[0].caption, "Invalid Name");
+        EXPECT_EQ(DialogRecorder::boxes[0].style, unsigned(TQ_MB_ICONERROR));
     }
     EXPECT_EQ(readFile(clip("clip 1.mov")), "x");
 
     // The longest name that passes both length checks is taken.
-    Script::reset();
+    DialogRecorder::reset();
     const std::string longestName = std::string(longest, 'l') + ".mov";
     EXPECT_NE(tq.TQRenameFileInMyClips(kOwner, 1, longestName.c_str(), "clip 1.mov"), 0);
-    EXPECT_TRUE(Script::boxes.empty());
+    EXPECT_TRUE(DialogRecorder::boxes.empty());
     EXPECT_EQ(readFile(clip(longestName)), "x");
 }
 
@@ -346,7 +291,7 @@ TEST_F(MyClips, RenameMovesClipsAndSavedSessions) {
     EXPECT_NE(tq.TQRenameFileInMyClips(kOwner, 1, "trip.tqsession", "ann and bob 1.tqsession"), 0);
     EXPECT_FALSE(exists(session));
     EXPECT_EQ(readFile(join({clip("trip.tqsession"), "readme.html"})), "<html/>");
-    EXPECT_TRUE(Script::boxes.empty());
+    EXPECT_TRUE(DialogRecorder::boxes.empty());
 }
 
 TEST_F(MyClips, RenameFailsWithoutABoxWhenTheOldNameIsNoEntry) {
@@ -368,10 +313,10 @@ TEST_F(MyClips, RenameFailsWithoutABoxWhenTheOldNameIsNoEntry) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.oldName);
         EXPECT_EQ(tq.TQRenameFileInMyClips(kOwner, c.session, c.newName, c.oldName.c_str()), 0);
-        EXPECT_TRUE(Script::boxes.empty());
+        EXPECT_TRUE(DialogRecorder::boxes.empty());
     }
     EXPECT_EQ(tq.TQRenameFileInMyClips(kOwner, 1, "new.mov", nullptr), 0);
-    EXPECT_TRUE(Script::boxes.empty());
+    EXPECT_TRUE(DialogRecorder::boxes.empty());
     EXPECT_EQ(entries(myClips), before);
     EXPECT_EQ(readFile(outside), "keep");
 }

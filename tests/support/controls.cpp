@@ -74,6 +74,47 @@ void ContextRecorder::reset() {
     context.onFinished = onFinished;
 }
 
+std::vector<AskedDialog> DialogRecorder::dialogs;
+std::vector<AskedBox> DialogRecorder::boxes;
+std::string DialogRecorder::choose;
+int32_t DialogRecorder::boxAnswer = TQ_IDOK;
+
+int32_t DialogRecorder::dialog(void *, TQFileDialog *d) {
+    AskedDialog a{d->save,
+                  d->owner,
+                  {},
+                  d->filterIndex,
+                  d->file ? d->file : "<null>",
+                  d->fileSize,
+                  d->initialDir ? d->initialDir : "<null>",
+                  d->defaultExt ? d->defaultExt : "<null>",
+                  d->flags,
+                  d->defaultExt == nullptr};
+    for (const char *p = d->filter; p && *p; p += std::strlen(p) + 1)
+        a.filter.push_back(p);
+    dialogs.push_back(a);
+    if (choose.empty() || choose.size() >= d->fileSize) return 0;
+    std::memcpy(d->file, choose.c_str(), choose.size() + 1);
+    return 1;
+}
+
+int32_t DialogRecorder::box(void *, TQWindow owner, const char *text, const char *caption, uint32_t style) {
+    boxes.push_back({owner, text ? text : "<null>", caption ? caption : "<null>", style});
+    return boxAnswer;
+}
+
+const AskedDialog &DialogRecorder::last() {
+    static const AskedDialog none{};
+    return dialogs.empty() ? none : dialogs.back();
+}
+
+void DialogRecorder::reset() {
+    dialogs.clear();
+    boxes.clear();
+    choose.clear();
+    boxAnswer = TQ_IDOK;
+}
+
 std::vector<std::string> DebugRecorder::lines;
 void DebugRecorder::proc(void *, const char *line) { lines.push_back(line ? line : "(null)"); }
 

@@ -86,6 +86,43 @@ class TestControl {
     TQWindow handle_ = 0;
 };
 
+// An open or save dialog as the host was asked to show it; a null text reads "<null>".
+struct AskedDialog {
+    int32_t save;
+    TQWindow owner;
+    std::vector<std::string> filter; // the description and pattern texts, in order
+    int32_t filterIndex;
+    std::string file;
+    uint32_t fileSize;
+    std::string initialDir;
+    std::string defaultExt;
+    uint32_t flags;
+    bool defaultExtNull;
+};
+
+struct AskedBox {
+    TQWindow owner;
+    std::string text, caption;
+    uint32_t style;
+};
+
+// The host's file dialog and message box, scripted: each records what it was asked and answers as the
+// test says.
+struct DialogRecorder {
+    static std::vector<AskedDialog> dialogs;
+    static std::vector<AskedBox> boxes;
+    static std::string choose; // the path the user picks; empty: the dialog is cancelled
+    static int32_t boxAnswer;  // TQ_IDOK after reset()
+    static int32_t TQ_CALL dialog(void *context, TQFileDialog *d);
+    static int32_t TQ_CALL box(void *context, TQWindow owner, const char *text, const char *caption,
+                               uint32_t style);
+    // The last dialog shown; an empty one when none was.
+    static const AskedDialog &last();
+    static void reset();
+    // Installs both, keeping the other host operations.
+    static void install(Library &tq) { setDialogProcs(tq, &DialogRecorder::dialog, &DialogRecorder::box); }
+};
+
 struct DebugRecorder {
     static std::vector<std::string> lines;
     static void TQ_CALL proc(void *context, const char *line);

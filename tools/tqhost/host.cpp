@@ -72,7 +72,9 @@ Host::~Host() {
 
 void Host::installAll() {
     if (tq.TQInstallEventProc) tq.TQInstallEventProc(&Host::eventProc);
-    if (tq.TQHostSetOps) tq.TQHostSetOps(&ops(true, true, true, true));
+    // The control procedure comes with the first control that is no window (see createControl): where
+    // controls are windows, the library's messages reach them as window messages.
+    if (tq.TQHostSetOps) tq.TQHostSetOps(&ops(false, true, true, true));
 }
 
 const TQHostOps &Host::ops(bool control, bool fileDialog, bool messageBox, bool debugOutput) {
