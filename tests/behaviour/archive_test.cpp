@@ -1,7 +1,7 @@
 // Saving a whole session: the naming dialog, the archive folder, the page written from the template and
 // the transcript with its clip links resolved by the host and copied into the archive.
+#include "support/controls.h"
 #include "support/host_fixture.h"
-#include "support/host_ops.h"
 
 #include <cstring>
 #include <map>
@@ -18,24 +18,6 @@ const std::string kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 const char *const kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
 
-// The save dialog as the host answers it: each request is kept, and the answer is the path set beforehand
-// (an empty path cancels).
-struct SaveDialog {
-    struct Shown {
-        TQFileDialog request;
-        std::string proposed, initialDir, defaultExt;
-    };
-    static inline std::vector<Shown> shown;
-    static inline std::string answer;
-    static int32_t proc(void *, TQFileDialog *d) {
-        shown.push_back(
-            {*d, d->file, d->initialDir ? d->initialDir : "", d->defaultExt ? d->defaultExt : ""});
-        if (answer.empty() || answer.size() >= d->fileSize) return 0;
-        std::memcpy(d->file, answer.c_str(), answer.size() + 1);
-        return 1;
-    }
-};
-
 class Archive : public StartedHostTest {
   protected:
     struct Clip {
@@ -45,8 +27,8 @@ class Archive : public StartedHostTest {
 
     void SetUp() override {
         StartedHostTest::SetUp();
-        SaveDialog::shown.clear();
-        setDialogProcs(tq, &SaveDialog::proc, nullptr);
+        DialogRecorder::reset();
+        setDialogProcs(tq, &DialogRecorder::dialog, nullptr);
         tq.TQInstallEventProc(&EventRecorder::proc);
         // The host knows the links in `clips`; every question is kept in `asked`.
         EventRecorder::answer = [this](HostEvent *e) -> int32_t {
@@ -64,7 +46,7 @@ class Archive : public StartedHostTest {
         };
         ASSERT_EQ(tq.TQCreateSession(1, 0, 77, "ann", "bob"), kTQErrorSuccess);
         archive = join({root, "talk.tqsession"});
-        SaveDialog::answer = archive;
+        DialogRecorder::choose = archive;
         clipFolder = join({root, "clips"});
         fs::create_directories(fs::u8path(clipFolder));
     }
@@ -106,32 +88,32 @@ TEST_F(Archive, ANullTranscriptOrANonPositiveLengthFailsWithoutADialog) {
     EXPECT_EQ(tq.TQSaveWholeSession(1, nullptr, 10), 0);
     EXPECT_EQ(tq.TQSaveWholeSession(1, "hello", 0), 0);
     EXPECT_EQ(tq.TQSaveWholeSession(1, "hello", -1), 0);
-    EXPECT_TRUE(SaveDialog::shown.empty());
+    EXPECT_TRUE(DialogRecorder::dialogs.empty());
     EXPECT_FALSE(exists(archive));
 }
 
 TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
     ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), "ann and bob 1.TQsession"}))));
-    SaveDialog::answer.clear();
+    DialogRecorder::choose.clear();
     EXPECT_EQ(save("hi"), 0) << "a cancelled dialog saves nothing";
-    ASSERT_EQ(SaveDialog::shown.size(), 1u);
-    const auto &d = SaveDialog::shown[0];
-    EXPECT_EQ(d.proposed, "ann and bob 2");
-    EXPECT_EQ(d.request.save, 1);
-    EXPECT_EQ(d.request.owner, 77u) << "owned by the recorder";
-    EXPECT_EQ(d.request.filter, nullptr);
-    EXPECT_EQ(d.request.filterIndex, 0);
-    EXPECT_EQ(d.request.fileSize, 260u);
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    const auto &d = DialogRecorder::dialogs[0];
+    EXPECT_EQ(d.file, "ann and bob 2");
+    EXPECT_EQ(d.save, 1);
+    EXPECT_EQ(d.owner, 77u) << "owned by the recorder";
+    EXPECT_TRUE(d.filterNull);
+    EXPECT_EQ(d.filterIndex, 0);
+    EXPECT_EQ(d.fileSize, 260u);
     char named[260];
     ASSERT_EQ(tq.TQGetMyClipsFolderName(1, named), 1);
     EXPECT_EQ(d.initialDir, std::string(named)) << "the library's own spelling of the folder";
     EXPECT_EQ(d.defaultExt, "TQsession");
-    EXPECT_EQ(d.request.flags, 0x80006u);
+    EXPECT_EQ(d.flags, 0x80006u);
     EXPECT_FALSE(exists(archive));
 }
 
 TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
-    SaveDialog::answer = archive = join({root, "x.y.TQsession"});
+    DialogRecorder::choose = archive = join({root, "x.y.TQsession"});
     addClip("c?lumo=1", "hello.avi", 1, "movie bytes");
     ASSERT_EQ(save("<A HREF=\"c?lumo=1\">hello</A>"), 1);
     EXPECT_EQ(entries(archive), (std::vector<std::string>{"ann", "bob", "images", "readme.html"}));
@@ -152,25 +134,25 @@ TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
 
 // The user takes the proposed name each time, and the dialog appends its default extension.
 TEST_F(Archive, EachSaveUnderTheProposedNameGetsTheNextFreeName) {
-    SaveDialog::answer.clear();
+    DialogRecorder::choose.clear();
     setDialogProcs(
         tq,
         [](void *, TQFileDialog *d) -> int32_t {
             std::string chosen = join({d->initialDir, d->file}) + "." + d->defaultExt;
-            SaveDialog::shown.push_back({*d, d->file, d->initialDir, d->defaultExt});
+            DialogRecorder::dialog(nullptr, d); // recorded; with nothing to choose it writes nothing
             std::memcpy(d->file, chosen.c_str(), chosen.size() + 1);
             return 1;
         },
         nullptr);
     EXPECT_EQ(save("one"), 1);
     EXPECT_EQ(save("two"), 1);
-    ASSERT_EQ(SaveDialog::shown.size(), 2u);
-    EXPECT_EQ(SaveDialog::shown[1].proposed, "ann and bob 2");
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 2u);
+    EXPECT_EQ(DialogRecorder::dialogs[1].file, "ann and bob 2");
     EXPECT_TRUE(isDirectory(join({myClips(), "ann and bob 2.TQsession"})));
 }
 
 TEST_F(Archive, AFinalNameWithoutADotFailsBeforeAnythingIsMade) {
-    SaveDialog::answer = archive = join({root, "nodot"});
+    DialogRecorder::choose = archive = join({root, "nodot"});
     EXPECT_EQ(save("hi"), 0);
     EXPECT_FALSE(exists(archive));
 }
@@ -199,7 +181,7 @@ TEST_F(Archive, TheSameUserOnBothSidesGetsTwoFolders) {
 }
 
 TEST_F(Archive, EveryPlaceholderOfTheTemplateIsReplacedWhereverItStands) {
-    SaveDialog::answer = archive = join({root, "T.tqsession"});
+    DialogRecorder::choose = archive = join({root, "T.tqsession"});
     struct Case {
         std::string tmpl, expected;
     } const cases[] = {
@@ -211,14 +193,14 @@ TEST_F(Archive, EveryPlaceholderOfTheTemplateIsReplacedWhereverItStands) {
     };
     int n = 0;
     for (const auto &c : cases) {
-        SaveDialog::answer = archive = join({root, "T.case" + std::to_string(n++)});
+        DialogRecorder::choose = archive = join({root, "T.case" + std::to_string(n++)});
         useTemplate(c.tmpl);
         ASSERT_EQ(save("hi"), 1);
         EXPECT_EQ(page(), c.expected) << c.tmpl;
     }
     // A placeholder across the edge of any 99-character chunk of a long line.
     for (size_t at = 80; at <= 100; ++at) {
-        SaveDialog::answer = archive = join({root, "T.edge" + std::to_string(at)});
+        DialogRecorder::choose = archive = join({root, "T.edge" + std::to_string(at)});
         std::string pad(at, '.'), tail(150, '-');
         useTemplate(pad + "TQ_SESSION_REMOTE_NAME" + tail + "TQ_SESSION_TITLE" + tail + "\n");
         ASSERT_EQ(save("hi"), 1);
@@ -239,7 +221,7 @@ TEST_F(Archive, ValuesAreEscapedSoANameCannotAddMarkup) {
     // Folder names hold quotes and angle brackets only where the platform permits them.
     const bool anyName = kSep == '/';
     ASSERT_EQ(tq.TQCreateSession(2, 0, 0, "ann", anyName ? "b<i>\"&amp;" : "b&amp;"), kTQErrorSuccess);
-    SaveDialog::answer = archive = join({root, anyName ? "a&b<c>.tqsession" : "a&b.tqsession"});
+    DialogRecorder::choose = archive = join({root, anyName ? "a&b<c>.tqsession" : "a&b.tqsession"});
     useTemplate("<p title=\"TQ_SESSION_REMOTE_NAME\">TQ_SESSION_TITLE</p>");
     ASSERT_EQ(save("hi", 2), 1);
     EXPECT_EQ(page(), anyName ? "<p title=\"b&lt;i&gt;&quot;&amp;amp;\">a&amp;b&lt;c&gt;</p>"
@@ -259,7 +241,7 @@ TEST_F(Archive, TheTranscriptIsWrittenUpToItsLengthAndNeverPastItsEnd) {
     useTemplate("[TQ_SESSION_TEXT]");
     ASSERT_EQ(tq.TQSaveWholeSession(1, "abcdef", 3), 1);
     EXPECT_EQ(page(), "[abc]");
-    SaveDialog::answer = archive = join({root, "long.tqsession"});
+    DialogRecorder::choose = archive = join({root, "long.tqsession"});
     ASSERT_EQ(tq.TQSaveWholeSession(1, "abcdef", 100000), 1);
     EXPECT_EQ(page(), "[abcdef]");
 }
@@ -294,7 +276,7 @@ TEST_F(Archive, LinksAreRewrittenAsTheHostResolvesThem) {
     useTemplate("[TQ_SESSION_TEXT]");
     int n = 0;
     for (const auto &c : cases) {
-        SaveDialog::answer = archive = join({root, "case" + std::to_string(n++) + ".tqsession"});
+        DialogRecorder::choose = archive = join({root, "case" + std::to_string(n++) + ".tqsession"});
         ASSERT_EQ(save(c.transcript), 1) << "the save goes on whatever the transcript holds";
         EXPECT_EQ(page(), "[" + c.expected + "]") << c.transcript;
     }
@@ -318,14 +300,14 @@ TEST_F(Archive, AClipThatCannotBeCopiedKeepsItsTextAndTheSaveSaysSo) {
     const std::string ok = "<A HREF=\"" + join({"ann", "ok.avi"}) + "\"" + kMovieIcon + ">o</A>";
     int n = 0;
     for (const char *link : links) {
-        SaveDialog::answer = archive = join({root, "stop" + std::to_string(n++) + ".tqsession"});
+        DialogRecorder::choose = archive = join({root, "stop" + std::to_string(n++) + ".tqsession"});
         ASSERT_EQ(save(std::string("a <A HREF=\"") + link + "\">x</A> b <A HREF=\"ok?lumo\">o</A> c"), 2)
             << link;
         EXPECT_EQ(page(), "[a <A HREF=\"#\">x</A> b " + ok + " c]") << link;
         EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{"ok.avi"}) << link;
     }
     // A link left open is written as text, to the end of the transcript.
-    SaveDialog::answer = archive = join({root, "open.tqsession"});
+    DialogRecorder::choose = archive = join({root, "open.tqsession"});
     ASSERT_EQ(save("before <A HREF=\"no quote <b>x</b>"), 2);
     EXPECT_EQ(page(), "[before &lt;A HREF=&quot;no quote &lt;b&gt;x&lt;/b&gt;]");
 }
@@ -368,7 +350,7 @@ TEST_F(Archive, AScreenNameLikeAnEntryOfTheArchiveGetsASuffixedFolder) {
     int n = 0;
     for (const auto &c : cases) {
         ASSERT_EQ(tq.TQCreateSession(10 + n, 0, 0, c.local, c.remote), kTQErrorSuccess);
-        SaveDialog::answer = archive = join({root, "names" + std::to_string(n) + ".tqsession"});
+        DialogRecorder::choose = archive = join({root, "names" + std::to_string(n) + ".tqsession"});
         ASSERT_EQ(save("<A HREF=\"l?lumo\">l</A><A HREF=\"r?lumo\">r</A>", 10 + n++), 1) << c.remote;
         EXPECT_EQ(readFile(join({archive, c.localFolder, "l.mov"})), "l") << c.local;
         EXPECT_EQ(readFile(join({archive, c.remoteFolder, "r.mov"})), "r") << c.remote;
@@ -386,7 +368,7 @@ TEST_F(Archive, NothingPastTheLengthReachesThePageOrTheHost) {
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(entries(join({archive, "ann"})).empty());
     // A quote past the length does not close a link before it.
-    SaveDialog::answer = archive = join({root, "cut.tqsession"});
+    DialogRecorder::choose = archive = join({root, "cut.tqsession"});
     ASSERT_EQ(tq.TQSaveWholeSession(1, transcript.c_str(), 12), 2);
     EXPECT_EQ(page(), "[abc&lt;A HREF=&quot;]");
     EXPECT_TRUE(asked.empty());
@@ -405,14 +387,14 @@ TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
     };
     int n = 0;
     for (const char *target : dead) {
-        SaveDialog::answer = archive = join({root, "js" + std::to_string(n++) + ".tqsession"});
+        DialogRecorder::choose = archive = join({root, "js" + std::to_string(n++) + ".tqsession"});
         ASSERT_EQ(save(std::string("<A HREF=\"") + target + "\" HREF=\"javascript:alert(2)\">label</A>"), 2)
             << target;
         EXPECT_EQ(page(), "[<A HREF=\"#\" HREF=\"javascript:alert(2)\">label</A>]")
             << target << ": the first HREF is the one a browser takes";
     }
     // Links that only look alike stay links.
-    SaveDialog::answer = archive = join({root, "live.tqsession"});
+    DialogRecorder::choose = archive = join({root, "live.tqsession"});
     ASSERT_EQ(save("<A HREF=\"javascript.example.org/x\">a</A><A HREF=\"ftp://data.example.org/\">b</A>"), 1);
     EXPECT_EQ(page(),
               "[<A HREF=\"http://javascript.example.org/x\">a</A><A HREF=\"ftp://data.example.org/\">b</A>]");
@@ -450,7 +432,7 @@ TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
     while (deep.size() < 200)
         deep = join({deep, "dddddddddd"});
     fs::create_directories(fs::u8path(deep));
-    SaveDialog::answer = archive = join({deep, "s.tqsession"});
+    DialogRecorder::choose = archive = join({deep, "s.tqsession"});
     size_t room = 263 - (archive.size() + 5) - 4; // the side folder "/ann/" and ".avi"
     addClip("c?lumo", std::string(room + 1, 'c') + ".avi", 1, "c");
     // The platform's own limit on a path is 259 characters.
@@ -478,10 +460,10 @@ TEST_F(Archive, ScreenNamesThatAreNoPlainFolderNameSaveNothingOutsideTheArchive)
     int n = 0;
     for (const char *remote : remotes) {
         ASSERT_EQ(tq.TQSetSessionParams(1, 0, 0, nullptr, remote), kTQErrorSuccess);
-        SaveDialog::answer = archive = join({root, "n" + std::to_string(n++) + ".tqsession"});
+        DialogRecorder::choose = archive = join({root, "n" + std::to_string(n++) + ".tqsession"});
         EXPECT_EQ(save("hi"), 0) << remote;
     }
-    EXPECT_TRUE(SaveDialog::shown.empty()) << "the names are checked before the dialog";
+    EXPECT_TRUE(DialogRecorder::dialogs.empty()) << "the names are checked before the dialog";
     EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clips", "home"}));
 }
 

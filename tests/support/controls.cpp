@@ -89,7 +89,8 @@ int32_t DialogRecorder::dialog(void *, TQFileDialog *d) {
                   d->initialDir ? d->initialDir : "<null>",
                   d->defaultExt ? d->defaultExt : "<null>",
                   d->flags,
-                  d->defaultExt == nullptr};
+                  d->defaultExt == nullptr,
+                  d->filter == nullptr};
     for (const char *p = d->filter; p && *p; p += std::strlen(p) + 1)
         a.filter.push_back(p);
     dialogs.push_back(a);

@@ -98,6 +98,7 @@ struct AskedDialog {
     std::string defaultExt;
     uint32_t flags;
     bool defaultExtNull;
+    bool filterNull;
 };
 
 struct AskedBox {
