@@ -208,7 +208,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
             // Written as it stood, the open attribute would swallow the rest of the conversation.
             page.putEscaped(std::string_view(text + marker, size_t(end - (text + marker))));
             setLastError(kTQErrorSuccess);
-            return kExpansionLostLink;
+            return kExpansionPartial;
         }
         char clip[kArchivePathSize];
         int side = resolveClipLink(link, quote, clip);
@@ -249,7 +249,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
     }
     page.put(text + pos, end);
     setLastError(kTQErrorSuccess);
-    return lost ? kExpansionLostLink : kExpansionWhole;
+    return lost ? kExpansionPartial : kExpansionWhole;
 }
 
 } // namespace tq

@@ -87,11 +87,7 @@ class AllocationFaults : public tqsweep::Injector {
 struct Awaiting {
     const char *scenario, *fault;
 };
-const std::vector<Awaiting> kAwaiting = {
-    {"SaveArchive",
-     "a page value (title, screen names, date) whose conversion runs out of memory is left out, "
-     "and so is the transcript, while the save still gives 1"},
-};
+const std::vector<Awaiting> kAwaiting = {};
 
 class AllocationSweep : public ::testing::TestWithParam<std::string> {
   protected:
