@@ -26,10 +26,9 @@ constexpr std::string_view kMovieIcon =
 constexpr std::string_view kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 
-// Where paths use the backslash, names are in the ANSI code page, while a browser reads the bytes of a
-// percent-encoded link as UTF-8: the link is converted first. Elsewhere a name is bytes, and the browser
-// hands the link's bytes back to the file system as they are.
-constexpr bool kNamesInCodePage = kSeparator == '\\';
+// Where names are in the ANSI code page, a browser still reads the bytes of a percent-encoded link as
+// UTF-8: the link is converted first. Elsewhere a name is bytes, and the browser hands the link's bytes
+// back to the file system as they are (kNamesInCodePage).
 
 // The link goes into a double-quoted attribute and is resolved as a relative URL: a byte that would end
 // the attribute, start markup or an entity, or change how the URL resolves is percent-encoded, so the
