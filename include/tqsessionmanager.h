@@ -913,7 +913,8 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  *         all of the conversation's text but some links could not be kept: a clip that is missing or
  *         cannot be copied, and a link whose target would run script (javascript:, vbscript:, data:),
  *         keep their label and lead nowhere (HREF="#"), and a link left without its closing quote is
- *         written as text; 0 when nothing was saved: a null transcript, a length of 0 or less, screen
+ *         written as text; 2 as well when the title, a screen name or the date could not be converted
+ *         (memory ran out) and was left out of the page; 0 when nothing was saved: a null transcript, a length of 0 or less, screen
  *         names that cannot name a folder (checked before the dialog), a cancel, an existing folder, a
  *         name without a dot, a missing template or image, a page that could not be written, or memory
  *         that ran out. Last error: kTQErrorFailure for a failed or cancelled step,

@@ -82,17 +82,6 @@ class AllocationFaults : public tqsweep::Injector {
     std::string describe(int) const override { return "allocation"; }
 };
 
-// Scenarios whose exports still fail undocumented when memory runs out, in code that is being mended;
-// each runs again once its mend is in (or with TQ_SWEEP_ALL set).
-struct Awaiting {
-    const char *scenario, *fault;
-};
-const std::vector<Awaiting> kAwaiting = {
-    {"SaveArchive",
-     "a page value (title, screen names, date) whose conversion runs out of memory is left out, "
-     "and so is the transcript, while the save still gives 1"},
-};
-
 class AllocationSweep : public ::testing::TestWithParam<std::string> {
   protected:
     const tqsweep::Scenario &scenario() const {
@@ -103,9 +92,6 @@ class AllocationSweep : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(AllocationSweep, EachFailingAllocationGivesTheDocumentedResultAndNoException) {
-    if (!std::getenv("TQ_SWEEP_ALL"))
-        for (const Awaiting &a : kAwaiting)
-            if (GetParam() == a.scenario) GTEST_SKIP() << "awaiting a mend: " << a.fault;
     AllocationFaults faults;
     tqsweep::sweep(scenario(), faults);
 }

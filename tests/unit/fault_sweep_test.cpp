@@ -179,13 +179,6 @@ class PlatformFaults : public tqsweep::Injector {
     std::vector<const char *> names_;
 };
 
-// Scenarios whose faults are being mended in their own code; each runs again once its mend is in (or
-// with TQ_SWEEP_ALL set).
-struct Awaiting {
-    const char *scenario, *fault;
-};
-const std::vector<Awaiting> kAwaiting = {};
-
 class FaultSweep : public ::testing::TestWithParam<std::string> {
   protected:
     const tqsweep::Scenario &scenario() const {
@@ -196,9 +189,6 @@ class FaultSweep : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(FaultSweep, EachFailingPlatformCallGivesTheDocumentedResultAndLeavesFilesWhole) {
-    if (!std::getenv("TQ_SWEEP_ALL"))
-        for (const Awaiting &a : kAwaiting)
-            if (GetParam() == a.scenario) GTEST_SKIP() << "awaiting a mend: " << a.fault;
     PlatformFaults faults;
     EXPECT_GT(tqsweep::sweep(scenario(), faults), 0) << "the scenario makes no platform call";
 }
