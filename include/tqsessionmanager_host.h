@@ -122,12 +122,13 @@ typedef struct TQHostOps {
  * record: the host may reuse its memory once the call returns.
  *
  * The host may call it at any time, also from inside one of its own procedures: the procedure in
- * progress, and whatever it is part of, finishes with the procedures and context it was called with,
- * and every later call out of the library uses the new record. The library never calls out during
- * TQHostSetOps, so no procedure ever sees a record that is half replaced.
+ * progress runs to its end with the context it was called with, and every later call out of the
+ * library, also later in the same export, uses the new record. The library never calls out during
+ * TQHostSetOps and takes each procedure together with its context from one record, so no procedure ever
+ * runs through a record that is half replaced.
  * @param ops the record; null gives everything back to the platform (as a record of nulls does).
  * @return kTQErrorSuccess; kTQErrorNullPointer when `size` is below 4, too small to hold itself (the
- *         record installed before stays).
+ *         record installed before stays). Last error: unchanged.
  */
 TQ_API int32_t TQ_CALL TQHostSetOps(const TQHostOps *ops);
 /**
@@ -136,6 +137,7 @@ TQ_API int32_t TQ_CALL TQHostSetOps(const TQHostOps *ops);
  *            library leaves `size` and any bytes past its own fields unchanged. Fields the installed
  *            record did not cover read as null.
  * @return kTQErrorSuccess; kTQErrorNullPointer for a null record or a `size` below 4 (nothing written).
+ *         Last error: unchanged.
  */
 TQ_API int32_t TQ_CALL TQHostGetOps(TQHostOps *ops);
 
