@@ -32,28 +32,32 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DC
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DTQ_WERROR=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_FUZZ=ON
 cmake --build "$build" --target "${fuzzer}_fuzz" -j"$jobs"
 
+# The fuzzer runs inside the build folder, where libFuzzer leaves its per-worker logs; every path it is
+# given is whole.
+root=$PWD
+build=$root/$build
 seeds=()
-[[ -d fuzz/corpus/${fuzzer}_fuzz ]] && seeds+=("fuzz/corpus/${fuzzer}_fuzz")
-[[ $fuzzer == config ]] && seeds+=(resources/lumo-resources)
+[[ -d fuzz/corpus/${fuzzer}_fuzz ]] && seeds+=("$root/fuzz/corpus/${fuzzer}_fuzz")
+[[ $fuzzer == config ]] && seeds+=("$root/resources/lumo-resources")
 options=()
-[[ -f fuzz/$fuzzer.dict ]] && options+=("-dict=fuzz/$fuzzer.dict")
+[[ -f fuzz/$fuzzer.dict ]] && options+=("-dict=$root/fuzz/$fuzzer.dict")
 (( workers > 1 )) && options+=("-jobs=$workers" "-workers=$workers")
 
 corpus="$build/corpus-$fuzzer"
 artifacts="$build/artifacts-$fuzzer"
 mkdir -p "$corpus" "$artifacts"
 log="$build/${fuzzer}_fuzz.log"
-rm -f "$log" fuzz-*.log
+rm -f "$log" "$build"/fuzz-*.log
 set +e
 # shellcheck disable=SC2086
-LC_ALL=${TQ_FUZZ_LOCALE:-C} ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 "$build/fuzz/${fuzzer}_fuzz" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$artifacts/" "${options[@]}" ${TQ_FUZZ_OPTIONS:-} "$corpus" "${seeds[@]}" >"$log" 2>&1
+(cd "$build" && LC_ALL=${TQ_FUZZ_LOCALE:-C} ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  "$build/fuzz/${fuzzer}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "${options[@]}" ${TQ_FUZZ_OPTIONS:-} "$corpus" "${seeds[@]}" >"$log" 2>&1)
 status=$?
 set -e
-# With several workers libFuzzer writes one log per worker beside the current folder, and copies each
-# into its own output when the worker ends.
-rm -f fuzz-*.log
+# With several workers libFuzzer writes one log per worker in the folder it runs in, and copies each into
+# its own output when the worker ends.
+rm -f "$build"/fuzz-*.log
 grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)|ERROR|SUMMARY|_fuzz:' "$log" || true
 runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
 echo "$fuzzer: $runs executions; corpus: $(ls "$corpus" | wc -l) inputs; findings: $(ls "$artifacts" | wc -l); log: $log"
