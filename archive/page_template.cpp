@@ -30,41 +30,23 @@ constexpr size_t kHeldMax = longestPlaceholder() - 1;
 // Length of the longest tail of `text` that is the beginning of some placeholder.
 size_t pendingTail(std::string_view text) {
     for (size_t k = std::min(kHeldMax, text.size()); k > 0; --k) {
-        std::string_view tail = text.substr(text.size() - k);
+        std::string_view tail(text.data() + text.size() - k, k);
         for (auto p : kPlaceholders)
-            if (p.substr(0, k) == tail) return k;
+            if (p.size() >= k && std::string_view(p.data(), k) == tail) return k;
     }
     return 0;
 }
 
 // A value is text, not markup: converted to UTF-8, then escaped so that a screen name or a title can
 // never open a tag or an attribute in the page.
-void putValue(File *page, const char *value) {
+void putValue(PageOutput &page, const char *value) {
     ConvertedText converted(value ? value : "");
-    if (!converted.ok()) return;
-    for (const char *p = converted.text(); *p; ++p) {
-        switch (*p) {
-        case '&':
-            writeText(page, "&amp;");
-            break;
-        case '<':
-            writeText(page, "&lt;");
-            break;
-        case '>':
-            writeText(page, "&gt;");
-            break;
-        case '"':
-            writeText(page, "&quot;");
-            break;
-        default:
-            platform().writeFile(page, p, 1);
-        }
-    }
+    if (converted.ok()) page.putEscaped(std::string_view(converted.text(), size_t(converted.length())));
 }
 
 class Writer {
   public:
-    Writer(File *page, const PageValues &values, const PageTranscript &transcript)
+    Writer(PageOutput &page, const PageValues &values, const PageTranscript &transcript)
         : page_(page), transcript_(transcript), values_{values.title, values.localName, values.remoteName,
                                                         values.date, values.time} {}
 
@@ -82,26 +64,34 @@ class Writer {
                 }
             }
             if (which < 0) break;
-            platform().writeFile(page_, text.data() + pos, at - pos);
-            if (which == kText)
-                expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
-            else
+            page_.put(text.data() + pos, text.data() + at);
+            if (which == kText) {
+                Expansion e =
+                    expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
+                if (e == kExpansionFailed || result_ == kExpansionFailed)
+                    result_ = kExpansionFailed;
+                else if (e == kExpansionLostLink)
+                    result_ = kExpansionLostLink;
+            } else
                 putValue(page_, values_[which]);
             pos = at + kPlaceholders[which].size();
         }
-        platform().writeFile(page_, text.data() + pos, text.size() - pos);
+        page_.put(text.data() + pos, text.data() + text.size());
     }
 
+    Expansion result() const { return result_; }
+
   private:
-    File *page_;
+    PageOutput &page_;
+    Expansion result_ = kExpansionWhole;
     const PageTranscript &transcript_;
     const char *values_[kText];
 };
 
 } // namespace
 
-bool writePageFromTemplate(File *templateFile, File *page, const PageValues &values,
-                           const PageTranscript &transcript) {
+Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const PageValues &values,
+                                const PageTranscript &transcript) {
     Writer writer(page, values, transcript);
     char buffer[kChunk + kHeldMax];
     size_t held = 0;
@@ -124,10 +114,10 @@ bool writePageFromTemplate(File *templateFile, File *page, const PageValues &val
         }
         std::string_view chunk(buffer, n);
         size_t wait = (lineEnd || fileEnd) ? 0 : pendingTail(chunk);
-        writer.write(chunk.substr(0, n - wait));
+        writer.write(std::string_view(buffer, n - wait));
         std::memmove(buffer, buffer + n - wait, wait);
         held = wait;
-        if (fileEnd) return !readError;
+        if (fileEnd) return readError ? kExpansionFailed : writer.result();
     }
 }
 

@@ -2,10 +2,10 @@
 // the transcript.
 #pragma once
 
+#include "archive/page_output.h"
 #include "archive/transcript.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tq {
 
@@ -24,11 +24,11 @@ struct PageTranscript {
     int32_t length;
 };
 
-// Copies `templateFile` into `page`, replacing every placeholder wherever it stands. A value whose
-// conversion fails is left out (its placeholder is consumed all the same); a failed transcript expansion
-// leaves the page incomplete at that place and the copy goes on. false when the template could not be
-// read to its end.
-bool writePageFromTemplate(File *templateFile, File *page, const PageValues &values,
-                           const PageTranscript &transcript);
+// Copies `templateFile` (opened in binary mode) into `page`, replacing every placeholder wherever it
+// stands. A value whose conversion fails is left out (its placeholder is consumed all the same). The
+// result is the worst of the transcript's expansions; kExpansionFailed as well when the template could
+// not be read to its end.
+Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const PageValues &values,
+                                const PageTranscript &transcript);
 
 } // namespace tq

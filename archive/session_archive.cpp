@@ -1,5 +1,8 @@
 // Saving a whole conversation: the naming dialog, the archive folder with its side folders and images,
-// and the page written from the installed template.
+// and the page written from the installed template. The archive appears whole or not at all: the page
+// takes its name only when complete, and a save that fails removes everything it made.
+#include "archive/copy_table.h"
+#include "archive/page_output.h"
 #include "archive/page_template.h"
 #include "archive/transcript.h"
 #include "core/host_extension.h"
@@ -15,23 +18,47 @@ namespace tq {
 namespace {
 
 constexpr const char *kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
+constexpr const char *kImagesFolder = "images";
 constexpr const char *kPage = "readme.html";
+// The extension the dialog appends, which the proposed name must be free with.
+constexpr const char *kArchiveExtension = "TQsession";
 
 int fail(int32_t code) {
     setLastError(code);
     return 0;
 }
 
+// The two screen names of the session, each fit to stand as a folder name. The remote name comes from
+// the network: a name that is no plain path component would put the folder, or the proposed archive
+// name, somewhere else than where it belongs.
+bool screenNames(int32_t sessionId, char (&local)[kScreenNameMax + 1], char (&remote)[kScreenNameMax + 1]) {
+    return smGetLocalUserForSession(sessionId, local, sizeof local) &&
+           smGetRemoteUserForSession(sessionId, remote, sizeof remote) && isPlainComponent(local) &&
+           isPlainComponent(remote);
+}
+
+// The side folders are named after the screen names. When the names are the same (in any case), or one
+// of them is a name the archive uses for itself, both get a suffix, so that the four entries stay apart:
+// no suffixed name can equal the other suffixed one or an entry of the archive's own.
+bool sideNames(int32_t sessionId, const char *local, const char *remote, char (&localName)[kMaxPath],
+               char (&remoteName)[kMaxPath]) {
+    auto own = [](const char *name) {
+        return foldCompare(name, kImagesFolder) == 0 || foldCompare(name, kPage) == 0;
+    };
+    bool apart = smLocalAndRemoteUserAreSame(sessionId) != 0 || foldCompare(local, remote) == 0 ||
+                 own(local) || own(remote);
+    return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
+           compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
+}
+
 // Asks the user where to save, proposing "<local> and <remote> N" in the local user's My Clips folder.
-int namingDialog(int32_t sessionId, char (&chosen)[kArchivePathSize]) {
-    char myClips[kMaxPath], local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
-    if (!TQGetMyClipsFolderName(sessionId, myClips) ||
-        !smGetLocalUserForSession(sessionId, local, sizeof local) ||
-        !smGetRemoteUserForSession(sessionId, remote, sizeof remote))
-        return fail(kTQErrorFailure);
-    char format[256], base[kMaxPath], file[kMaxPath];
+int namingDialog(int32_t sessionId, const char *local, const char *remote, char (&chosen)[kArchivePathSize]) {
+    char myClips[kMaxPath];
+    if (!TQGetMyClipsFolderName(sessionId, myClips)) return fail(kTQErrorFailure);
+    char format[256], base[kMaxPath], file[kMaxPath], extension[16];
     if (!loadText(8, format, sizeof format) || !compose(base, sizeof base, format, local, remote) ||
-        !MakeUniqueClipName(myClips, base, ".tqsession", file))
+        !compose(extension, sizeof extension, ".%s", kArchiveExtension) ||
+        !MakeUniqueClipName(myClips, base, extension, file))
         return fail(kTQErrorFailure);
     FileDialogRequest request{};
     request.save = true;
@@ -39,14 +66,38 @@ int namingDialog(int32_t sessionId, char (&chosen)[kArchivePathSize]) {
     request.file = file;
     request.fileSize = sizeof file;
     request.initialDir = myClips;
-    request.defaultExt = "TQsession";
+    request.defaultExt = kArchiveExtension;
     request.flags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
     if (!showFileDialog(request) || !copyWhole(chosen, sizeof chosen, file)) return fail(kTQErrorFailure);
     return 1;
 }
 
-// Closes the two files on every way out; the page's close is checked, since a page that could not be
-// written out is no saved session.
+// What one save has made so far, so that a failed save can take it all away again. Only entries the
+// save created itself are removed, by their names: nothing else in or near the folder is touched.
+struct Made {
+    char archive[kArchivePathSize];
+    char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize], images[kArchivePathSize];
+    bool archiveMade = false, localMade = false, remoteMade = false, imagesMade = false;
+    int imagesCopied = 0;
+    CopyTable copies;
+
+    void undo() {
+        char path[kArchivePathSize];
+        for (size_t i = 0; i < copies.size(); ++i)
+            if (compose(path, sizeof path, "%s%s", copies.side(i) == kLocalClip ? localFolder : remoteFolder,
+                        copies.name(i)))
+                platform().deleteFile(path);
+        for (int i = 0; i < imagesCopied; ++i)
+            if (joinPath(path, sizeof path, images, kImages[i])) platform().deleteFile(path);
+        if (imagesMade) platform().removeDirectory(images);
+        if (remoteMade) platform().removeDirectory(remoteFolder);
+        if (localMade) platform().removeDirectory(localFolder);
+        if (archiveMade) platform().removeDirectory(archive);
+    }
+};
+
+// Closes the two files on every way out. The page takes its name only at closePage, when every byte of
+// it was written; on any other way out it is dropped.
 struct OpenFiles {
     File *templateFile = nullptr;
     File *page = nullptr;
@@ -61,56 +112,12 @@ struct OpenFiles {
     }
 };
 
-int saveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength) {
-    if (!transcript) return fail(kTQErrorNullPointer);
-    if (transcriptLength <= 0) return fail(kTQErrorFailure);
-
-    char archive[kArchivePathSize];
-    if (!namingDialog(sessionId, archive) || !platform().createDirectory(archive))
-        return fail(kTQErrorFailure);
-
-    // The side folders are named after the screen names, which come from the network: a name that is no
-    // plain path component would put the folder somewhere else than inside the archive.
-    char local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
-    if (!smGetLocalUserForSession(sessionId, local, sizeof local) ||
-        !smGetRemoteUserForSession(sessionId, remote, sizeof remote) || !isPlainComponent(local) ||
-        !isPlainComponent(remote))
-        return fail(kTQErrorFailure);
-    char images[kArchivePathSize], localName[kMaxPath], remoteName[kMaxPath];
-    char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize];
-    // The same user on both sides (in any case) still gets two folders.
-    bool same = smLocalAndRemoteUserAreSame(sessionId) != 0;
-    if (!joinPath(images, kMaxPath, archive, "images") ||
-        !compose(localName, sizeof localName, same ? "%s_local" : "%s", local) ||
-        !compose(remoteName, sizeof remoteName, same ? "%s_remote" : "%s", remote) ||
-        !compose(localFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, localName, kSeparator) ||
-        !compose(remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator))
-        return fail(kTQErrorFailure);
-
-    char resources[kMaxPath];
-    if (!TQGetResourceFolderName(resources)) return fail(kTQErrorFailure);
-    if (!platform().createDirectory(localFolder) || !platform().createDirectory(remoteFolder) ||
-        !platform().createDirectory(images))
-        return fail(kTQErrorFailure);
-    for (const char *image : kImages) {
-        char from[kMaxPath], to[kMaxPath];
-        if (!compose(from, sizeof from, "%s%cimages%c%s", resources, kSeparator, kSeparator, image) ||
-            !joinPath(to, sizeof to, images, image) || !platform().copyFile(from, to, 0))
-            return fail(kTQErrorFailure);
-    }
-
-    char templatePath[kMaxPath], pagePath[kMaxPath];
-    if (!joinPath(templatePath, sizeof templatePath, resources, kPage) ||
-        !joinPath(pagePath, sizeof pagePath, archive, kPage))
-        return fail(kTQErrorFailure);
-    OpenFiles files;
-    files.templateFile = platform().openFile(templatePath, "rt");
-    if (!files.templateFile) return fail(kTQErrorResourceAllocationError);
-    files.page = platform().openFile(pagePath, "wt");
-    if (!files.page) return fail(kTQErrorResourceAllocationError);
-
+int writeArchive(int32_t sessionId, Made &made, const char *local, const char *remote, const char *transcript,
+                 int32_t transcriptLength) {
+    const char *archive = made.archive;
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
-    // already fits in a path, and cutting it could split a character in two.
+    // already fits in a path, and cutting it could split a character in two. It is checked before
+    // anything is made.
     const char *last = std::strrchr(archive, kSeparator);
     const char *dot = last ? std::strchr(last + 1, '.') : nullptr;
     if (!dot) return fail(kTQErrorNullPointer);
@@ -119,16 +126,72 @@ int saveWholeSession(int32_t sessionId, const char *transcript, int32_t transcri
     std::memcpy(title, last + 1, titleLen);
     title[titleLen] = 0;
 
+    char localName[kMaxPath], remoteName[kMaxPath], resources[kMaxPath];
+    char templatePath[kMaxPath], pagePath[kMaxPath];
+    if (!sideNames(sessionId, local, remote, localName, remoteName) ||
+        !joinPath(made.images, kMaxPath, archive, kImagesFolder) ||
+        !compose(made.localFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, localName, kSeparator) ||
+        !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator) ||
+        !joinPath(pagePath, sizeof pagePath, archive, kPage) || !TQGetResourceFolderName(resources) ||
+        !joinPath(templatePath, sizeof templatePath, resources, kPage))
+        return fail(kTQErrorFailure);
+
+    if (!platform().createDirectory(archive)) return fail(kTQErrorFailure);
+    made.archiveMade = true;
+    if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
+        !(made.remoteMade = platform().createDirectory(made.remoteFolder)) ||
+        !(made.imagesMade = platform().createDirectory(made.images)))
+        return fail(kTQErrorFailure);
+    for (const char *image : kImages) {
+        char from[kMaxPath], to[kMaxPath];
+        if (!compose(from, sizeof from, "%s%c%s%c%s", resources, kSeparator, kImagesFolder, kSeparator,
+                     image) ||
+            !joinPath(to, sizeof to, made.images, image))
+            return fail(kTQErrorFailure);
+        // Counted before the copy: a copy that fails midway may leave part of the file behind.
+        ++made.imagesCopied;
+        if (!platform().copyFile(from, to, 0)) return fail(kTQErrorFailure);
+    }
+
+    OpenFiles files;
+    files.templateFile = platform().openFile(templatePath, "rb");
+    if (!files.templateFile) return fail(kTQErrorResourceAllocationError);
+    files.page = platform().openFile(pagePath, "wb");
+    if (!files.page) return fail(kTQErrorResourceAllocationError);
+
     char date[32], time[32];
     if (platform().localeTime(time, sizeof time) <= 0) time[0] = 0;
     if (platform().localeDate(date, sizeof date) <= 0) date[0] = 0;
 
-    setLastError(kTQErrorSuccess);
+    PageOutput page(files.page);
     PageValues values{title, local, remote, date, time};
-    PageTranscript text{{localFolder, remoteFolder, localName, remoteName}, transcript, transcriptLength};
-    bool complete = writePageFromTemplate(files.templateFile, files.page, values, text);
-    if (!files.closePage() || !complete) return fail(kTQErrorFailure);
-    return 1;
+    PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
+                        transcript,
+                        transcriptLength};
+    Expansion result = writePageFromTemplate(files.templateFile, page, values, text);
+    if (result == kExpansionFailed)
+        return fail(lastError() != kTQErrorSuccess ? lastError() : kTQErrorFailure);
+    if (!page.ok() || !files.closePage()) return fail(kTQErrorFailure);
+    setLastError(kTQErrorSuccess);
+    return result;
+}
+
+int saveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength) {
+    if (!transcript) return fail(kTQErrorNullPointer);
+    if (transcriptLength <= 0) return fail(kTQErrorFailure);
+    // Both names are checked before the dialog: the remote one goes into the proposed name.
+    char local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
+    if (!screenNames(sessionId, local, remote)) return fail(kTQErrorFailure);
+
+    Made made;
+    if (!namingDialog(sessionId, local, remote, made.archive)) return 0;
+    int result = writeArchive(sessionId, made, local, remote, transcript, transcriptLength);
+    if (!result) {
+        int32_t code = lastError();
+        made.undo();
+        setLastError(code);
+    }
+    return result;
 }
 
 } // namespace

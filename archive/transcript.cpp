@@ -5,8 +5,8 @@
 #include "core/module_state.h"
 #include "core/runtime.h"
 #include "storage/file_kinds.h"
+#include "storage/folders.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -15,22 +15,21 @@ namespace tq {
 namespace {
 
 constexpr std::string_view kLinkMarker = "<A HREF=\"";
+// A link that lost its target keeps its tag and its label and leads nowhere. The tag keeps an HREF of its
+// own: a browser takes the first HREF of a tag, so another one further on in the tag stays as inert as
+// it was.
+constexpr std::string_view kDeadLink = "<A HREF=\"#\"";
 constexpr size_t kLongestLink = 2083;
 constexpr size_t kPartSize = 256; // a file name or an extension, terminator included
-constexpr const char *kMovieIcon =
+constexpr std::string_view kMovieIcon =
     "><img src=\"images/pictureMenuMovie.gif\" border=0 vspace=0 hspace=2 align=bottom";
-constexpr const char *kPictureIcon =
+constexpr std::string_view kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 
-void put(File *page, const char *from, const char *to) {
-    if (to > from) platform().writeFile(page, from, size_t(to - from));
-}
-void put(File *page, std::string_view text) { platform().writeFile(page, text.data(), text.size()); }
-
-int fail(int32_t code) {
-    setLastError(code);
-    return 0;
-}
+// Where paths use the backslash, names are in the ANSI code page, while a browser reads the bytes of a
+// percent-encoded link as UTF-8: the link is converted first. Elsewhere a name is bytes, and the browser
+// hands the link's bytes back to the file system as they are.
+constexpr bool kNamesInCodePage = kSeparator == '\\';
 
 // The link goes into a double-quoted attribute and is resolved as a relative URL: a byte that would end
 // the attribute, start markup or an entity, or change how the URL resolves is percent-encoded, so the
@@ -55,29 +54,98 @@ bool encodeLink(const char *raw, char (&out)[kArchivePathSize]) {
     return true;
 }
 
-// Copies a clip into its side folder and writes the link to the copy with its icon.
-int writeClipLink(const ArchiveSides &sides, int side, const char *clip, File *page) {
+// The text of a link as it goes into the page, in the page's encoding.
+enum PageLink { kLinkMade, kLinkTooLong, kLinkNoMemory };
+PageLink pageLink(const char *link, char (&encoded)[kArchivePathSize]) {
+    if (!kNamesInCodePage) return encodeLink(link, encoded) ? kLinkMade : kLinkTooLong;
+    // The conversion fails only for want of memory.
+    ConvertedText utf8(link);
+    if (!utf8.ok()) return kLinkNoMemory;
+    return encodeLink(utf8.text(), encoded) ? kLinkMade : kLinkTooLong;
+}
+
+enum ClipResult { kClipFatal, kClipWritten, kClipLost };
+
+// Copies a clip into its side folder (once, however often it is linked) and writes the link to the
+// copy with its icon. A clip that cannot be copied is written as a link without a target.
+ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, PageOutput &page) {
     PathParts parts = splitPath(clip);
-    if (parts.name.empty() || parts.extension.empty()) return fail(kTQErrorNullPointer);
-    if (parts.name.size() >= kPartSize || parts.extension.size() >= kPartSize) return fail(kTQErrorFailure);
+    if (parts.name.empty() || parts.extension.empty() || parts.name.size() >= kPartSize ||
+        parts.extension.size() >= kPartSize) {
+        page.put(kDeadLink);
+        return kClipLost;
+    }
     const char *folder = side == kLocalClip ? sides.localFolder : sides.remoteFolder;
     const char *name = side == kLocalClip ? sides.localName : sides.remoteName;
-    int nameLen = int(parts.name.size()), extLen = int(parts.extension.size());
-    char copy[kArchivePathSize], link[kArchivePathSize], encoded[kArchivePathSize];
-    if (!compose(copy, sizeof copy, "%s%.*s%.*s", folder, nameLen, parts.name.data(), extLen,
-                 parts.extension.data()) ||
-        !compose(link, sizeof link, "%s%c%.*s%.*s", name, kSeparator, nameLen, parts.name.data(), extLen,
-                 parts.extension.data()) ||
-        !encodeLink(link, encoded))
-        return fail(kTQErrorFailure);
-    if (!platform().copyFile(clip, copy, 0)) return fail(kTQErrorFailure);
-    put(page, encoded);
-    put(page, "\"");
-    put(page, fileKind(link) == kKindMovie ? kMovieIcon : kPictureIcon);
-    return 1;
+    char copyName[kArchivePathSize], copy[kArchivePathSize], link[kArchivePathSize],
+        encoded[kArchivePathSize];
+    const char *made = sides.copies->find(side, clip);
+    bool fresh = !made;
+    if (fresh) {
+        // A name such as ".." (a path that ends in "/..") would name the side folder's parent.
+        if (!sides.copies->chooseName(side, parts.name, parts.extension, copyName, sizeof copyName) ||
+            !isPlainComponent(copyName)) {
+            page.put(kDeadLink);
+            return kClipLost;
+        }
+        made = copyName;
+    }
+    if (!compose(copy, sizeof copy, "%s%s", folder, made) ||
+        !compose(link, sizeof link, "%s%c%s", name, kSeparator, made)) {
+        page.put(kDeadLink);
+        return kClipLost;
+    }
+    PageLink encoding = pageLink(link, encoded);
+    if (encoding == kLinkNoMemory) return kClipFatal;
+    if (encoding == kLinkTooLong) {
+        page.put(kDeadLink);
+        return kClipLost;
+    }
+    if (fresh) {
+        // A copy that fails leaves nothing under its name.
+        if (!platform().copyFile(clip, copy, 0)) {
+            page.put(kDeadLink);
+            return kClipLost;
+        }
+        if (!sides.copies->add(side, clip, made)) {
+            platform().deleteFile(copy);
+            return kClipFatal;
+        }
+    }
+    page.put(kLinkMarker);
+    page.put(std::string_view(encoded));
+    page.put('"');
+    page.put(fileKind(link) == kKindMovie ? kMovieIcon : kPictureIcon);
+    return kClipWritten;
+}
+
+bool schemeChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 } // namespace
+
+LinkScheme linkScheme(const char *start, const char *end) {
+    const char *p = start;
+    while (p < end && static_cast<unsigned char>(*p) <= 0x20)
+        ++p;
+    char scheme[16];
+    size_t n = 0;
+    bool plain = true;
+    for (; p < end && *p != ':'; ++p) {
+        if (*p == '\t' || *p == '\n' || *p == '\r') continue;
+        char c = *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
+        if (!schemeChar(c) || (n == 0 && !(c >= 'a' && c <= 'z'))) plain = false;
+        if (n < sizeof scheme - 1) scheme[n] = c;
+        ++n;
+    }
+    if (p == end) return LinkScheme::kRelative;
+    if (!plain || n == 0) return LinkScheme::kUnclear;
+    if (n >= sizeof scheme) return LinkScheme::kPlain;
+    std::string_view s(scheme, n);
+    if (s == "javascript" || s == "vbscript" || s == "data") return LinkScheme::kScript;
+    return LinkScheme::kPlain;
+}
 
 int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePathSize]) {
     if (end - start < 1 || size_t(end - start) > kLongestLink) return kNoClip;
@@ -102,48 +170,86 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
     return e.word12 == 1 ? kLocalClip : kRemoteClip;
 }
 
-int expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
-                     File *page) {
-    if (!transcript) return fail(kTQErrorNullPointer);
-    if (transcriptLength <= 0) return fail(kTQErrorFailure);
+Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
+                           PageOutput &page) {
+    if (!transcript) {
+        setLastError(kTQErrorNullPointer);
+        return kExpansionFailed;
+    }
+    if (transcriptLength <= 0) {
+        setLastError(kTQErrorFailure);
+        return kExpansionFailed;
+    }
     ConvertedText converted(transcript);
-    if (!converted.ok()) return fail(kTQErrorFailure);
+    if (!converted.ok()) {
+        setLastError(kTQErrorFailure);
+        return kExpansionFailed;
+    }
+    // The host's length says where the transcript ends, but never beyond the converted text itself; no
+    // search looks past that end.
     const char *text = converted.text();
-    // The host's length says where the transcript ends, but never beyond the converted text itself.
-    const char *end = text + std::min(transcriptLength, converted.length());
-    const char *pos = text;
-    bool anyLink = false;
-    while (const char *marker = std::strstr(pos, kLinkMarker.data())) {
+    const char *end = text + (transcriptLength < converted.length() ? transcriptLength : converted.length());
+    const std::string_view all(text, size_t(end - text));
+    size_t pos = 0;
+    bool anyLink = false, lost = false;
+    for (;;) {
+        // A page that can no longer be written is no reason to go on copying clips into the archive.
+        if (!page.ok()) {
+            setLastError(kTQErrorFailure);
+            return kExpansionFailed;
+        }
+        size_t marker = all.find(kLinkMarker, pos);
+        if (marker == std::string_view::npos) break;
         anyLink = true;
-        const char *link = marker + kLinkMarker.size();
-        put(page, pos, link);
-        const char *quote = std::strchr(link, '"');
-        if (!quote) return fail(kTQErrorNullPointer);
+        page.put(text + pos, text + marker);
+        const char *link = text + marker + kLinkMarker.size();
+        const auto *quote = static_cast<const char *>(std::memchr(link, '"', size_t(end - link)));
+        if (!quote) {
+            // Written as it stood, the open attribute would swallow the rest of the conversation.
+            page.putEscaped(std::string_view(text + marker, size_t(end - (text + marker))));
+            setLastError(kTQErrorSuccess);
+            return kExpansionLostLink;
+        }
         char clip[kArchivePathSize];
         int side = resolveClipLink(link, quote, clip);
         if (side == kNoClip) {
-            if (std::string_view(link, size_t(quote - link)).find("://") == std::string_view::npos)
-                put(page, "http://");
-            put(page, link, quote + 1);
+            bool hasScheme =
+                std::string_view(link, size_t(quote - link)).find("://") != std::string_view::npos;
+            LinkScheme scheme = linkScheme(link, quote);
+            // A page opened from disk must run nothing that a peer put in a link.
+            if (hasScheme ? scheme != LinkScheme::kPlain : scheme == LinkScheme::kScript) {
+                page.put(kDeadLink);
+                lost = true;
+            } else {
+                page.put(kLinkMarker);
+                if (!hasScheme) page.put(std::string_view("http://"));
+                page.put(link, quote + 1);
+            }
         } else if (side == kClipTooLong) {
-            return fail(kTQErrorFailure);
-        } else if (!writeClipLink(sides, side, clip, page)) {
-            return 0;
+            page.put(kDeadLink);
+            lost = true;
+        } else {
+            ClipResult r = writeClipLink(sides, side, clip, page);
+            if (r == kClipFatal) {
+                setLastError(kTQErrorOutOfMemory);
+                return kExpansionFailed;
+            }
+            lost = lost || r == kClipLost;
         }
-        pos = quote + 1;
+        pos = size_t(quote + 1 - text);
     }
     if (anyLink) {
         // A last link left open is closed before the end of the body.
-        const char *body = std::strstr(pos, "</BODY>");
-        if (body && !std::strstr(pos, "</A>")) {
-            put(page, pos, body);
-            put(page, "</A>");
+        size_t body = all.find("</BODY>", pos);
+        if (body != std::string_view::npos && all.find("</A>", pos) == std::string_view::npos) {
+            page.put(text + pos, text + body);
+            page.put(std::string_view("</A>"));
             pos = body;
         }
     }
-    put(page, pos, end);
+    page.put(text + pos, end);
     setLastError(kTQErrorSuccess);
-    return 1;
+    return lost ? kExpansionLostLink : kExpansionWhole;
 }
 
 } // namespace tq

@@ -2,30 +2,41 @@
 // resolves (host event 11) becomes a link to a copy of the clip inside the archive.
 #pragma once
 
-#include "platform/platform.h"
+#include "archive/copy_table.h"
+#include "archive/page_output.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tq {
 
 // Paths and link texts of the archive are held in 264 characters, terminator included.
 inline constexpr int kArchivePathSize = 264;
 
-// The two side folders of an archive: their paths (each ending with the separator) and their names.
+// The two side folders of an archive: their paths (each ending with the separator) and their names,
+// and the copies made into them so far.
 struct ArchiveSides {
     const char *localFolder;
     const char *remoteFolder;
     const char *localName;
     const char *remoteName;
+    CopyTable *copies;
 };
 
-// Writes `transcript` into `page`, converted to UTF-8, with its clip links rewritten and their clips
-// copied into the side folders. 1 when the whole transcript was written; else 0 with LastError 6 (null
-// transcript, a link without a closing quote, a resolved path without a name or an extension) or 1 (a
-// length of 0 or less, a failed conversion, a failed copy, a path or link text over 263 characters).
-// What was written and copied before a failure stays.
-int expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength, File *page);
+// What an expansion gives.
+enum Expansion : int {
+    kExpansionFailed = 0,   // nothing usable: no transcript, a failed conversion, no memory
+    kExpansionWhole = 1,    // every byte of the transcript and every clip it links to
+    kExpansionLostLink = 2, // all of the text, but at least one link could not be kept as a link
+};
+
+// Writes the first `transcriptLength` bytes of the converted `transcript` into `page`, with its clip
+// links rewritten and their clips copied into the side folders. The text is never cut: a clip that
+// cannot be copied (missing, unreadable, a path without a name or an extension, a copy that would not
+// fit in a path) and a link to a script keep their text and lose their target, and a link left without
+// its closing quote is written as text. LastError: 6 for a null transcript, 1 for a length of 0 or less
+// or a failed conversion, 8 when memory runs out.
+Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
+                           PageOutput &page);
 
 // What the host says of a link.
 enum : int {
@@ -37,5 +48,11 @@ enum : int {
 // Asks the host whether the link from `start` to `end` (its closing quote) is a clip; for a clip, its
 // full path goes into `path`.
 int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePathSize]);
+
+// How a browser would take a link's target: relative (no scheme), with a plain scheme, or with a scheme
+// that runs script. Leading blanks and control characters and embedded tabs and line ends are skipped,
+// as browsers skip them.
+enum class LinkScheme { kRelative, kPlain, kScript, kUnclear };
+LinkScheme linkScheme(const char *start, const char *end);
 
 } // namespace tq

@@ -27,7 +27,8 @@ install(DIRECTORY DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/funclips/kavo)
 if(WIN32)
   install(FILES ${TQ_DEF_FILE} ${CMAKE_CURRENT_SOURCE_DIR}/quenda/quenda.def
     DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES $<TARGET_FILE:tqsessionmanager>.debug DESTINATION ${TQ_INSTALL_MODULEDIR} OPTIONAL)
+  install(FILES $<TARGET_FILE:tqsessionmanager>.debug $<TARGET_FILE:quenda>.debug
+    DESTINATION ${TQ_INSTALL_MODULEDIR} OPTIONAL)
   set(TQ_LINK_NAME TQSessionManager)
 else()
   set(TQ_LINK_NAME tqsessionmanager)

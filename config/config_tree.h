@@ -131,8 +131,8 @@ size_t configCutLength(const char *text, size_t max);
 double configReadDouble(const char *text);
 
 // The first parameter called `parameterName` in the first block called `blockName` that has one (both
-// compared without letter case); null with LastError 6 when a list is missing, null with 0 when nothing
-// matches. Leaves the cursors of the lists it searched where it stopped.
+// compared without letter case); null with LastError 6 when a name or the list is missing, null with 0
+// when nothing matches. Leaves the cursors of the lists it searched where it stopped.
 const char *configFindParameter(CursorList *blocks, const char *blockName, const char *parameterName);
 
 } // namespace tq

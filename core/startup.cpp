@@ -11,6 +11,8 @@
 namespace tq {
 namespace {
 
+constexpr char kSeparatorText[] = {kSeparator, 0};
+
 // The fixed folders of both trees, in the order they are made sure of. The module tree's root is
 // installed with the client and never created here.
 bool ensureFixedFolders() {
@@ -30,7 +32,13 @@ bool ensureFixedFolders() {
         // One line that names the folder, so that a host's log says why start-up failed.
         char path[kMaxPath];
         bool named = f.documents ? fsMakeDocumentsPath(f.name, path) : fsMakeModulePath(path, f.name);
-        debugLine("InitSessionManager: cannot create the folder %s", named ? path : "(path too long)");
+        if (named)
+            debugLine("InitSessionManager: cannot create the folder %s", path);
+        else
+            debugLine("InitSessionManager: cannot name the folder lumo%s%s %s", f.name ? kSeparatorText : "",
+                      f.name ? f.name : "",
+                      f.documents ? "in the documents folder (none, or its path is too long)"
+                                  : "beside the library (its path is too long)");
         return false;
     }
     return true;

@@ -1,13 +1,14 @@
 // Any bytes as tqconfig.xml: the load must succeed or fail as documented, every text in the tree must
 // keep to its size, every parameter must be found again by its own names, and releasing the tree must
 // give back every block it took. Some inputs also make one allocation fail, so the paths that drop a
-// node are fuzzed as well.
+// node or abandon the parse are fuzzed as well. The input's first bytes are also read as a number.
 #include "config/config_tree.h"
 #include "core/module_state.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,20 @@ void checkTree() {
     }
 }
 
+// The input's first bytes as a number must read as the C runtime's strtod reads them in the "C" locale
+// (the fuzzer never changes the locale), where that runtime reads numbers as C99 does; some Windows
+// runtimes read no hexadecimal or infinity, and there the comparison says nothing.
+void checkNumber(const uint8_t *data, size_t size) {
+    static const bool c99 = std::strtod("0x10", nullptr) == 16.0 && std::strtod("inf", nullptr) == HUGE_VAL;
+    if (!c99) return;
+    char text[48];
+    size_t n = size < sizeof text - 1 ? size : sizeof text - 1;
+    std::memcpy(text, data, n);
+    text[n] = 0;
+    const double ours = configReadDouble(text), theirs = std::strtod(text, nullptr);
+    check(ours == theirs || (std::isnan(ours) && std::isnan(theirs)), "a number reads otherwise than strtod");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -147,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     g_calls = 0;
     g_failAt = size % 8 == 7 ? 1 + data[size / 2] % 128 : 0;
     state().config = {};
+    checkNumber(data, size);
 
     const int32_t result = InitializeXmlConfigModule();
 

@@ -895,18 +895,27 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
 /* ---------------------------------------------------------------------------------------------------- */
 /* Session archive                                                                                       */
 /* ---------------------------------------------------------------------------------------------------- */
-
 /**
  * Saves a whole conversation: asks the user for a name with a save dialog (proposed
- * `"<local> and <remote> <n>"` in My Clips), makes the archive folder `<name>.tqsession` with a folder for
- * each side, copies the page images, writes readme.html from the installed template, and copies every clip
- * that a transcript link names (the host resolves each link holding "?lumo") into its side's folder.
+ * `"<local> and <remote> <n>"` in My Clips, free under the extension the dialog appends), makes the archive
+ * folder with a folder for each side, copies the page images, writes readme.html from the installed
+ * template, and copies every clip that a transcript link names (the host resolves each link holding
+ * "?lumo") into its side's folder, once each; clips of one file name get copies of distinct names. Nothing
+ * of the transcript past `transcriptLength` is written. The archive is whole or not at all: a save that
+ * fails leaves nothing behind.
  * @param sessionId        the session.
  * @param transcript       the conversation as HTML, converted with quenda_1609 (quenda.h).
  * @param transcriptLength the length in bytes of the converted transcript, as quenda_1609 returns it.
- * @return 1 when the page was written; 0 on cancel or failure. Last error: kTQErrorFailure for a failed
- *         or cancelled step, kTQErrorResourceAllocationError when a file cannot be made,
- *         kTQErrorNullPointer for a transcript that cannot be read.
+ * @return 1 when the page was written with every clip the transcript links to; 2 when it was written with
+ *         all of the conversation's text but some links could not be kept: a clip that is missing or
+ *         cannot be copied, and a link whose target would run script (javascript:, vbscript:, data:),
+ *         keep their label and lead nowhere (HREF="#"), and a link left without its closing quote is
+ *         written as text; 0 when nothing was saved: a null transcript, a length of 0 or less, screen
+ *         names that cannot name a folder (checked before the dialog), a cancel, an existing folder, a
+ *         name without a dot, a missing template or image, a page that could not be written, or memory
+ *         that ran out. Last error: kTQErrorFailure for a failed or cancelled step,
+ *         kTQErrorResourceAllocationError when a file cannot be opened, kTQErrorNullPointer for a null
+ *         transcript or a name without a dot, kTQErrorOutOfMemory.
  * Events: kTQEventResolveLink for each link holding "?lumo".
  */
 TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,

@@ -22,9 +22,15 @@ die() { printf 'check-install: FAILED: %s\n' "$*" >&2; exit 1; }
 
 check_linux() {
   [ -d build/linux ] || die "build/linux is missing; run scripts/test.sh linux first"
+  local prefix=$work/linux/prefix old_prefix
+  # Configured for this prefix, as a real install is: the library records the install's lib folder
+  # beside $ORIGIN, for a host that reaches it through a link from elsewhere. The build's own prefix is
+  # put back afterwards; neither change relinks anything.
+  old_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/linux/CMakeCache.txt)
+  cmake -S . -B build/linux -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build build/linux -j"$jobs" >/dev/null
-  local prefix=$work/linux/prefix
-  cmake --install build/linux --prefix "$prefix" >/dev/null
+  cmake --install build/linux >/dev/null
+  cmake -S . -B build/linux -DCMAKE_INSTALL_PREFIX="${old_prefix:-/usr/local}" >/dev/null
   say "installed into $prefix"
   for f in lib/libtqsessionmanager.so lib/libquenda.so lib/lumo/resources/tqconfig.xml lib/lumo/funclips/kavo \
            include/tqsessionmanager_version.h lib/cmake/TQSessionManager/TQSessionManagerConfig.cmake \
@@ -111,6 +117,27 @@ check_windows() {
     { cat "$work/out"; die "the Windows example under Wine"; }
   grep -q '^done' "$work/out" || { cat "$work/out"; die "the Windows example did not finish"; }
   say "Windows example through the import library, under Wine: $(tr -d '\r' <"$work/out" | tail -1)"
+  # An import library made from the installed module-definition files alone, as an MSVC host makes its
+  # own with lib /def, links the example too.
+  mkdir -p "$work/windows/fromdef"
+  i686-w64-mingw32-dlltool -d "$prefix/lib/TQSessionManager.def" -l "$work/windows/fromdef/libTQSessionManager.a"
+  i686-w64-mingw32-gcc-posix -std=c99 -I"$prefix/include" -o "$work/windows/host-def.exe" examples/host.c \
+    -L"$work/windows/fromdef" -lTQSessionManager -static-libgcc
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$work/windows/host-def.exe" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the example linked through the module-definition file"; }
+  grep -q '^done' "$work/out" || { cat "$work/out"; die "the example linked through the .def did not finish"; }
+  say "Windows example through an import library made from TQSessionManager.def: done"
+  # The installed tqhost finds the library beside itself and leaves nothing in the temporary folder.
+  local wine_tmp=build/windows/wine/prefix/drive_c/tmp before_tmp
+  before_tmp=$(ls "$wine_tmp" 2>/dev/null | grep -c '^tqhost-demo-' || true)
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$prefix/bin/tqhost.exe" demo --pace 0 \
+    >"$work/out" 2>&1 || { cat "$work/out"; die "the installed tqhost under Wine"; }
+  if [ "$(ls "$wine_tmp" 2>/dev/null | grep -c '^tqhost-demo-' || true)" != "$before_tmp" ]; then
+    die "the installed tqhost left its work folder in $wine_tmp"
+  fi
+  say "installed tqhost under Wine: $(tr -d '\r' <"$work/out" | grep 'steps done')"
 }
 
 check_docs() {

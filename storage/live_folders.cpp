@@ -9,7 +9,6 @@
 #include "storage/folders.h"
 #include "storage/listings.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace tq {
@@ -202,7 +201,7 @@ TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fil
     if (sessionId < 0) return; // no such session: the buffer is not touched
     char folder[kMaxPath];
     if (!madeSideFolder(sessionId, false, folder, path)) return;
-    folderAndName(folder, fileName, path, std::min<size_t>(pathSize, kMaxPath));
+    folderAndName(folder, fileName, path, pathSize < size_t(kMaxPath) ? pathSize : size_t(kMaxPath));
 }
 
 TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,

@@ -205,12 +205,8 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     return ok;
 }
 
-int moveFile(const char *from, const char *to) {
-    struct stat st;
-    // MoveFileA never replaces an existing entry.
-    if (!from || !to || lstat(to, &st) == 0) return 0;
-    return rename(from, to) == 0;
-}
+// MoveFileA never replaces an existing entry, not even one that appears while it moves.
+int moveFile(const char *from, const char *to) { return from && to && native::publish(from, to, false); }
 
 namespace {
 

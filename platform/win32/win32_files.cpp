@@ -134,15 +134,19 @@ bool sameFile(HANDLE source, const char *path) {
     return same;
 }
 
-// Whether anything at all stands at `path`. The attributes alone miss a link that names nothing where
-// the system follows links to answer; the folder's own entry does not.
+// Whether anything at all stands at `path`. Where the system follows links to answer for attributes
+// and listings (Wine does), a link that names nothing is seen only by an exclusive create: the probe
+// is deleted by the system as its handle closes, so it is never left behind.
 bool entryExists(const char *path) {
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA(path, &data);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    FindClose(h);
-    return true;
+    HANDLE probe = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace tq::os {
@@ -39,15 +38,15 @@ int userDataFolder(char *out) {
     return 1;
 }
 
-// Windows has no cheap answer for a folder's effective rights, so the folder is asked: a probe folder is
-// made and removed again.
+// The folder is opened for the one right that matters, adding a subfolder: the system checks it against
+// the folder's access list, and nothing is made.
 int folderWritable(const char *path) {
     if (!path) return 0;
-    char probe[kMaxPath];
-    int n = std::snprintf(probe, sizeof probe, "%s\\tq-write-probe-%lu", path, GetCurrentProcessId());
-    if (n <= 0 || n >= int(sizeof probe)) return 0;
-    if (!CreateDirectoryA(probe, nullptr)) return GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
-    RemoveDirectoryA(probe);
+    HANDLE folder =
+        CreateFileA(path, FILE_ADD_SUBDIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(folder);
     return 1;
 }
 

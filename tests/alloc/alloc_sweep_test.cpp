@@ -82,22 +82,18 @@ class AllocationFaults : public tqsweep::Injector {
     std::string describe(int) const override { return "allocation"; }
 };
 
-// Scenarios whose exports still let an exception out or fail undocumented when memory runs out, in code
-// that is being rewritten without throwing containers; each runs again once its mend is in (or with
-// TQ_SWEEP_ALL set).
+// Scenarios whose exports still fail undocumented when memory runs out, in code that is being mended;
+// each runs again once its mend is in (or with TQ_SWEEP_ALL set).
 struct Awaiting {
     const char *scenario, *fault;
 };
 const Awaiting kAwaiting[] = {
-    {"SaveArchive", "an allocation that fails while the transcript is rewritten still gives 1, and the page "
-                    "or its clips are cut"},
-    {"LoadConfiguration", "an allocation that fails mid-parse leaves a partial tree that loads with 1"},
-    // The directory search builds its pattern and names in throwing strings.
-    {"ShutDown", "std::bad_alloc leaves CloseSessionManager from the directory search"},
-    {"DeleteInMyClips", "std::bad_alloc leaves TQDeleteFileInMyClips from the directory search"},
-    {"Listings", "std::bad_alloc leaves TQGetFirstFileName and TQGetFirstFolder from the directory search"},
-    {"SessionListing", "std::bad_alloc leaves fsGetFirstFileNameInSession from the directory search"},
-    {"ClearOut", "std::bad_alloc leaves TQClearOutDirectory from the directory search"},
+    {"SaveArchive",
+     "an allocation that fails while the transcript's links are rewritten still gives 1, with a "
+     "page whose links lead nowhere or clips that are missing"},
+    {"LoadConfiguration",
+     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
+     "tree"},
 };
 
 class AllocationSweep : public ::testing::TestWithParam<std::string> {

@@ -110,7 +110,7 @@ TEST_F(Archive, ANullTranscriptOrANonPositiveLengthFailsWithoutADialog) {
 }
 
 TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
-    ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), "ann and bob 1.tqsession"}))));
+    ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), "ann and bob 1.TQsession"}))));
     SaveDialog::answer.clear();
     EXPECT_EQ(save("hi"), 0) << "a cancelled dialog saves nothing";
     ASSERT_EQ(SaveDialog::shown.size(), 1u);
@@ -149,11 +149,28 @@ TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
               std::string::npos);
 }
 
-TEST_F(Archive, AFinalNameWithoutADotFailsAfterThePageWasCreated) {
+// The user takes the proposed name each time, and the dialog appends its default extension.
+TEST_F(Archive, EachSaveUnderTheProposedNameGetsTheNextFreeName) {
+    SaveDialog::answer.clear();
+    tq.TQHostSetDialogProcs(
+        [](TQFileDialog *d) -> int32_t {
+            std::string chosen = join({d->initialDir, d->file}) + "." + d->defaultExt;
+            SaveDialog::shown.push_back({*d, d->file, d->initialDir, d->defaultExt});
+            std::memcpy(d->file, chosen.c_str(), chosen.size() + 1);
+            return 1;
+        },
+        nullptr);
+    EXPECT_EQ(save("one"), 1);
+    EXPECT_EQ(save("two"), 1);
+    ASSERT_EQ(SaveDialog::shown.size(), 2u);
+    EXPECT_EQ(SaveDialog::shown[1].proposed, "ann and bob 2");
+    EXPECT_TRUE(isDirectory(join({myClips(), "ann and bob 2.TQsession"})));
+}
+
+TEST_F(Archive, AFinalNameWithoutADotFailsBeforeAnythingIsMade) {
     SaveDialog::answer = archive = join({root, "nodot"});
     EXPECT_EQ(save("hi"), 0);
-    EXPECT_TRUE(isDirectory(join({archive, "images"})));
-    EXPECT_FALSE(exists(join({archive, "readme.html"}))) << "a page that was not completed is not kept";
+    EXPECT_FALSE(exists(archive));
 }
 
 TEST_F(Archive, AnExistingFolderIsNotSavedInto) {
@@ -271,7 +288,6 @@ TEST_F(Archive, LinksAreRewrittenAsTheHostResolvesThem) {
         {"<A HREF=\"a.html\">x</A></BODY>", "<A HREF=\"http://a.html\">x</A></BODY>"},
         {"<A HREF=\"a.html\">x</A> <A HREF=\"b.html\">y</BODY>",
          "<A HREF=\"http://a.html\">x</A> <A HREF=\"http://b.html\">y</A></BODY>"},
-        {"before <A HREF=\"no quote", "before <A HREF=\""},
     };
     useTemplate("[TQ_SESSION_TEXT]");
     int n = 0;
@@ -288,20 +304,133 @@ TEST_F(Archive, LinksAreRewrittenAsTheHostResolvesThem) {
     EXPECT_EQ(entries(join({last, "ann"})), std::vector<std::string>{});
 }
 
-TEST_F(Archive, AClipThatCannotBeCopiedStopsTheTranscriptThere) {
+TEST_F(Archive, AClipThatCannotBeCopiedKeepsItsTextAndTheSaveSaysSo) {
     useTemplate("[TQ_SESSION_TEXT]");
+    addClip("ok?lumo", "ok.avi", 1, "o");
     clips["gone?lumo"] = {join({clipFolder, "gone.avi"}), 1};
     clips["bare?lumo"] = {join({clipFolder, "noextension"}), 1};
     clips["folder?lumo"] = {join({clipFolder, ""}), 1};
     clips["long?lumo"] = {join({clipFolder, std::string(300, 'n') + ".avi"}), 1};
-    const char *const links[] = {"gone?lumo", "bare?lumo", "folder?lumo", "long?lumo"};
+    clips["up?lumo"] = {join({clipFolder, ".."}), 1};
+    const char *const links[] = {"gone?lumo", "bare?lumo", "folder?lumo", "long?lumo", "up?lumo"};
+    const std::string ok = "<A HREF=\"" + join({"ann", "ok.avi"}) + "\"" + kMovieIcon + ">o</A>";
     int n = 0;
     for (const char *link : links) {
         SaveDialog::answer = archive = join({root, "stop" + std::to_string(n++) + ".tqsession"});
-        ASSERT_EQ(save(std::string("a <A HREF=\"") + link + "\">x</A> b"), 1);
-        EXPECT_EQ(page(), "[a <A HREF=\"]") << link;
-        EXPECT_TRUE(entries(join({archive, "ann"})).empty()) << link;
+        ASSERT_EQ(save(std::string("a <A HREF=\"") + link + "\">x</A> b <A HREF=\"ok?lumo\">o</A> c"), 2)
+            << link;
+        EXPECT_EQ(page(), "[a <A HREF=\"#\">x</A> b " + ok + " c]") << link;
+        EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{"ok.avi"}) << link;
     }
+    // A link left open is written as text, to the end of the transcript.
+    SaveDialog::answer = archive = join({root, "open.tqsession"});
+    ASSERT_EQ(save("before <A HREF=\"no quote <b>x</b>"), 2);
+    EXPECT_EQ(page(), "[before &lt;A HREF=&quot;no quote &lt;b&gt;x&lt;/b&gt;]");
+}
+
+TEST_F(Archive, ClipsOfOneNameFromTwoFoldersKeepTheirOwnCopies) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    fs::create_directories(fs::u8path(join({clipFolder, "a"})));
+    fs::create_directories(fs::u8path(join({clipFolder, "b"})));
+    fs::create_directories(fs::u8path(join({clipFolder, "c"})));
+    addClip("a?lumo", join({"a", "take.mov"}), 1, "first");
+    addClip("b?lumo", join({"b", "take.mov"}), 1, "second");
+    // Windows names compare without regard to case: so do the copies' names, on every platform.
+    addClip("B?lumo", join({"c", "TAKE.mov"}), 1, "third");
+    addClip("again?lumo", join({"a", "take.mov"}), 1, "first");
+    ASSERT_EQ(save("<A HREF=\"a?lumo\">1</A><A HREF=\"b?lumo\">2</A><A HREF=\"B?lumo\">3</A>"
+                   "<A HREF=\"again?lumo\">4</A>"),
+              1);
+    auto link = [](const std::string &name) {
+        return "<A HREF=\"" + join({"ann", name}) + "\"" + kMovieIcon + ">";
+    };
+    EXPECT_EQ(page(), "[" + link("take.mov") + "1</A>" + link("take 2.mov") + "2</A>" + link("TAKE 3.mov") +
+                          "3</A>" + link("take.mov") + "4</A>]");
+    EXPECT_EQ(readFile(join({archive, "ann", "take.mov"})), "first");
+    EXPECT_EQ(readFile(join({archive, "ann", "take 2.mov"})), "second");
+    EXPECT_EQ(readFile(join({archive, "ann", "TAKE 3.mov"})), "third");
+}
+
+TEST_F(Archive, AScreenNameLikeAnEntryOfTheArchiveGetsASuffixedFolder) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    addClip("l?lumo", "l.mov", 1, "l");
+    addClip("r?lumo", "r.mov", 2, "r");
+    struct Case {
+        const char *local, *remote, *localFolder, *remoteFolder;
+    } const cases[] = {
+        {"ann", "images", "ann_local", "images_remote"},
+        {"ann", "README.HTML", "ann_local", "README.HTML_remote"},
+        {"IMAGES", "bob", "IMAGES_local", "bob_remote"},
+        {"ann", "bob", "ann", "bob"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        ASSERT_EQ(tq.TQCreateSession(10 + n, 0, 0, c.local, c.remote), kTQErrorSuccess);
+        SaveDialog::answer = archive = join({root, "names" + std::to_string(n) + ".tqsession"});
+        ASSERT_EQ(save("<A HREF=\"l?lumo\">l</A><A HREF=\"r?lumo\">r</A>", 10 + n++), 1) << c.remote;
+        EXPECT_EQ(readFile(join({archive, c.localFolder, "l.mov"})), "l") << c.local;
+        EXPECT_EQ(readFile(join({archive, c.remoteFolder, "r.mov"})), "r") << c.remote;
+        EXPECT_TRUE(isDirectory(join({archive, "images"})));
+        EXPECT_NE(page().find(join({c.remoteFolder, "r.mov"})), std::string::npos);
+    }
+}
+
+TEST_F(Archive, NothingPastTheLengthReachesThePageOrTheHost) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    addClip("c?lumo", "c.mov", 1, "c");
+    const std::string transcript = "abc<A HREF=\"c?lumo\">x</A></BODY>";
+    ASSERT_EQ(tq.TQSaveWholeSession(1, transcript.c_str(), 3), 1);
+    EXPECT_EQ(page(), "[abc]");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(entries(join({archive, "ann"})).empty());
+    // A quote past the length does not close a link before it.
+    SaveDialog::answer = archive = join({root, "cut.tqsession"});
+    ASSERT_EQ(tq.TQSaveWholeSession(1, transcript.c_str(), 12), 2);
+    EXPECT_EQ(page(), "[abc&lt;A HREF=&quot;]");
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    const char *const dead[] = {
+        "javascript:alert(1)",
+        "JavaScript://%0aalert(1)",
+        " \tjava\nscript:alert(1)",
+        "vbscript:msgbox(1)",
+        "data:text/html,<script>alert(1)</script>",
+        "DATA://x",
+        "&#106;avascript://%0aalert(1)",
+    };
+    int n = 0;
+    for (const char *target : dead) {
+        SaveDialog::answer = archive = join({root, "js" + std::to_string(n++) + ".tqsession"});
+        ASSERT_EQ(save(std::string("<A HREF=\"") + target + "\" HREF=\"javascript:alert(2)\">label</A>"), 2)
+            << target;
+        EXPECT_EQ(page(), "[<A HREF=\"#\" HREF=\"javascript:alert(2)\">label</A>]")
+            << target << ": the first HREF is the one a browser takes";
+    }
+    // Links that only look alike stay links.
+    SaveDialog::answer = archive = join({root, "live.tqsession"});
+    ASSERT_EQ(save("<A HREF=\"javascript.example.org/x\">a</A><A HREF=\"ftp://data.example.org/\">b</A>"), 1);
+    EXPECT_EQ(page(),
+              "[<A HREF=\"http://javascript.example.org/x\">a</A><A HREF=\"ftp://data.example.org/\">b</A>]");
+}
+
+TEST_F(Archive, ThePageKeepsTheLineEndsOfItsTemplateAndTranscript) {
+    useTemplate("<p>\r\nTQ_SESSION_TEXT\n</p>\r\n");
+    ASSERT_EQ(save("one\r\ntwo\nthree"), 1);
+    EXPECT_EQ(readFile(join({archive, "readme.html"})), "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
+}
+
+TEST_F(Archive, ALinkToAClipWithANonAsciiNameOpensTheCopy) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    // The host names the clip in the system's 8-bit encoding: the ANSI code page on Windows.
+    const std::string utf8 = "caf\xc3\xa9.avi", system = kSep == '\\' ? "caf\xe9.avi" : utf8;
+    writeFile(join({clipFolder, utf8}), "movie");
+    clips["c?lumo"] = {join({clipFolder, system}), 1};
+    ASSERT_EQ(save("<A HREF=\"c?lumo\">c</A>"), 1);
+    EXPECT_EQ(readFile(join({archive, "ann", utf8})), "movie");
+    EXPECT_EQ(page(), "[<A HREF=\"" + join({"ann", "caf%C3%A9.avi"}) + "\"" + kMovieIcon + ">c</A>]");
 }
 
 TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
@@ -309,9 +438,9 @@ TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
     addClip("ok?lumo", "ok.avi", 1, "o");
     // A link text that encoding makes too long.
     addClip("hash?lumo", std::string(100, '#') + ".avi", 1, "h");
-    ASSERT_EQ(save("<A HREF=\"ok?lumo\">o</A><A HREF=\"hash?lumo\">h</A>"), 1);
+    ASSERT_EQ(save("<A HREF=\"ok?lumo\">o</A><A HREF=\"hash?lumo\">h</A>"), 2);
     const std::string ok = "<A HREF=\"" + join({"ann", "ok.avi"}) + "\"" + kMovieIcon + ">o</A>";
-    EXPECT_EQ(page(), "[" + ok + "<A HREF=\"]");
+    EXPECT_EQ(page(), "[" + ok + "<A HREF=\"#\">h</A>]");
     EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{"ok.avi"});
 
     // A copy path one character too long, in an archive deep enough that its images still fit.
@@ -325,10 +454,10 @@ TEST_F(Archive, NoCopyPathOrLinkOver263CharactersIsMade) {
     // The platform's own limit on a path is 259 characters.
     const std::string fits = std::string(room - 4, 'f') + ".avi";
     addClip("fits?lumo", fits, 1, "f");
-    ASSERT_EQ(save("<A HREF=\"fits?lumo\">f</A><A HREF=\"c?lumo\">c</A>"), 1);
+    ASSERT_EQ(save("<A HREF=\"fits?lumo\">f</A><A HREF=\"c?lumo\">c</A>"), 2);
     EXPECT_EQ(entries(join({archive, "ann"})), std::vector<std::string>{fits});
     std::string text = page();
-    EXPECT_EQ(text.substr(text.size() - 15), "f</A><A HREF=\"]");
+    EXPECT_EQ(text.substr(text.size() - 23), "f</A><A HREF=\"#\">c</A>]");
 }
 
 TEST_F(Archive, ALinkToACopyIsEncodedSoItCannotLeaveItsAttribute) {
@@ -349,10 +478,9 @@ TEST_F(Archive, ScreenNamesThatAreNoPlainFolderNameSaveNothingOutsideTheArchive)
         ASSERT_EQ(tq.TQSetSessionParams(1, 0, 0, nullptr, remote), kTQErrorSuccess);
         SaveDialog::answer = archive = join({root, "n" + std::to_string(n++) + ".tqsession"});
         EXPECT_EQ(save("hi"), 0) << remote;
-        EXPECT_TRUE(entries(archive).empty()) << remote;
     }
-    EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clips", "home", "n0.tqsession", "n1.tqsession",
-                                                       "n2.tqsession", "n3.tqsession"}));
+    EXPECT_TRUE(SaveDialog::shown.empty()) << "the names are checked before the dialog";
+    EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clips", "home"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/host_fixture.h"
 #include "support/os_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -309,7 +310,11 @@ TEST_F(LiveFolders, ScreenNamesTheSystemCannotHoldAsAPlainNameMakeNoFolder) {
         const char *made = tq.TQCreateNewFileName(id, "mov");
         EXPECT_EQ(made == nullptr, refused);
         EXPECT_EQ(tq.smGetLiveDirExists(id), refused ? 0 : 1);
-        if (made) {
+        // The folder is looked for by an ASCII name only: the test's own file calls read other bytes
+        // as UTF-8, where the library's Windows calls read them in the ANSI code page.
+        bool ascii = std::all_of(c.remote, c.remote + std::strlen(c.remote),
+                                 [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        if (made && ascii) {
             EXPECT_TRUE(
                 isDirectory(join({testLive(), std::string("ann_") + c.remote + ".tqsession", c.remote})));
         }

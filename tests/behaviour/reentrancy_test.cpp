@@ -64,8 +64,11 @@ struct Host {
     static inline Context contexts[256];
     static inline int contextCount = 0;
 
+    static inline int fired = 0;
+
     static void fire(Out way) {
         if (way != hook || depth >= 2 || !nested) return;
+        ++fired;
         ++depth;
         nested();
         --depth;
@@ -243,6 +246,7 @@ TEST_P(Reentrancy, EveryStateChangingExportFromThisWayOut) {
         Host::transferEvents.clear();
         Host::contextCount = 0;
         Host::depth = 0;
+        Host::fired = 0;
         Library &lib = tq;
         Host::nested = [&lib, &n] { n.call(lib); };
         conversation();
@@ -261,6 +265,7 @@ TEST_P(Reentrancy, EveryStateChangingExportFromThisWayOut) {
             EXPECT_EQ(c.record.done, c.finished) << c.name << ": done follows onFinished";
         }
         EXPECT_EQ(0, Host::depth);
+        EXPECT_GT(Host::fired, 0) << "the conversation takes this way out";
         stillWhole();
         if (HasFailure()) break;
     }

@@ -1,6 +1,6 @@
 // Saves a conversation as a host would, for the browser test: a private install of the library, a
-// session between ann and bob, clips that the host resolves, and a transcript with clip links, ordinary
-// links and Windows-1252 text. Prints what the page must show as JSON.
+// session between ann and bob, clips that the host resolves (one of them with a name beyond ASCII), and
+// a transcript with clip links, ordinary links and Windows-1252 text. Prints what the page must show as JSON.
 //
 // Usage: make_archive <stage folder> <work folder>
 #include "quenda.h"
@@ -28,6 +28,8 @@ std::vector<Clip> clips = {
     {"lumo://clip/1?lumo=hello", "hello.mov", "a short movie", 1, ""},
     {"lumo://clip/2?lumo=sunset", "sunset.jpg", "a picture of the sunset", 2, ""},
     {"clip-3?lumo", "take \"2\" <final> #1 50%.mov", "a movie with an awkward name", 1, ""},
+    // A name beyond ASCII: the link must still lead to the copy.
+    {"clip-4?lumo", "caf\xc3\xa9 na\xc3\xafve.jpg", "a picture with an accented name", 2, ""},
 };
 
 int32_t resolve(HostEvent *e) {
@@ -111,6 +113,9 @@ int main(int argc, char **argv) {
                              "<P><B>ann:</B> Second take, with its silly name: <A HREF=\"" +
                              clips[2].link +
                              "\">take 2</A></P>\n"
+                             "<P><B>bob:</B> And the one from the caf\xe9: <A HREF=\"" +
+                             clips[3].link +
+                             "\">caf\xe9</A></P>\n"
                              "<P><B>bob:</B> The recipe is on <A HREF=\"www.example.org/recipe\">the usual "
                              "site</A> \x96 see you!</P>\n"
                              "</BODY></HTML>\n";

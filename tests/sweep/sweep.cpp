@@ -56,6 +56,8 @@ char g_moduleFile[tq::kMaxPath], g_documents[tq::kMaxPath];
 // An open dialog picks g_pick; a save dialog takes the proposed name in its folder, with the default
 // extension, as a user who presses Save does.
 char g_pick[tq::kMaxPath];
+// A save dialog that proposes a name in use: the user agrees to replace that file.
+bool g_agreeToReplace = false;
 
 struct Link {
     char text[64];
@@ -80,14 +82,15 @@ struct InHost {
 
 int32_t dialog(TQFileDialog *d) {
     InHost host;
-    if (!d->save) return g_pick[0] && copyOut(g_pick, d->file, int(d->fileSize)) ? 1 : 0;
+    if (!d->save || g_pick[0]) return g_pick[0] && copyOut(g_pick, d->file, int(d->fileSize)) ? 1 : 0;
     char chosen[tq::kMaxPath];
     int n = std::snprintf(chosen, sizeof chosen, "%s%c%s%s%s", d->initialDir ? d->initialDir : "", kSep,
                           d->file, d->defaultExt ? "." : "", d->defaultExt ? d->defaultExt : "");
     if (n < 0 || size_t(n) >= sizeof chosen) return 0;
-    // Asked before an existing file is replaced, this user always says no, and then cancels.
+    // Asked before an existing file is replaced, this user says no and cancels, unless told to agree.
     std::error_code ec;
-    if ((d->flags & TQ_OFN_OVERWRITEPROMPT) && fs::exists(fs::u8path(chosen), ec)) return 0;
+    if (!g_agreeToReplace && (d->flags & TQ_OFN_OVERWRITEPROMPT) && fs::exists(fs::u8path(chosen), ec))
+        return 0;
     return copyOut(chosen, d->file, int(d->fileSize)) ? 1 : 0;
 }
 
@@ -160,6 +163,7 @@ void freshEnv(Env &env, const char *name) {
     writeFile(join({env.host, "hello.mov"}), clipBody('m'));
     writeFile(join({env.host, "cat.jpg"}), clipBody('p'));
     g_pick[0] = 0;
+    g_agreeToReplace = false;
     g_linkCount = 0;
     placeLibrary(env);
     TQHostSetDialogProcs(dialog, box);
@@ -341,6 +345,21 @@ std::vector<Scenario> makeScenarios() {
                         started(env);
                         useSource(env, "hello.mov");
                         writeFile(join({env.myClips(), "ann 1.mov"}), "an older clip");
+                    },
+                    [] {
+                        TQSaveFileToMyClips(kSession, g_source, 0);
+                        return int64_t(tq::lastError() == kTQErrorSuccess);
+                    },
+                    {0}});
+    // The user types the name of a clip that is there and agrees to replace it: a copy that fails leaves
+    // that clip as it was.
+    list.push_back({"SaveOverAClip",
+                    [](Env &env) {
+                        started(env);
+                        useSource(env, "hello.mov");
+                        copyOut(join({env.myClips(), "trip.mov"}).c_str(), g_pick, sizeof g_pick);
+                        writeFile(g_pick, clipBody('t'));
+                        g_agreeToReplace = true;
                     },
                     [] {
                         TQSaveFileToMyClips(kSession, g_source, 0);

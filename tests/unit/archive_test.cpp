@@ -68,9 +68,14 @@ class ArchiveSteps : public ::testing::Test {
     std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript) {
         writeFile(path("template"), templateText);
         tq::File *in = open("template", "rb"), *out = open("page", "wb");
+        tq::CopyTable copies;
         tq::PageTranscript text{
-            {"", "", "ann", "bob"}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
-        EXPECT_TRUE(tq::writePageFromTemplate(in, out, values, text));
+            {"", "", "ann", "bob", &copies}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
+        {
+            tq::PageOutput output(out);
+            EXPECT_EQ(tq::writePageFromTemplate(in, output, values, text), tq::kExpansionWhole);
+            EXPECT_TRUE(output.ok());
+        }
         tq::platform().closeFile(in);
         tq::platform().closeFile(out);
         return readFile(path("page"));
@@ -92,17 +97,22 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
         {"zero length", "x", 0, false, 0, kTQErrorFailure, ""},
         {"negative length", "x", -3, false, 0, kTQErrorFailure, ""},
         {"failed conversion", "x", 1, true, 0, kTQErrorFailure, ""},
-        {"no closing quote", "a <A HREF=\"b", 12, false, 0, kTQErrorNullPointer, "a <A HREF=\""},
+        {"no closing quote", "a <A HREF=\"b", 12, false, 2, kTQErrorSuccess, "a &lt;A HREF=&quot;b"},
         {"no host to ask", "<A HREF=\"c?lumo\">", 17, false, 1, kTQErrorSuccess,
          "<A HREF=\"http://c?lumo\">"},
     };
-    tq::ArchiveSides sides{"", "", "ann", "bob"};
+    tq::CopyTable copies;
+    tq::ArchiveSides sides{"", "", "ann", "bob", &copies};
     for (const auto &c : cases) {
         CountingConversion::install();
         CountingConversion::failAll = c.conversionFails;
         tq::setLastError(99);
         tq::File *out = open("page", "wb");
-        EXPECT_EQ(tq::expandTranscript(sides, c.transcript, c.length, out), c.result) << c.name;
+        {
+            tq::PageOutput output(out);
+            EXPECT_EQ(tq::expandTranscript(sides, c.transcript, c.length, output), c.result) << c.name;
+            EXPECT_TRUE(output.ok());
+        }
         tq::platform().closeFile(out);
         EXPECT_EQ(tq::lastError(), c.code) << c.name;
         EXPECT_EQ(readFile(path("page")), c.written) << c.name;
@@ -142,14 +152,11 @@ class SaveSteps : public ArchiveSteps {
     }
     static inline tq::File *(*realOpen)(const char *, const char *) = nullptr;
     static tq::File *openPageFails(const char *p, const char *mode) {
-        return std::strcmp(mode, "wt") == 0 ? nullptr : realOpen(p, mode);
+        return std::strcmp(mode, "wb") == 0 ? nullptr : realOpen(p, mode);
     }
-    // The page is created but handed out read-only, so that nothing can be written to it.
-    static tq::File *openPageReadOnly(const char *p, const char *mode) {
-        if (std::strcmp(mode, "wt") != 0) return realOpen(p, mode);
-        if (tq::File *f = realOpen(p, mode)) tq::platform().closeFile(f);
-        return realOpen(p, "rb");
-    }
+    // A disk that is full: nothing written is taken.
+    static inline size_t (*realWrite)(tq::File *, const void *, size_t) = nullptr;
+    static size_t writeFails(tq::File *, const void *, size_t) { return 0; }
 
     void SetUp() override {
         ArchiveSteps::SetUp();
@@ -160,6 +167,7 @@ class SaveSteps : public ArchiveSteps {
         moduleFile = (dir / "app" / "library").string();
         tq::platform().moduleFilePath = &moduleFilePath;
         realOpen = tq::platform().openFile;
+        realWrite = tq::platform().writeFile;
         ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
         ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
         TQHostSetDialogProcs(&dialog, nullptr);
@@ -197,9 +205,9 @@ TEST_F(SaveSteps, EachFailingStepLeavesItsCode) {
          [] { tq::platform().openFile = realOpen; }, "hi", 0, kTQErrorResourceAllocationError},
         {"the name has no dot", [] { answer = answer.substr(0, answer.size() - 10); }, [] {}, "hi", 0,
          kTQErrorNullPointer},
-        {"the page cannot be written", [] { tq::platform().openFile = &openPageReadOnly; },
-         [] { tq::platform().openFile = realOpen; }, "hi", 0, kTQErrorFailure},
-        {"the transcript stops early", [] {}, [] {}, "<A HREF=\"x", 1, kTQErrorNullPointer},
+        {"the page cannot be written", [] { tq::platform().writeFile = &writeFails; },
+         [] { tq::platform().writeFile = realWrite; }, "hi", 0, kTQErrorFailure},
+        {"the transcript stops early", [] {}, [] {}, "<A HREF=\"x", 2, kTQErrorSuccess},
         {"saved", [] {}, [] {}, "hi", 1, kTQErrorSuccess},
     };
     int n = 0;
@@ -207,10 +215,98 @@ TEST_F(SaveSteps, EachFailingStepLeavesItsCode) {
         answer = path("s" + std::to_string(n++) + ".tqsession");
         c.prepare();
         tq::setLastError(99);
-        EXPECT_EQ(TQSaveWholeSession(1, c.transcript, 2), c.result) << c.name;
+        bool existed = fs::exists(fs::u8path(answer));
+        int32_t length = c.transcript ? int32_t(std::strlen(c.transcript)) : 2;
+        EXPECT_EQ(TQSaveWholeSession(1, c.transcript, length), c.result) << c.name;
         EXPECT_EQ(tq::lastError(), c.code) << c.name;
+        if (c.result == 0 && !answer.empty()) {
+            EXPECT_EQ(fs::exists(fs::u8path(answer)), existed) << c.name << ": a failed save leaves nothing";
+        }
         c.undo();
     }
+}
+
+// Every platform call of a save with clips, failing in turn: the save either fails and leaves nothing
+// behind, or saves a complete page (a clip that could not be copied only loses its link).
+struct FailingCall {
+    static inline int calls = 0, failAt = 0;
+    static bool next() { return ++calls != failAt; }
+    static inline tq::Platform real{};
+    static void *allocate(size_t n) { return next() ? real.allocate(n) : nullptr; }
+    static int createDirectory(const char *p) { return next() ? real.createDirectory(p) : 0; }
+    static int copyFile(const char *f, const char *t, int x) { return next() ? real.copyFile(f, t, x) : 0; }
+    static size_t writeFile(tq::File *file, const void *data, size_t size) {
+        // A write that fails midway: part of it taken, then an error.
+        return next() ? real.writeFile(file, data, size) : size / 2;
+    }
+    static int moveFile(const char *f, const char *t) { return next() ? real.moveFile(f, t) : 0; }
+    static int32_t convert(const char *text, char **out, int32_t flags) {
+        return next() ? quenda_1609(text, out, flags) : -1;
+    }
+    static void install() {
+        calls = 0;
+        real = tq::platform();
+        tq::platform().allocate = &allocate;
+        tq::platform().createDirectory = &createDirectory;
+        tq::platform().copyFile = &copyFile;
+        tq::platform().moveFile = &moveFile;
+        tq::platform().writeFile = &writeFile;
+        tq::textConversion() = {&convert, &quenda_1611};
+    }
+    static void remove() {
+        tq::platform() = real;
+        tq::restoreTextConversion();
+    }
+};
+
+int32_t resolveForSweep(HostEvent *e) {
+    static std::string path;
+    if (e->eventCode != kTQEventResolveLink) return 0;
+    std::string link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(e));
+    path = link.substr(0, link.find('?'));
+    TQ_EVENT_RESOLVED_PATH(e) = const_cast<char *>(path.c_str());
+    e->word12 = 1;
+    TQ_EVENT_WORD(e, 16) = 1;
+    return 0;
+}
+
+TEST_F(SaveSteps, AFailureAtAnyPlatformCallLeavesNothingOrAWholePage) {
+    fs::create_directories(dir / "x");
+    fs::create_directories(dir / "y");
+    writeFile(path("x/clip.mov"), "movie x");
+    writeFile(path("y/clip.mov"), "movie y");
+    const std::string transcript = "<A HREF=\"" + path("x/clip.mov") + "?lumo\">a</A> <A HREF=\"" +
+                                   path("y/clip.mov") + "?lumo\">b</A> end";
+    TQInstallEventProc(&resolveForSweep);
+    int saved = 0;
+    for (int n = 1; n < 500; ++n) {
+        answer = path("sweep" + std::to_string(n) + ".tqsession");
+        FailingCall::install();
+        FailingCall::failAt = n;
+        int32_t result = TQSaveWholeSession(1, transcript.c_str(), int32_t(transcript.size()));
+        int calls = FailingCall::calls;
+        FailingCall::remove();
+        const fs::path archive = fs::u8path(answer);
+        if (result == 0) {
+            EXPECT_FALSE(fs::exists(archive)) << "call " << n;
+        } else {
+            ASSERT_TRUE(result == 1 || result == 2) << "call " << n;
+            std::string page = readFile((archive / "readme.html").string());
+            EXPECT_NE(page.find("end"), std::string::npos) << "call " << n << ": the page is whole";
+            EXPECT_EQ(entries(archive.string()),
+                      (std::vector<std::string>{"ann", "bob", "images", "readme.html"}))
+                << "call " << n << ": nothing half-made beside the page";
+            for (const char *copy : {"clip.mov", "clip 2.mov"}) {
+                fs::path made = archive / "ann" / copy;
+                EXPECT_TRUE(fs::exists(made) ? readFile(made.string()).rfind("movie ", 0) == 0 : result == 2)
+                    << "call " << n << ": " << copy;
+            }
+            ++saved;
+        }
+        if (calls < n) break; // every call has been failed once
+    }
+    EXPECT_GT(saved, 0);
+    TQInstallEventProc(nullptr);
 }
 
 } // namespace

@@ -105,6 +105,13 @@ class ConfigLoader : public ::testing::Test {
         ::testing::internal::GetCapturedStderr();
         return result;
     }
+    // The next call, with nothing reset.
+    static int32_t loadAgain() {
+        ::testing::internal::CaptureStderr();
+        int32_t result = InitializeXmlConfigModule();
+        ::testing::internal::GetCapturedStderr();
+        return result;
+    }
     static std::string param(const char *block, const char *name) {
         const char *value = TQGetConfigParam(block, name);
         return value ? value : "<null>";
@@ -388,6 +395,12 @@ TEST_F(ConfigLoader, NoAllocationFailureLeaksOrBreaksTheTree) {
                 EXPECT_FALSE(state().config.loaded);
                 EXPECT_EQ(state().config.root, nullptr);
                 abandonedParses += failing > 1 && lastError() == kTQErrorOutOfMemory;
+                // Nothing was loaded, so the next call reads the file again.
+                EXPECT_EQ(loadAgain(), 1);
+                EXPECT_TRUE(state().config.loaded);
+                if (document == complete) {
+                    EXPECT_EQ(param("k", "p"), "2");
+                }
             }
             levels();
             param("k", "p");
@@ -397,8 +410,6 @@ TEST_F(ConfigLoader, NoAllocationFailureLeaksOrBreaksTheTree) {
         }
     }
     EXPECT_GT(abandonedParses, 0) << "the parser never ran out of memory while it parsed";
-    ASSERT_EQ(load(complete), 1) << "a load after one that ran out";
-    EXPECT_EQ(param("k", "p"), "2");
 }
 
 TEST_F(ConfigLoader, WhatNothingCanReachIsFreedWhenTheLoadEnds) {

@@ -185,8 +185,10 @@ struct Awaiting {
     const char *scenario, *fault;
 };
 const Awaiting kAwaiting[] = {
-    {"SaveArchive", "a clip that cannot be copied still gives 1, and the page lacks it"},
-    {"LoadConfiguration", "an allocation that fails mid-parse leaves a partial tree that loads with 1"},
+    {"SaveArchive", "a clip that cannot be copied still gives 1, and the page's link leads nowhere"},
+    {"LoadConfiguration",
+     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
+     "tree"},
 };
 
 class FaultSweep : public ::testing::TestWithParam<std::string> {

@@ -3,11 +3,13 @@
 #include "core/module_state.h"
 #include "platform/platform.h"
 #include "support/faults.h"
+#include "support/library.h"
 #include "support/os_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +211,49 @@ TEST_F(Platform, APipeIsNoFile) {
     EXPECT_FALSE(platform().copyFile(pipe.c_str(), at("copy.mov").c_str(), 0));
     EXPECT_FALSE(platform().copyFile(clip.c_str(), pipe.c_str(), 0));
     EXPECT_EQ((std::set<std::string>{"clip.mov", "tqconfig.xml"}), names());
+}
+
+// Where the system keeps no documents folder of its own, the user's folder list names it: the last
+// absolute or $HOME line counts, and a list that names none, or is no file, leaves ~/Documents.
+TEST_F(Platform, DocumentsFolderFollowsTheUsersFolderList) {
+    if (tq::kSeparator != '/') GTEST_SKIP() << "the system names the documents folder itself";
+    const std::string home = at("home"), config = at("config"), list = config + "/user-dirs.dirs";
+    fs::create_directories(config);
+    const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i)
+        if ((had[i] = std::getenv(names[i]) != nullptr)) saved[i] = std::getenv(names[i]);
+    tqtest::setEnvironment("HOME", home.c_str());
+    tqtest::setEnvironment("XDG_CONFIG_HOME", config.c_str());
+    tqtest::setEnvironment("XDG_DOCUMENTS_DIR", nullptr);
+    struct Case {
+        const char *name;
+        std::string list; // empty: no list; "|": a pipe in its place
+        std::string documents;
+    } const cases[] = {
+        {"no list", "", home + "/Documents"},
+        {"$HOME form", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", home + "/Docs"},
+        {"the last line counts, CR LF, a trailing separator",
+         "XDG_DOCUMENTS_DIR=\"/nowhere\"\r\n  XDG_DOCUMENTS_DIR=\"" + at("abs") + "/\"\r\n", at("abs")},
+        {"a relative name is no folder", "XDG_DOCUMENTS_DIR=Docs\n", home + "/Documents"},
+        {"too long a name", "XDG_DOCUMENTS_DIR=\"/" + std::string(300, 'x') + "\"\n", home + "/Documents"},
+        {"a pipe", "|", home + "/Documents"},
+    };
+    for (const Case &c : cases) {
+        fs::remove(list);
+        if (c.list == "|") {
+            if (!tqtest::createPipe(list)) continue;
+        } else if (!c.list.empty()) {
+            write(list, c.list);
+        }
+        char out[tq::kMaxPath] = {0};
+        EXPECT_EQ(1, platform().documentsFolder(out)) << c.name;
+        EXPECT_EQ(c.documents, out) << c.name;
+        EXPECT_TRUE(fs::is_directory(c.documents)) << c.name;
+    }
+    for (int i = 0; i < 3; ++i)
+        tqtest::setEnvironment(names[i], had[i] ? saved[i].c_str() : nullptr);
 }
 
 TEST_F(Platform, SearchReportsEveryEntryWithItsKind) {

@@ -2,6 +2,7 @@
 // scratch folder through the platform table, and the theme file swapped for a stream that takes no
 // writes, as a full disk behaves.
 #include "platform/platform.h"
+#include "support/faults.h"
 #include "tqsessionmanager.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,23 @@ TEST_F(ThemeWrites, AWriteThatTheDiskRefusesIsReported) {
     tq::platform().openFile = noWrites;
     EXPECT_EQ(TQSetDefaultMovieTheme(1, "red", "sky"), 0);
     EXPECT_EQ(TQCreateDefaultMovieTheme(1, "red", "sky"), 0);
+}
+
+TEST_F(ThemeWrites, AWriteCutShortKeepsTheEarlierTheme) {
+    ASSERT_EQ(TQCreateDefaultMovieTheme(1, "blue", "waves"), 1);
+    char first[260], second[260];
+    // The disk fills up in each of the writes in turn, two bytes into it.
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        {
+            tqtest::ShortWrite full(n, 2);
+            EXPECT_EQ(TQSetDefaultMovieTheme(1, "crimson", "skies"), 0);
+            ASSERT_TRUE(full.tripped());
+        }
+        ASSERT_EQ(TQGetDefaultMovieTheme(1, first, second), 1);
+        EXPECT_STREQ(first, "blue");
+        EXPECT_STREQ(second, "waves");
+    }
 }
 
 } // namespace

@@ -176,7 +176,7 @@ void Demo::step(const char *title, std::initializer_list<Need> needs, Outcome (D
 int Demo::run() {
     host_.verbosity = Verbosity::Brief;
     host_.indent = "  ";
-    say("tqhost demo: a conversation between ann and bob, driven through " + L.path);
+    say("tqhost: demo, a conversation between ann and bob, driven through " + L.path);
     say("  work folder $work = " + ws_.folder);
     say("  documents folder: " + (ws_.documents.empty()
                                       ? std::string("the user's own (this system gives no way "
@@ -245,14 +245,14 @@ int Demo::run() {
     step("Shut-down", {TQHOST_NEED(CloseSessionManager), TQHOST_NEED(TQDestroySession)}, &Demo::shutDown);
 
     say("");
-    say(format("tqhost demo: %zu of %d steps done, %zu not there yet, %zu failed", done_.size(), number_,
+    say(format("tqhost: demo, %zu of %d steps done, %zu not there yet, %zu failed", done_.size(), number_,
                notYet_.size(), failed_.size()));
     for (const std::string &s : notYet_)
         say("  not there yet: " + s);
     for (const std::string &s : failed_)
         say("  FAILED: " + s);
     if (!archivePage_.empty() && options_.keepsFolder)
-        say("The saved conversation: " + fileUrl(archivePage_));
+        say("tqhost: the saved conversation: " + fileUrl(archivePage_));
     if (!options_.keepsFolder)
         say("tqhost: the work folder goes with the run; --folder DIR keeps it for a look");
     return failed_.empty() ? 0 : 1;

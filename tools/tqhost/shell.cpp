@@ -1053,7 +1053,7 @@ bool Shell::execute(const std::string &line) {
 int runInteractive(Shell &shell, Host &host) {
     host.askAtTerminal = true;
     os::setCompletionWords(shell.commandNames());
-    say("Type help for the commands, quit to leave. Dialogs and boxes are answered here.");
+    say("tqhost: type help for the commands, quit to leave; dialogs and boxes are answered here");
     int failures = 0;
     std::string line;
     while (!shell.quitRequested()) {

@@ -143,6 +143,12 @@ bool copyInstall(const fs::path &install, const fs::path &app, std::string *erro
         if (ec) break;
     }
     if (!ec) fs::copy(install / "lumo", app / "lumo", fs::copy_options::recursive, ec);
+    // An install's resources are read only; the copy is the run's own, and goes with it.
+    for (auto it = fs::recursive_directory_iterator(app, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code ignored;
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     if (ec) {
         *error = "cannot copy the install " + text(install) + " into " + text(app) + ": " + ec.message();
         return false;

@@ -21,8 +21,10 @@ bool createFolderLink(const std::string &link, const std::string &target) {
     return CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
 }
 
+// A system may report a link made that it never made (Wine does): only one that can be seen counts.
 bool createFileLink(const std::string &link, const std::string &target) {
-    return CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) != 0;
+    return CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) != 0 &&
+           GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Named pipes live in their own namespace (\\.\pipe\), never in a folder.

@@ -119,7 +119,7 @@ TEST_F(TqhostDemo, RunsFromACleanFolderAndLeavesTheFoldersOfEveryStepThatLanded)
         EXPECT_EQ(readFile(copiedPicture), picture);
         EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
         EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
-        EXPECT_TRUE(contains(run.output, "The saved conversation: file://"));
+        EXPECT_TRUE(contains(run.output, "tqhost: the saved conversation: file://"));
     }
 }
 
@@ -183,7 +183,9 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
         {{"demo", "--install", noLumo}, "holds the library but no lumo tree"},
         {{"demo", "--folder", busy}, "is not empty"},
         {{"run", join({base, "missing.tqh"})}, "no script file"},
-        {{"frobnicate"}, "frobnicate"},
+        {{"frobnicate"}, "tqhost: unknown command 'frobnicate'"},
+        {{"dmeo"}, "did you mean 'demo'?"},
+        {{"--bogus"}, "tqhost: "},
         {{"demo", "--pace", "fast"}, "--pace"},
     };
     for (const Case &c : cases) {
@@ -193,6 +195,37 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
         EXPECT_TRUE(contains(run.output, c.shown)) << c.shown;
     }
     EXPECT_EQ(readFile(join({busy, "keep.txt"})), "mine");
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+TEST(Tqhost, TellsItsVersion) {
+    ProgramRun run = tqhost({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.output, "tqhost " TQ_VERSION_STRING)) << run.output;
+}
+
+// Without --folder a run works in a folder of its own under the temporary folder, and takes it away
+// when it ends, whether its commands passed or failed.
+TEST(Tqhost, ARunWithoutAFolderLeavesNothingInTheTemporaryFolder) {
+    std::string base = freshFolder("cleanup");
+    fs::create_directories(base);
+    for (const char *script : {"echo $work\n", "echo $work\nexpect 0 1\n"}) {
+        writeFile(join({base, "script.tqh"}), script);
+        ProgramRun run = tqhost({"run", join({base, "script.tqh"})});
+        SCOPED_TRACE(run.output);
+        // The echo's line follows the command's and holds the work folder alone.
+        std::string work;
+        std::istringstream in(run.output);
+        for (std::string line, previous; std::getline(in, line); previous = line) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (previous.rfind("> echo", 0) == 0 && line.size() > 2) work = line.substr(2);
+        }
+        ASSERT_FALSE(work.empty()) << "the run names its work folder";
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(fs::u8path(work), ec)) << work;
+    }
     std::error_code ec;
     fs::remove_all(base, ec);
 }

@@ -1,0 +1,137 @@
+#include "archive/copy_table.h"
+
+#include "core/runtime.h"
+#include "platform/platform.h"
+
+#include <cstring>
+
+namespace tq {
+
+struct CopyTable::Entry {
+    uint32_t sourceHash, nameHash;
+    int side;
+    unsigned nextNumber; // where the search for a free numbered variant of this name goes on
+    char *source, *name;
+};
+
+namespace {
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+uint32_t hash(int side, const char *text, bool folded) {
+    uint32_t h = 2166136261u ^ uint32_t(side);
+    for (const char *p = text; *p; ++p)
+        h = (h ^ uint8_t(folded ? fold(*p) : *p)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+CopyTable::~CopyTable() {
+    for (size_t i = 0; i < count_; ++i)
+        platform().release(entries_[i]);
+    platform().release(entries_);
+    platform().release(bySource_);
+    platform().release(byName_);
+}
+
+int CopyTable::side(size_t i) const { return entries_[i]->side; }
+const char *CopyTable::name(size_t i) const { return entries_[i]->name; }
+
+const char *CopyTable::find(int side, const char *source) const {
+    if (!slots_) return nullptr;
+    uint32_t h = hash(side, source, false);
+    for (size_t s = h & (slots_ - 1); bySource_[s]; s = (s + 1) & (slots_ - 1)) {
+        const Entry *e = entries_[bySource_[s] - 1];
+        if (e->sourceHash == h && e->side == side && std::strcmp(e->source, source) == 0) return e->name;
+    }
+    return nullptr;
+}
+
+CopyTable::Entry *CopyTable::holder(int side, const char *name) const {
+    if (!slots_) return nullptr;
+    uint32_t h = hash(side, name, true);
+    for (size_t s = h & (slots_ - 1); byName_[s]; s = (s + 1) & (slots_ - 1)) {
+        Entry *e = entries_[byName_[s] - 1];
+        if (e->nameHash == h && e->side == side && foldCompare(e->name, name) == 0) return e;
+    }
+    return nullptr;
+}
+
+bool CopyTable::taken(int side, const char *name) const { return holder(side, name) != nullptr; }
+
+bool CopyTable::chooseName(int side, std::string_view name, std::string_view ext, char *out, size_t size) {
+    int nameLen = int(name.size()), extLen = int(ext.size());
+    if (!compose(out, size, "%.*s%.*s", nameLen, name.data(), extLen, ext.data())) return false;
+    Entry *first = holder(side, out);
+    if (!first) return true;
+    for (unsigned n = first->nextNumber < 2 ? 2 : first->nextNumber;; ++n) {
+        if (!compose(out, size, "%.*s %u%.*s", nameLen, name.data(), n, extLen, ext.data())) return false;
+        if (!taken(side, out)) {
+            first->nextNumber = n + 1;
+            return true;
+        }
+    }
+}
+
+bool CopyTable::grow() {
+    size_t capacity = capacity_ ? capacity_ * 2 : 16;
+    size_t slots = capacity * 2;
+    auto **entries = static_cast<Entry **>(platform().allocate(capacity * sizeof(Entry *)));
+    auto *bySource = static_cast<uint32_t *>(platform().allocate(slots * sizeof(uint32_t)));
+    auto *byName = static_cast<uint32_t *>(platform().allocate(slots * sizeof(uint32_t)));
+    if (!entries || !bySource || !byName || capacity > UINT32_MAX / 4) {
+        platform().release(entries);
+        platform().release(bySource);
+        platform().release(byName);
+        return false;
+    }
+    if (count_) std::memcpy(entries, entries_, count_ * sizeof(Entry *));
+    // The allocator hands out zeroed memory: every slot starts free.
+    for (size_t i = 0; i < count_; ++i) {
+        size_t s = entries[i]->sourceHash & (slots - 1);
+        while (bySource[s])
+            s = (s + 1) & (slots - 1);
+        bySource[s] = uint32_t(i + 1);
+        s = entries[i]->nameHash & (slots - 1);
+        while (byName[s])
+            s = (s + 1) & (slots - 1);
+        byName[s] = uint32_t(i + 1);
+    }
+    platform().release(entries_);
+    platform().release(bySource_);
+    platform().release(byName_);
+    entries_ = entries;
+    bySource_ = bySource;
+    byName_ = byName;
+    capacity_ = capacity;
+    slots_ = slots;
+    return true;
+}
+
+bool CopyTable::add(int side, const char *source, const char *copyName) {
+    if (count_ == capacity_ && !grow()) return false;
+    size_t sourceLen = std::strlen(source) + 1, nameLen = std::strlen(copyName) + 1;
+    auto *e = static_cast<Entry *>(platform().allocate(sizeof(Entry) + sourceLen + nameLen));
+    if (!e) return false;
+    e->source = reinterpret_cast<char *>(e + 1);
+    e->name = e->source + sourceLen;
+    std::memcpy(e->source, source, sourceLen);
+    std::memcpy(e->name, copyName, nameLen);
+    e->side = side;
+    e->nextNumber = 2;
+    e->sourceHash = hash(side, source, false);
+    e->nameHash = hash(side, copyName, true);
+    entries_[count_++] = e;
+    size_t s = e->sourceHash & (slots_ - 1);
+    while (bySource_[s])
+        s = (s + 1) & (slots_ - 1);
+    bySource_[s] = uint32_t(count_);
+    s = e->nameHash & (slots_ - 1);
+    while (byName_[s])
+        s = (s + 1) & (slots_ - 1);
+    byName_[s] = uint32_t(count_);
+    return true;
+}
+
+} // namespace tq
