@@ -38,10 +38,13 @@ size_t pendingTail(std::string_view text) {
 }
 
 // A value is text, not markup: converted to UTF-8, then escaped so that a screen name or a title can
-// never open a tag or an attribute in the page.
-void putValue(PageOutput &page, const char *value) {
+// never open a tag or an attribute in the page. A value that cannot be converted is left out and the page
+// goes on; false tells the save to say that its page is not whole.
+bool putValue(PageOutput &page, const char *value) {
     ConvertedText converted(value ? value : "");
-    if (converted.ok()) page.putEscaped(std::string_view(converted.text(), size_t(converted.length())));
+    if (!converted.ok()) return false;
+    page.putEscaped(std::string_view(converted.text(), size_t(converted.length())));
+    return true;
 }
 
 class Writer {
@@ -70,10 +73,11 @@ class Writer {
                     expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
                 if (e == kExpansionFailed || result_ == kExpansionFailed)
                     result_ = kExpansionFailed;
-                else if (e == kExpansionLostLink)
-                    result_ = kExpansionLostLink;
-            } else
-                putValue(page_, values_[which]);
+                else if (e == kExpansionPartial)
+                    result_ = kExpansionPartial;
+            } else if (!putValue(page_, values_[which]) && result_ == kExpansionWhole) {
+                result_ = kExpansionPartial;
+            }
             pos = at + kPlaceholders[which].size();
         }
         page_.put(text.data() + pos, text.data() + text.size());

@@ -26,10 +26,9 @@ constexpr std::string_view kMovieIcon =
 constexpr std::string_view kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 
-// Where paths use the backslash, names are in the ANSI code page, while a browser reads the bytes of a
-// percent-encoded link as UTF-8: the link is converted first. Elsewhere a name is bytes, and the browser
-// hands the link's bytes back to the file system as they are.
-constexpr bool kNamesInCodePage = kSeparator == '\\';
+// Where names are in the ANSI code page, a browser still reads the bytes of a percent-encoded link as
+// UTF-8: the link is converted first. Elsewhere a name is bytes, and the browser hands the link's bytes
+// back to the file system as they are (kNamesInCodePage).
 
 // The link goes into a double-quoted attribute and is resolved as a relative URL: a byte that would end
 // the attribute, start markup or an entity, or change how the URL resolves is percent-encoded, so the
@@ -208,7 +207,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
             // Written as it stood, the open attribute would swallow the rest of the conversation.
             page.putEscaped(std::string_view(text + marker, size_t(end - (text + marker))));
             setLastError(kTQErrorSuccess);
-            return kExpansionLostLink;
+            return kExpansionPartial;
         }
         char clip[kArchivePathSize];
         int side = resolveClipLink(link, quote, clip);
@@ -249,7 +248,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
     }
     page.put(text + pos, end);
     setLastError(kTQErrorSuccess);
-    return lost ? kExpansionLostLink : kExpansionWhole;
+    return lost ? kExpansionPartial : kExpansionWhole;
 }
 
 } // namespace tq

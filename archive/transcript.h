@@ -26,7 +26,7 @@ struct ArchiveSides {
 enum Expansion : int {
     kExpansionFailed = 0,   // nothing usable: no transcript, a failed conversion, no memory
     kExpansionWhole = 1,    // every byte of the transcript and every clip it links to
-    kExpansionLostLink = 2, // all of the text, but at least one link could not be kept as a link
+    kExpansionPartial = 2, // all of the text, but a link lost its target or a page value was left out
 };
 
 // Writes the first `transcriptLength` bytes of the converted `transcript` into `page`, with its clip

@@ -833,7 +833,10 @@ TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *fir
 /*   report for it;                                                                                      */
 /* - a play of the queue delivers only what was queued when it began (what a control queues meanwhile   */
 /*   waits for the next play); a play of a session from inside a play of the same session returns at   */
-/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away.         */
+/*   once, and a play stops when CloseSessionManager or InitSessionManager takes its queue away;         */
+/* - every other call (start-up, shut-down, sessions, the archive, the configuration) takes effect at   */
+/*   once, as it would between two calls; the call that was calling out goes on with what is left: the  */
+/*   transfer table, which start-up and shut-down leave alone, keeps every entry.                        */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /**
@@ -910,7 +913,8 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  *         all of the conversation's text but some links could not be kept: a clip that is missing or
  *         cannot be copied, and a link whose target would run script (javascript:, vbscript:, data:),
  *         keep their label and lead nowhere (HREF="#"), and a link left without its closing quote is
- *         written as text; 0 when nothing was saved: a null transcript, a length of 0 or less, screen
+ *         written as text; 2 as well when the title, a screen name or the date could not be converted
+ *         (memory ran out) and was left out of the page; 0 when nothing was saved: a null transcript, a length of 0 or less, screen
  *         names that cannot name a folder (checked before the dialog), a cancel, an existing folder, a
  *         name without a dot, a missing template or image, a page that could not be written, or memory
  *         that ran out. Last error: kTQErrorFailure for a failed or cancelled step,

@@ -13,14 +13,17 @@
 
 namespace tq {
 
-// The path separator of the platform, a line break as a text-mode file holds it, and the longest path,
-// terminator included (MAX_PATH).
+// The path separator of the platform, a line break as a text-mode file holds it, whether file names are
+// in the ANSI code page (Windows) rather than plain bytes, and the longest path, terminator included
+// (MAX_PATH).
 #if defined(_WIN32)
 inline constexpr char kSeparator = '\\';
 inline constexpr const char *kTextLineBreak = "\r\n";
+inline constexpr bool kNamesInCodePage = true;
 #else
 inline constexpr char kSeparator = '/';
 inline constexpr const char *kTextLineBreak = "\n";
+inline constexpr bool kNamesInCodePage = false;
 #endif
 inline constexpr int kMaxPath = 260;
 

@@ -87,9 +87,14 @@ check_linux() {
   as_user env TMPDIR="$uhome" "$prefix/bin/tqhost" demo --pace 0 >"$work/out" 2>&1 ||
     { cat "$work/out"; die "the installed tqhost demo"; }
   ls "$uhome" | grep -q '^tqhost-' && die "tqhost left its work folder behind"
+  # The suite's own shared-install tests, which only such a user can run.
+  as_user env TMPDIR="$uhome" build/linux/tests/tq_behaviour_tests --gtest_filter='SharedInstall.*' \
+    >"$work/out" 2>&1 || { cat "$work/out"; die "the shared-install tests as an unprivileged user"; }
+  grep -q '^\[  PASSED  \] 2 tests' "$work/out" && ! grep -q SKIPPED "$work/out" ||
+    { cat "$work/out"; die "the shared-install tests did not run"; }
   find "$prefix" -exec ls -ld {} + | sort >"$work/after"
   diff "$work/before" "$work/after" >/dev/null || die "the unprivileged user changed the install"
-  say "unprivileged user over a root-owned install: start-up, session, theme, clip, tqhost demo"
+  say "unprivileged user over a root-owned install: start-up, session, theme, clip, tqhost demo, SharedInstall tests"
 }
 
 check_windows() {

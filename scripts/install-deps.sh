@@ -16,8 +16,8 @@ for g in "${groups[@]}"; do
   case "$g" in
     linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
     # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against, with
-    # GNU time for the peak memory of both.
-    bench) packages+=(libbenchmark-dev expat time) ;;
+    # GNU time for the peak memory of both; xfsprogs makes the image on which a copy is a clone.
+    bench) packages+=(libbenchmark-dev expat time xfsprogs) ;;
     tools) packages+=(libcli11-dev libedit-dev pkg-config) ;;
     pictures) packages+=(python3 libjpeg-turbo-progs netpbm) ;;
     media) packages+=(ffmpeg) ;;

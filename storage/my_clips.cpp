@@ -34,6 +34,13 @@ constexpr int kScreenNameBuffer = 52;
 constexpr uint32_t kSaveFlags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
 // The characters that no new name may hold anywhere.
 constexpr const char *kForbiddenInName = "\\/:*?\"<>|";
+// Control characters are refused too: no system holds them in a name, and they would break the
+// listings that show it.
+bool holdsControlCharacter(const char *name) {
+    for (; *name; ++name)
+        if (static_cast<unsigned char>(*name) < 0x20 || *name == 0x7F) return true;
+    return false;
+}
 // A new name's length is judged as if it ended in ".mov".
 constexpr size_t kAssumedExtension = 4;
 
@@ -167,7 +174,8 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
     if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
     // The whole name is searched, so a drive or a folder part is refused as well: a new name is a plain
     // name.
-    if (std::strpbrk(newName, kForbiddenInName)) return refuseName(owner, kTextForbiddenCharacter);
+    if (std::strpbrk(newName, kForbiddenInName) || holdsControlCharacter(newName))
+        return refuseName(owner, kTextForbiddenCharacter);
 
     char folder[kMaxPath];
     if (!TQGetMyClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);

@@ -82,20 +82,6 @@ class AllocationFaults : public tqsweep::Injector {
     std::string describe(int) const override { return "allocation"; }
 };
 
-// Scenarios whose exports still fail undocumented when memory runs out, in code that is being mended;
-// each runs again once its mend is in (or with TQ_SWEEP_ALL set).
-struct Awaiting {
-    const char *scenario, *fault;
-};
-const Awaiting kAwaiting[] = {
-    {"SaveArchive",
-     "an allocation that fails while the transcript's links are rewritten still gives 1, with a "
-     "page whose links lead nowhere or clips that are missing"},
-    {"LoadConfiguration",
-     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
-     "tree"},
-};
-
 class AllocationSweep : public ::testing::TestWithParam<std::string> {
   protected:
     const tqsweep::Scenario &scenario() const {
@@ -106,9 +92,6 @@ class AllocationSweep : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(AllocationSweep, EachFailingAllocationGivesTheDocumentedResultAndNoException) {
-    if (!std::getenv("TQ_SWEEP_ALL"))
-        for (const Awaiting &a : kAwaiting)
-            if (GetParam() == a.scenario) GTEST_SKIP() << "awaiting a mend: " << a.fault;
     AllocationFaults faults;
     tqsweep::sweep(scenario(), faults);
 }

@@ -302,6 +302,8 @@ TEST_F(MyClips, RenameRefusesBadNamesWithOneBoxEachInOrder) {
         {"say \"hi\".mov", kForbidden},
         {"a<b>.mov", kForbidden},
         {"a|b", kForbidden},
+        {"line\nbreak.mov", kForbidden},
+        {std::string("record\x1eseparator.mov"), kForbidden},
         {std::string(longest + 1, 'l') + ".mov", kTooLong},
         {std::string(longest + 1, 'l') + ".m", kTooLong}, // ".mov" is counted whatever the extension
         {std::string(longest, 'l') + ".mpeg4", kTooLong}, // passes the rule, but the path would not fit

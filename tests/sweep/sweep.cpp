@@ -193,7 +193,7 @@ std::string shown(const std::string &content) {
 
 // The invariants of one faulty run against the tree before and the tree of the clean run. Empty when they
 // hold.
-std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after) {
+std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after, bool partial = false) {
     std::ostringstream out;
     std::multiset<std::string> afterContents, cleanContents;
     for (const auto &[k, v] : after)
@@ -204,7 +204,7 @@ std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after)
         auto b = before.find(path);
         if (b != before.end() && b->second == content) continue;
         auto c = clean.find(path);
-        if (c != clean.end() && c->second == content) continue;
+        if (c != clean.end() && (c->second == content || (partial && b == before.end()))) continue;
         out << "  " << path << " holds " << shown(content)
             << (b != before.end() ? ", neither what it held before nor" : ", not")
             << " what a clean run leaves\n";
@@ -223,6 +223,12 @@ bool documentedFailure(const Scenario &s, int64_t result) {
     for (int64_t f : s.failures)
         if (f == result) return true;
     return false;
+}
+
+bool documentedPartial(const Scenario &s, int64_t clean, int64_t result) {
+    for (int64_t p : s.partial)
+        if (p == result) return true;
+    return s.partialIf && s.partialIf(clean, result);
 }
 
 // ---- The scenarios ----
@@ -414,7 +420,9 @@ std::vector<Scenario> makeScenarios() {
                         return int64_t(
                             TQSaveWholeSession(kSession, g_transcript.c_str(), int32_t(g_transcript.size())));
                     },
-                    {0}});
+                    {0},
+                    // Saved with a clip's link left out.
+                    {2}});
     {
         // A loaded configuration is the whole document: counted by its levels and a few of its values.
         Scenario s{"LoadConfiguration",
@@ -424,6 +432,8 @@ std::vector<Scenario> makeScenarios() {
                        return r == 1 ? 1000 + configCount() : int64_t(r);
                    },
                    {0}};
+        // A node whose memory cannot be had is skipped and the rest loads: a smaller tree.
+        s.partialIf = [](int64_t clean, int64_t result) { return result >= 1000 && result < clean; };
         list.push_back(s);
     }
     {
@@ -574,7 +584,8 @@ int sweep(const Scenario &s, Injector &injector) {
         const Tree after = snapshot(env);
         const bool success = result == cleanResult;
         const bool failure = !success && documentedFailure(s, result);
-        EXPECT_TRUE(success || failure) << fault << "undocumented result " << result;
+        const bool partial = !success && documentedPartial(s, cleanResult, result);
+        EXPECT_TRUE(success || failure || partial) << fault << "undocumented result " << result;
         if (failure && s.lastErrorOnFailure) {
             EXPECT_NE(lastError, kTQErrorSuccess) << fault << "failed with LastError 0";
         }
@@ -582,7 +593,7 @@ int sweep(const Scenario &s, Injector &injector) {
             EXPECT_EQ(judgeFiles(clean, clean, after), "")
                 << fault << "reports success with files unlike a clean run";
         }
-        std::string files = judgeFiles(before, clean, after);
+        std::string files = judgeFiles(before, clean, after, partial);
         EXPECT_EQ(files, "") << fault << "the files are not whole";
         if (success && s.wholeOnSuccess) {
             for (const auto &[path, content] : clean)

@@ -30,6 +30,12 @@ struct Scenario {
     std::function<void(Env &)> prepare;
     std::function<int64_t()> run;
     std::vector<int64_t> failures; // the documented failure results
+    // Documented results of a run that did less than a clean one and says so (an archive saved with some
+    // links left out): its files may differ from a clean run's, but stand under the names a clean run
+    // gives, and nothing that was there before is lost.
+    std::vector<int64_t> partial = {};
+    // The same, for results that depend on the clean run's (a configuration with a node left out).
+    std::function<bool(int64_t clean, int64_t result)> partialIf = {};
     // A success result means everything was done: the tree is then exactly the tree of a clean run.
     // False where the result does not speak for the files (session creation ignores the picture).
     bool wholeOnSuccess = true;

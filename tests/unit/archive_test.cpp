@@ -65,7 +65,8 @@ class ArchiveSteps : public ::testing::Test {
     }
 
     // Writes `templateText` through the page writer and returns the page.
-    std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript) {
+    std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript,
+                     tq::Expansion expected = tq::kExpansionWhole) {
         writeFile(path("template"), templateText);
         tq::File *in = open("template", "rb"), *out = open("page", "wb");
         tq::CopyTable copies;
@@ -73,7 +74,7 @@ class ArchiveSteps : public ::testing::Test {
             {"", "", "ann", "bob", &copies}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
         {
             tq::PageOutput output(out);
-            EXPECT_EQ(tq::writePageFromTemplate(in, output, values, text), tq::kExpansionWhole);
+            EXPECT_EQ(tq::writePageFromTemplate(in, output, values, text), expected);
             EXPECT_TRUE(output.ok());
         }
         tq::platform().closeFile(in);
@@ -120,12 +121,12 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
     }
 }
 
-TEST_F(ArchiveSteps, AValueWhoseConversionFailsIsLeftOutAndThePageGoesOn) {
+TEST_F(ArchiveSteps, AValueWhoseConversionFailsIsLeftOutAndThePageGoesOnSayingSo) {
     CountingConversion::failFor = "T";
     tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
-    EXPECT_EQ(
-        page("[TQ_SESSION_TITLE|TQ_SESSION_LOCAL_NAME|TQ_SESSION_TEXT|TQ_SESSION_TIME]\n", values, "hi"),
-        "[|ann|hi|04:05]\n");
+    EXPECT_EQ(page("[TQ_SESSION_TITLE|TQ_SESSION_LOCAL_NAME|TQ_SESSION_TEXT|TQ_SESSION_TIME]\n", values, "hi",
+                   tq::kExpansionPartial),
+              "[|ann|hi|04:05]\n");
     EXPECT_EQ(CountingConversion::made, 3);
     EXPECT_EQ(CountingConversion::freed, 3);
 }

@@ -179,18 +179,6 @@ class PlatformFaults : public tqsweep::Injector {
     std::vector<const char *> names_;
 };
 
-// Scenarios whose faults are being mended in their own code; each runs again once its mend is in (or
-// with TQ_SWEEP_ALL set).
-struct Awaiting {
-    const char *scenario, *fault;
-};
-const Awaiting kAwaiting[] = {
-    {"SaveArchive", "a clip that cannot be copied still gives 1, and the page's link leads nowhere"},
-    {"LoadConfiguration",
-     "a tree node whose memory cannot be had is skipped and the load gives 1 with an empty "
-     "tree"},
-};
-
 class FaultSweep : public ::testing::TestWithParam<std::string> {
   protected:
     const tqsweep::Scenario &scenario() const {
@@ -201,9 +189,6 @@ class FaultSweep : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(FaultSweep, EachFailingPlatformCallGivesTheDocumentedResultAndLeavesFilesWhole) {
-    if (!std::getenv("TQ_SWEEP_ALL"))
-        for (const Awaiting &a : kAwaiting)
-            if (GetParam() == a.scenario) GTEST_SKIP() << "awaiting a mend: " << a.fault;
     PlatformFaults faults;
     EXPECT_GT(tqsweep::sweep(scenario(), faults), 0) << "the scenario makes no platform call";
 }

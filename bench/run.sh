@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Every benchmark of the library beside what it is measured against, built in Release, and one table of
+# the ratios with their goals. Each ratio is taken from one run in which both sides ran side by side.
+# Usage: bench/run.sh [path...]   paths: config copy transfers archive storage (default: all)
+#   config     tqconfig.xml load against xmlwf, time and peak memory (bench/config_vs_xmlwf.sh)
+#   copy       one large clip against cp, and the clone on an XFS image as root (bench/copy_vs_cp.sh)
+#   transfers  a progress report on the 19th of 19 transfers against one on a table of one
+#   archive    a whole saved conversation against cp -r of its clips (needs 1.2 GB in TMPDIR)
+#   storage    listing and clearing 100,000 files against a readdir loop and rm -rf
+set -euo pipefail
+cd "$(dirname "$0")/.."
+paths=("$@")
+[ ${#paths[@]} -eq 0 ] && paths=(config copy transfers archive storage)
+build=build/bench
+logs=$build/run
+jobs=${TQ_JOBS:-4}
+
+scripts/install-deps.sh linux bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs" >/dev/null
+mkdir -p "$logs"
+
+rows=()
+row() { rows+=("$(printf '| %-58s | %9s | %-22s |' "$1" "$2" "$3")"); }
+# The first number after `key` on the line of `log` that holds `pattern`.
+pick() { grep -m1 -- "$2" "$1" | sed -n "s/.*$3[^0-9]*\([0-9][0-9.]*\).*/\1/p"; }
+
+for path in "${paths[@]}"; do
+  log=$logs/$path.txt
+  echo "bench/run.sh: $path" >&2
+  case "$path" in
+    config)
+      bench/config_vs_xmlwf.sh 9 20 | tee "$log" >&2
+      row "configuration load, 20 MB, time / xmlwf" "$(pick "$log" '^time' 'ratio:')" "at most 1.3"
+      row "configuration load, 20 MB, peak memory / xmlwf" "$(pick "$log" '^peak' 'ratio:')" "at most 2.0"
+      ;;
+    copy)
+      bench/copy_vs_cp.sh 512 9 | tee "$log" >&2
+      row "copy of one 512 MB clip / cp" "$(pick "$log" 'goal: at most 1.0' 'ratio')" "at most 1.0"
+      clone=$(pick "$log" 'library 1 GB / 16 MB' '16 MB:')
+      row "clone on XFS, 1 GB / 16 MB (constant time: about 1)" "${clone:-not run}" "about 1 (not 64)"
+      ;;
+    transfers)
+      "$build/bench/bench_transfers" --benchmark_filter=BM_ProgressReport --benchmark_repetitions=9 \
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true | tee "$log" >&2
+      ratio=$(awk '$1 == "BM_ProgressReport/1_median" { one = $4 } $1 == "BM_ProgressReport/19_median" { last = $4 }
+                   END { if (one > 0) printf "%.2f", last / one }' "$log")
+      row "progress report, 19th of 19 / table of one" "$ratio" "at most 1.5"
+      ;;
+    archive)
+      "$build/bench/bench_archive" | tee "$log" >&2
+      row "archive save, 10 MB and 1,000 clips / cp -r" "$(pick "$log" '^save' ':')" "at most 1.2"
+      row "archive expansion per byte, 100 MB / 1 MB" "$(pick "$log" '^expansion' ':')" "at most 1.2"
+      ;;
+    storage)
+      "$build/bench/bench_storage" | tee "$log" >&2
+      row "listing 100,000 files / readdir loop" "$(pick "$log" '^listing' '=')" "keep at the limit (1.06)"
+      row "clearing 100,000 files / rm -rf" "$(pick "$log" '^clearing' '=')" "keep at the limit (0.87)"
+      ;;
+    *) echo "bench/run.sh: unknown path $path" >&2; exit 2 ;;
+  esac
+done
+
+printf '| %-58s | %9s | %-22s |\n' "path" "ratio" "goal"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..60})" "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..24})"
+printf '%s\n' "${rows[@]}"
