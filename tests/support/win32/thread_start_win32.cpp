@@ -3,7 +3,7 @@
 // test of a few milliseconds on a busy machine, that thread may still be starting when the process
 // exits, and Wine, ending a thread in the middle of its start, kills the process with a segmentation
 // fault after the test passed. So each test program has GoogleTest start that thread before the first
-// test, and waits until the thread runs.
+// test, and waits until the thread runs its own code.
 //
 // Compiled into each test program rather than kept in the support library: nothing refers to it, it
 // only registers itself.
@@ -47,6 +47,10 @@ class WatcherThreadStarted : public ::testing::Environment {
         // not the whole run.
         for (int waited = 0; g_threadsAttached == attached && waited < 10000; ++waited)
             Sleep(1);
+        // The callback runs while the loader attaches the thread under its lock; a thread ended while
+        // it holds that lock would leave the exit waiting for it for ever. Taking the lock once (a load
+        // of a module that is loaded already) waits until the thread has let it go.
+        if (HMODULE kernel = LoadLibraryA("kernel32.dll")) FreeLibrary(kernel);
     }
 };
 
