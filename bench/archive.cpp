@@ -14,6 +14,8 @@
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
 
+#include "side_by_side.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -162,22 +164,6 @@ BENCHMARK(BM_SaveLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_SaveCpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Expand)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
-// Keeps the median real time (per byte for the expansion) of each benchmark while the console shows
-// every run.
-class MedianReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                auto perByte = r.counters.find("ns_per_byte");
-                medians[r.run_name.function_name + "/" + r.run_name.args] =
-                    perByte != r.counters.end() ? double(perByte->second) : r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -209,13 +195,8 @@ int main(int argc, char **argv) {
     ops.fileDialog = &dialog;
     TQHostSetOps(&ops);
 
-    // The saves and the copies take turns, so that a change in the machine's load meets both alike.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    MedianReporter reporter;
+    tqbench::initializeInterleaved(argc, argv);
+    tqbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter, "BM_Save");
     // The expansion resolves its links to the small clips.
     g_clips = &g_smallClips;
@@ -224,13 +205,9 @@ int main(int argc, char **argv) {
     CloseSessionManager();
     fs::remove_all(g_base);
 
-    auto ratio = [&](const char *what, const char *a, const char *b, double goal) {
-        auto l = reporter.medians.find(a), s = reporter.medians.find(b);
-        if (l == reporter.medians.end() || s == reporter.medians.end() || s->second <= 0) return;
-        std::printf("%-58s %.2f (goal at most %.1f)\n", what, l->second / s->second, goal);
-    };
     std::printf("\n");
-    ratio("save, 10 MB transcript, 1,000 clips of 1 GB / cp -r:", "BM_SaveLibrary/", "BM_SaveCpR/", 1.2);
-    ratio("expansion time per byte, 100 MB / 1 MB:", "BM_Expand/100", "BM_Expand/1", 1.2);
+    reporter.printRatio("save, 10 MB transcript, 1,000 clips of 1 GB / cp -r:", "BM_SaveLibrary",
+                        "BM_SaveCpR", 1.2);
+    reporter.printRatio("expansion time per byte, 100 MB / 1 MB:", "BM_Expand/100", "BM_Expand/1", 1.2);
     return 0;
 }

@@ -8,6 +8,8 @@
 // medians of the repetitions) are printed at the end.
 #include "tqsessionmanager.h"
 
+#include "side_by_side.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -127,43 +129,21 @@ BENCHMARK(BM_ListReaddir)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetit
 BENCHMARK(BM_ClearLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_ClearRmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5);
 
-// Keeps the median real time of each benchmark while the console shows every run.
-class MedianReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     g_base = (fs::temp_directory_path() / ("tq-bench-storage-" + std::to_string(getpid()))).string();
     fs::remove_all(g_base);
     fs::create_directories(g_base);
-    // Repetitions of the library and of the system's calls take turns, so that a change in the machine's
-    // load meets both sides alike.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    MedianReporter reporter;
+    tqbench::initializeInterleaved(argc, argv);
+    tqbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     fs::remove_all(g_base);
 
-    auto ratio = [&](const char *what, const char *library, const char *system) {
-        auto l = reporter.medians.find(library), s = reporter.medians.find(system);
-        if (l == reporter.medians.end() || s == reporter.medians.end() || s->second <= 0) return;
-        std::printf("%-48s library / system = %.2f\n", what, l->second / s->second);
-    };
     std::printf("\n");
-    ratio("listing 100,000 files (readdir loop):", "BM_ListLibrary", "BM_ListReaddir");
-    ratio("clearing 100,000 files in 1,000 folders (rm -rf):", "BM_ClearLibrary", "BM_ClearRmRf");
+    reporter.printRatio("listing 100,000 files (readdir loop):", "BM_ListLibrary", "BM_ListReaddir");
+    reporter.printRatio("clearing 100,000 files in 1,000 folders (rm -rf):", "BM_ClearLibrary",
+                        "BM_ClearRmRf");
     return 0;
 }
