@@ -9,11 +9,20 @@ Platform &table() {
     static Platform current = defaultPlatform();
     return current;
 }
+Platform &restored() {
+    static Platform saved = defaultPlatform();
+    return saved;
+}
 } // namespace
 
 Platform &platform() { return table(); }
 
-void restoreDefaultPlatform() { table() = defaultPlatform(); }
+void restoreDefaultPlatform() { table() = restored(); }
+
+void setRestoredPlatform(const Platform &p) {
+    restored() = p;
+    table() = p;
+}
 
 Platform defaultPlatform() {
     Platform p{};

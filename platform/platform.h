@@ -89,6 +89,9 @@ struct Platform {
 // The table in force. Tests may change its entries; restoreDefaultPlatform puts the real ones back.
 Platform &platform();
 void restoreDefaultPlatform();
+// Makes `table` what restoreDefaultPlatform puts back, and the table in force: a test program's own
+// default, such as a scratch documents folder that no test may leave behind.
+void setRestoredPlatform(const Platform &table);
 // The real implementation of this platform (defined in posix/ or win32/).
 Platform defaultPlatform();
 

@@ -248,7 +248,7 @@ TEST_F(Platform, DocumentsFolderFollowsTheUsersFolderList) {
             write(list, c.list);
         }
         char out[tq::kMaxPath] = {0};
-        EXPECT_EQ(1, platform().documentsFolder(out)) << c.name;
+        EXPECT_EQ(1, tq::defaultPlatform().documentsFolder(out)) << c.name;
         EXPECT_EQ(c.documents, out) << c.name;
         EXPECT_TRUE(fs::is_directory(c.documents)) << c.name;
     }
@@ -335,12 +335,12 @@ TEST_F(Platform, StringTableHoldsEveryTextWhole) {
 
 TEST_F(Platform, ModuleFileIsThisProgramAndACutPathFails) {
     char path[tq::kMaxPath];
-    int n = platform().moduleFilePath(tq::state().instance, path, sizeof path);
+    int n = tq::defaultPlatform().moduleFilePath(tq::state().instance, path, sizeof path);
     ASSERT_GT(n, 0);
     EXPECT_EQ(size_t(n), std::strlen(path));
     EXPECT_TRUE(platform().pathExists(path));
     EXPECT_NE(nullptr, std::strrchr(path, tq::kSeparator)) << path;
-    EXPECT_EQ(0, platform().moduleFilePath(tq::state().instance, path, n));
+    EXPECT_EQ(0, tq::defaultPlatform().moduleFilePath(tq::state().instance, path, n));
 }
 
 TEST_F(Platform, ClockAndCalendar) {
