@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The shared library's dynamic symbol table holds exactly the exports of tests/support/exports.h: the 68
+# The shared library's dynamic symbol table holds exactly the exports of hostkit/exports.h: the 68
 # plain names, the decorated fsMakeMovieClipFullyQualified and the host extension; nothing else of ours.
 set -euo pipefail
 library=$1

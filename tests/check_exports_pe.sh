@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The DLL's export table holds exactly the exports of tests/support/exports.h, every one by name: the 68
+# The DLL's export table holds exactly the exports of hostkit/exports.h, every one by name: the 68
 # plain names undecorated, fsMakeMovieClipFullyQualified under its C++ decorated name and the host
 # extension, and nothing else. When the DLL imports quenda.dll, it takes the two functions by ordinal
 # (1609 and 1611) and by no name.

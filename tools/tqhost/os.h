@@ -1,4 +1,4 @@
-// The little that tqhost needs from the operating system beyond standard C++: loading the library, the
+// The little that tqhost needs from the operating system beyond standard C++ and the shared loader: the
 // documents folder the library will see, real control windows where there are windows, the terminal and
 // line editing. One file per system implements it (os_posix.cpp, os_win32.cpp).
 #pragma once
@@ -8,11 +8,6 @@
 #include <vector>
 
 namespace tqhost::os {
-
-// Loads a shared library by path; null with the loader's message in `error` when it cannot.
-void *openLibrary(const std::string &path, std::string *error);
-void *findSymbol(void *handle, const char *name);
-void closeLibrary(void *handle);
 
 // Function `number` of the text library that the library loads beside itself (quenda), or null: by
 // its numbered name where names are all there is, by ordinal where the system has ordinals.

@@ -12,19 +12,6 @@
 
 namespace tqhost::os {
 
-void *openLibrary(const std::string &path, std::string *error) {
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle && error) {
-        const char *message = dlerror();
-        *error = message ? message : "the loader gave no reason";
-    }
-    return handle;
-}
-
-void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
-
-void closeLibrary(void *handle) { dlclose(handle); }
-
 void *findQuendaFunction(void *libraryHandle, int number) {
     // A handle from dlopen finds the symbols of the libraries it brought in as well.
     return dlsym(libraryHandle, ("quenda_" + std::to_string(number)).c_str());

@@ -6,16 +6,6 @@
 
 namespace tqtest {
 
-void *openLibrary(const std::string &path, std::string *error) {
-    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h && error) *error = dlerror();
-    return h;
-}
-
-void *findSymbol(void *handle, const char *name) { return dlsym(handle, name); }
-
-void closeLibrary(void *handle) { dlclose(handle); }
-
 void setEnvironment(const char *name, const char *value) {
     if (value)
         setenv(name, value, 1);

@@ -10,24 +10,6 @@
 
 namespace tqtest {
 
-void *openLibrary(const std::string &path, std::string *error) {
-    HMODULE h = LoadLibraryA(path.c_str());
-    if (!h && error) {
-        DWORD code = GetLastError();
-        char text[512] = {0};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text, nullptr);
-        *error = "LoadLibraryA(" + path + ") failed, error " + std::to_string(code) + ": " + text;
-    }
-    return reinterpret_cast<void *>(h);
-}
-
-void *findSymbol(void *handle, const char *name) {
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-}
-
-void closeLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
-
 // Both the process environment (which the system's own calls read) and the runtime's copy.
 void setEnvironment(const char *name, const char *value) {
     SetEnvironmentVariableA(name, value);
