@@ -20,15 +20,7 @@ namespace tqhost {
 
 namespace {
 
-enum class Outcome { Done, NotYet, Failed };
-
-struct Need {
-    bool present;
-    const char *name;
-};
-
-#define TQHOST_NEED(X)                                                                                       \
-    Need { host_.tq.X != nullptr, #X }
+enum class Outcome { Done, Failed };
 
 constexpr int32_t kAnnSession = 1; // ann's client: local ann, remote bob
 constexpr int32_t kBobSession = 2; // bob's client: local bob, remote ann
@@ -76,7 +68,7 @@ class Demo {
     int run();
 
   private:
-    void step(const char *title, std::initializer_list<Need> needs, Outcome (Demo::*body)());
+    void step(const char *title, Outcome (Demo::*body)());
 
     Outcome startUp();
     Outcome annOpensSession();
@@ -110,10 +102,6 @@ class Demo {
         say("  FAILED: " + why);
         return Outcome::Failed;
     }
-    Outcome notYet(const std::string &why) {
-        say("  not there yet: " + why);
-        return Outcome::NotYet;
-    }
     std::string myClips(int32_t session);
     std::string configValue(const char *block, const char *name, const char *otherwise);
 
@@ -123,7 +111,7 @@ class Demo {
     DemoOptions options_;
 
     int number_ = 0;
-    std::vector<std::string> done_, notYet_, failed_;
+    std::vector<std::string> done_, failed_;
     bool started_ = false;
 
     uint32_t annPlayer_ = 0, annRecorder_ = 0, bobPlayer_ = 0, bobRecorder_ = 0;
@@ -145,31 +133,23 @@ std::string Demo::shown(const std::string &path) const {
 
 std::string Demo::myClips(int32_t session) {
     char folder[260] = {0};
-    if (!L.TQGetMyClipsFolderName || !L.TQGetMyClipsFolderName(session, folder)) return std::string();
+    if (!L.TQGetMyClipsFolderName(session, folder)) return std::string();
     return folder;
 }
 
 std::string Demo::configValue(const char *block, const char *name, const char *otherwise) {
-    const char *v = L.TQGetConfigParam ? L.TQGetConfigParam(block, name) : nullptr;
+    const char *v = L.TQGetConfigParam(block, name);
     return v && *v ? std::string(v) : std::string(otherwise);
 }
 
-void Demo::step(const char *title, std::initializer_list<Need> needs, Outcome (Demo::*body)()) {
+void Demo::step(const char *title, Outcome (Demo::*body)()) {
     ++number_;
     say("");
     say(format("== %d. %s", number_, title));
-    std::string missing;
-    for (const Need &n : needs)
-        if (!n.present) missing += std::string(missing.empty() ? "" : ", ") + n.name;
-    Outcome outcome;
-    if (!missing.empty())
-        outcome = notYet("this library does not export " + missing + " yet; the step is skipped");
-    else
-        outcome = (this->*body)();
+    Outcome outcome = (this->*body)();
     terminal().endBar();
     std::string label = format("%d. %s", number_, title);
     if (outcome == Outcome::Done) done_.push_back(label);
-    if (outcome == Outcome::NotYet) notYet_.push_back(label);
     if (outcome == Outcome::Failed) failed_.push_back(label);
 }
 
@@ -182,72 +162,32 @@ int Demo::run() {
                                       ? std::string("the user's own (this system gives no way "
                                                     "to move it for one program)")
                                       : shown(ws_.documents)));
-    say(format("  the library defines %zu of %zu exports", L.exportCount() - L.missing.size(),
-               L.exportCount()));
+    say(format("  the library defines all %zu exports", L.exportCount()));
     say("  One program plays both clients: ann's (session 1: local ann, remote bob) and bob's (session 2: "
         "local "
         "bob, remote ann). Each transfer copies the bytes from the sender's live folder to the receiver's.");
 
-    step("Start-up and configuration", {TQHOST_NEED(InitSessionManager), TQHOST_NEED(TQInstallEventProc)},
-         &Demo::startUp);
+    step("Start-up and configuration", &Demo::startUp);
     if (!started_) {
         say("");
         say("tqhost: the library did not start, so the conversation cannot go on");
         return 1;
     }
-    step("ann opens a conversation with bob",
-         {TQHOST_NEED(TQCreateSession), TQHOST_NEED(TQHostSetOps), TQHOST_NEED(TQGetMyClipsFolderName)},
-         &Demo::annOpensSession);
-    step("The video controls ask for the service level",
-         {TQHOST_NEED(TQGetMostRecentBandwidthMeasurement), TQHOST_NEED(TQGetCPUSpeed),
-          TQHOST_NEED(TQGetBandwidthLevelIterator), TQHOST_NEED(TQGetBandwidthLevelName),
-          TQHOST_NEED(TQGetBandwidthLevelBoundary), TQHOST_NEED(TQGetCPULevelIterator),
-          TQHOST_NEED(TQGetCPULevelName), TQHOST_NEED(TQGetCPULevelBoundary),
-          TQHOST_NEED(TQGetServiceLevelItemIterator), TQHOST_NEED(TQGetServiceLevelItemName),
-          TQHOST_NEED(TQGetServiceLevelItemParam)},
-         &Demo::serviceLevel);
-    step("ann records a clip under a time-stamped name",
-         {TQHOST_NEED(TQCreateNewFileName), TQHOST_NEED(smGetLiveDirExists), TQHOST_NEED(TQDiag),
-          TQHOST_NEED(TQUpdateRecordPosition)},
-         &Demo::annRecords);
-    step("ann sends the movie to bob, whose conversation window is not open yet",
-         {TQHOST_NEED(TQRegisterFile), TQHOST_NEED(TQFileTransferProgress), TQHOST_NEED(TQUnregisterFile),
-          TQHOST_NEED(TQGetSessionForRemoteUser), TQHOST_NEED(TQMakeFilenameFullyQualified)},
-         &Demo::annSendsMovie);
-    step(
-        "bob's window opens: the queued movie reaches his player",
-        {TQHOST_NEED(TQSetSessionParams), TQHOST_NEED(TQPlayQueuedMovies), TQHOST_NEED(TQUpdatePlayPosition)},
-        &Demo::bobOpensWindow);
-    step("bob sends a picture back",
-         {TQHOST_NEED(TQCopyFileToLiveDir), TQHOST_NEED(TQMakeFilenameFullyQualifiedBySessionID),
-          TQHOST_NEED(TQRegisterFile), TQHOST_NEED(TQFileTransferProgress), TQHOST_NEED(TQUnregisterFile)},
-         &Demo::bobSendsPicture);
-    step("ann's clip browser lists the conversation",
-         {TQHOST_NEED(fsGetFirstFileNameInSession), TQHOST_NEED(fsGetNextFileNameInSession),
-          TQHOST_NEED(TQIsMovieFile), TQHOST_NEED(TQIsPictureFile)},
-         &Demo::browse);
-    step("bob keeps ann's movie in My Clips and renames it",
-         {TQHOST_NEED(TQSaveFileToMyClips), TQHOST_NEED(TQRenameFileInMyClips),
-          TQHOST_NEED(TQGetMyClipsFolderName), TQHOST_NEED(TQGetFirstFileName),
-          TQHOST_NEED(TQGetNextFileName)},
-         &Demo::bobKeepsMovie);
-    step("ann imports a picture into My Clips and deletes it again",
-         {TQHOST_NEED(TQImportFileToLiveDir), TQHOST_NEED(TQDeleteFileInMyClips),
-          TQHOST_NEED(TQGetMyClipsFolderName)},
-         &Demo::annImportsAndDeletes);
-    step("ann's default movie theme",
-         {TQHOST_NEED(TQCreateDefaultMovieTheme), TQHOST_NEED(TQGetDefaultMovieTheme),
-          TQHOST_NEED(TQGetMyMovieClipsFolderName)},
-         &Demo::annTheme);
-    step("ann saves the conversation as an archive",
-         {TQHOST_NEED(TQSaveWholeSession), TQHOST_NEED(TQIsTQsessionDir)}, &Demo::annSavesConversation);
-    step("Shut-down", {TQHOST_NEED(CloseSessionManager), TQHOST_NEED(TQDestroySession)}, &Demo::shutDown);
+    step("ann opens a conversation with bob", &Demo::annOpensSession);
+    step("The video controls ask for the service level", &Demo::serviceLevel);
+    step("ann records a clip under a time-stamped name", &Demo::annRecords);
+    step("ann sends the movie to bob, whose conversation window is not open yet", &Demo::annSendsMovie);
+    step("bob's window opens: the queued movie reaches his player", &Demo::bobOpensWindow);
+    step("bob sends a picture back", &Demo::bobSendsPicture);
+    step("ann's clip browser lists the conversation", &Demo::browse);
+    step("bob keeps ann's movie in My Clips and renames it", &Demo::bobKeepsMovie);
+    step("ann imports a picture into My Clips and deletes it again", &Demo::annImportsAndDeletes);
+    step("ann's default movie theme", &Demo::annTheme);
+    step("ann saves the conversation as an archive", &Demo::annSavesConversation);
+    step("Shut-down", &Demo::shutDown);
 
     say("");
-    say(format("tqhost: demo, %zu of %d steps done, %zu not there yet, %zu failed", done_.size(), number_,
-               notYet_.size(), failed_.size()));
-    for (const std::string &s : notYet_)
-        say("  not there yet: " + s);
+    say(format("tqhost: demo, %zu of %d steps done, %zu failed", done_.size(), number_, failed_.size()));
     for (const std::string &s : failed_)
         say("  FAILED: " + s);
     if (!archivePage_.empty() && options_.keepsFolder)
@@ -267,8 +207,6 @@ Outcome Demo::startUp() {
     gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the library did not start");
     started_ = true;
-    if (!L.InitializeXmlConfigModule || !L.TQGetConfigParam)
-        return notYet("the library does not read its configuration yet (InitializeXmlConfigModule)");
     calls("InitializeXmlConfigModule()");
     int32_t loaded = L.InitializeXmlConfigModule();
     gives(std::to_string(loaded));
@@ -299,9 +237,6 @@ Outcome Demo::annOpensSession() {
     if (clips.empty()) return fail("TQGetMyClipsFolderName found no My Clips folder for ann");
     say("  ann's My Clips folder: " + shown(clips));
     documentsLumo_ = fs::path(clips).parent_path().parent_path().string(); // <documents>/lumo/myclips/ann
-    if (!L.TQSaveFileToMyClips)
-        return notYet(
-            "the default picture in My Clips comes with the My Clips operations (TQSaveFileToMyClips)");
     std::string picture = (fs::path(clips) / "KAVOPicture.jpg").string();
     if (!isFile(picture)) return fail("the new session did not put KAVOPicture.jpg into ann's My Clips");
     say("  it holds the default picture KAVOPicture.jpg");
@@ -516,7 +451,7 @@ bool Demo::transfer(const Side &sender, const Side &receiver) {
 }
 
 Outcome Demo::annSendsMovie() {
-    if (annClip_.empty()) return notYet("there is no recorded clip to send");
+    if (annClip_.empty()) return fail("there is no recorded clip to send");
     std::error_code ec;
     const auto size = int32_t(fs::file_size(fs::path(annClip_), ec));
     say("  ann's client registers the outgoing movie with her recorder:");
@@ -560,7 +495,7 @@ Outcome Demo::annSendsMovie() {
 }
 
 Outcome Demo::bobOpensWindow() {
-    if (!bobSessionMade_) return notYet("bob's session was not opened");
+    if (!bobSessionMade_) return fail("bob's session was not opened");
     std::string error;
     bobPlayer_ = host_.createControl("bob's player", &error);
     if (bobPlayer_) bobRecorder_ = host_.createControl("bob's recorder", &error);
@@ -571,7 +506,7 @@ Outcome Demo::bobOpensWindow() {
     int32_t r = L.TQSetSessionParams(kBobSession, bobPlayer_, bobRecorder_, nullptr, nullptr);
     gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the controls were not given to the session");
-    if (bobMovie_.empty()) return notYet("no movie was sent to bob, so none waits for his player");
+    if (bobMovie_.empty()) return fail("no movie was sent to bob, so none waits for his player");
     bool delivered = false;
     for (size_t k = before; k < host_.deliveries.size(); ++k) {
         const Host::Delivery &d = host_.deliveries[k];
@@ -586,7 +521,7 @@ Outcome Demo::bobOpensWindow() {
 }
 
 Outcome Demo::bobSendsPicture() {
-    if (!bobSessionMade_ || !bobRecorder_) return notYet("bob's session and window are not there");
+    if (!bobSessionMade_ || !bobRecorder_) return fail("bob's session and window are not there");
     const std::string extension = configValue("general", "picture_format", "jpg");
     char destination[260] = {0};
     std::string picture = (fs::path(ws_.media) / "sample.jpg").string();
@@ -618,7 +553,7 @@ Outcome Demo::bobSendsPicture() {
 }
 
 Outcome Demo::browse() {
-    if (annClip_.empty()) return notYet("ann's live folder holds nothing yet");
+    if (annClip_.empty()) return fail("ann's live folder holds nothing yet");
     for (int32_t side : {1, 0}) {
         char name[260] = {0};
         std::string list;
@@ -638,7 +573,7 @@ Outcome Demo::browse() {
 }
 
 Outcome Demo::bobKeepsMovie() {
-    if (bobMovie_.empty()) return notYet("bob has received no movie to keep");
+    if (bobMovie_.empty()) return fail("bob has received no movie to keep");
     std::string clips = myClips(kBobSession);
     if (clips.empty()) return fail("bob has no My Clips folder");
     say("  bob takes the name the save dialog proposes:");
@@ -710,8 +645,7 @@ Outcome Demo::annTheme() {
 }
 
 Outcome Demo::annSavesConversation() {
-    if (annClip_.empty() || annPicture_.empty())
-        return notYet("the conversation has no clips to link to yet");
+    if (annClip_.empty() || annPicture_.empty()) return fail("the conversation has no clips to link to yet");
     // The transcript as the host keeps it, with links of its own for the clips; event 11 turns them into
     // files of the archive.
     std::string movieLink = "clip.html?lumo=" + lastComponent(annClip_);
@@ -788,11 +722,9 @@ Outcome Demo::shutDown() {
     calls("CloseSessionManager()");
     L.CloseSessionManager();
     givesNothing();
-    if (L.ReleaseXmlConfigResources) {
-        calls("ReleaseXmlConfigResources()");
-        L.ReleaseXmlConfigResources();
-        givesNothing();
-    }
+    calls("ReleaseXmlConfigResources()");
+    L.ReleaseXmlConfigResources();
+    givesNothing();
     for (uint32_t control : {annPlayer_, annRecorder_, bobPlayer_, bobRecorder_})
         if (control) host_.destroyControl(control);
 

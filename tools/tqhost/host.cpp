@@ -62,19 +62,17 @@ Host::~Host() {
     for (const Control &c : controls_)
         if (c.window) os::destroyControlWindow(c.handle);
     // The library must not call into a host that is gone.
-    if (tq.TQHostGetOps && tq.TQHostSetOps) {
-        TQHostOps ops{};
-        ops.size = sizeof ops;
-        if (tq.TQHostGetOps(&ops) == kTQErrorSuccess && ops.context == this) tq.TQHostSetOps(nullptr);
-    }
+    TQHostOps ops{};
+    ops.size = sizeof ops;
+    if (tq.TQHostGetOps(&ops) == kTQErrorSuccess && ops.context == this) tq.TQHostSetOps(nullptr);
     if (theHost == this) theHost = nullptr;
 }
 
 void Host::installAll() {
-    if (tq.TQInstallEventProc) tq.TQInstallEventProc(&Host::eventProc);
+    tq.TQInstallEventProc(&Host::eventProc);
     // The control procedure comes with the first control that is no window (see createControl): where
     // controls are windows, the library's messages reach them as window messages.
-    if (tq.TQHostSetOps) tq.TQHostSetOps(&ops(false, true, true, true));
+    tq.TQHostSetOps(&ops(false, true, true, true));
 }
 
 const TQHostOps &Host::ops(bool control, bool fileDialog, bool messageBox, bool debugOutput) {
@@ -212,10 +210,6 @@ uint32_t Host::createControl(const std::string &name, std::string *error) {
     if (os::createControlWindow(&c.handle)) {
         c.window = true;
     } else {
-        if (!tq.TQHostGetOps || !tq.TQHostSetOps) {
-            *error = "the library exports no TQHostSetOps, so a control cannot be attached";
-            return 0;
-        }
         // The one control procedure answers for every control of the host's; the others stay as set.
         TQHostOps installed{};
         installed.size = sizeof installed;
@@ -226,8 +220,7 @@ uint32_t Host::createControl(const std::string &name, std::string *error) {
             r = tq.TQHostSetOps(&installed);
         }
         if (r != kTQErrorSuccess) {
-            *error = "TQHostSetOps answered " + codeText(r) +
-                     (tq.TQHostErrorText ? std::string(": ") + tq.TQHostErrorText(r) : std::string());
+            *error = "TQHostSetOps answered " + codeText(r) + ": " + tq.TQHostErrorText(r);
             return 0;
         }
         c.handle = nextHandle_++;

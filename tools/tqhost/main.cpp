@@ -77,6 +77,16 @@ bool loadLibrary(Library &library, const Workspace &ws, std::string *error) {
         *error = "cannot load " + ws.library + ": " + loaderError;
         return false;
     }
+    // The demo and the shell call every export, so a file that lacks one is no whole build of the library.
+    if (!library.missing.empty()) {
+        std::string names;
+        for (const std::string &m : library.missing)
+            names += " " + m;
+        *error = ws.library + " lacks " + std::to_string(library.missing.size()) + " of the " +
+                 std::to_string(Library::exportCount()) + " exports:" + names;
+        library.unload();
+        return false;
+    }
     return true;
 }
 
@@ -174,8 +184,7 @@ int main(int argc, char **argv) {
         fs::current_path(fs::path(ws.folder), ec);
         host.installAll();
         say("tqhost: " + std::string(purpose) + " with " + ws.library);
-        say(format("  %zu of %zu exports defined%s", library.exportCount() - library.missing.size(),
-                   library.exportCount(), library.missing.empty() ? "" : " (exports lists the others)"));
+        say(format("  all %zu exports defined", library.exportCount()));
         say("  work folder " + ws.folder + (ws.documents.empty() ? "" : ", documents " + ws.documents));
         say("  the host's event procedure, dialog and box procedures and debug output are installed");
         Shell commands(host, ws);

@@ -1,7 +1,6 @@
 #include "support/library.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <unistd.h>
 
 namespace tqtest {

@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
         join({demo, "Documents", "lumo", "myclips", "ann", "ann and bob 1.TQsession"});
     const std::string page = join({archive, "readme.html"});
     if (!exists(page)) {
-        std::printf("the demo saved no archive yet: a step it needs is not there yet\n");
+        std::printf("the demo saved no archive yet: a step it needs failed\n");
         return 77;
     }
     const std::string movie = onlyEntryWith(join({archive, "ann"}), ".mov");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <set>
 #include <sstream>
 
 using namespace tqtest;
@@ -30,18 +29,6 @@ bool contains(const std::string &haystack, const std::string &needle) {
     return haystack.find(needle) != std::string::npos;
 }
 
-// The demo's closing summary names each step that was not there yet or failed, by its number.
-std::set<int> stepsListedAs(const std::string &output, const std::string &label) {
-    std::set<int> steps;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        std::string prefix = "  " + label + ": ";
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            steps.insert(std::atoi(line.c_str() + prefix.size()));
-    }
-    return steps;
-}
-
 std::string onlyEntryWith(const std::string &folder, const std::string &extension) {
     for (const std::string &e : entries(folder))
         if (e.size() > extension.size() &&
@@ -60,22 +47,11 @@ class TqhostDemo : public ::testing::Test {
 };
 
 TEST_F(TqhostDemo, RunsFromACleanFolderAndLeavesTheFoldersOfEveryStepThatLanded) {
-    Library library;
-    std::string error;
-    ASSERT_TRUE(library.load(join({TQ_STAGE_DIR, TQ_LIBRARY_FILE}), &error)) << error;
-    const bool everyExport = library.missing.empty();
-    library.unload();
-
     folder = freshFolder("demo");
     ProgramRun run = tqhost({"demo", "--folder", folder, "--pace", "0"});
     SCOPED_TRACE(run.output);
     ASSERT_EQ(run.status, 0);
-    ASSERT_TRUE(contains(run.output, ", 0 failed"));
-    const std::set<int> notYet = stepsListedAs(run.output, "not there yet");
-    if (everyExport) {
-        EXPECT_TRUE(notYet.empty()) << "with every export defined, every step must run";
-    }
-    auto landed = [&](int step) { return !notYet.count(step); };
+    ASSERT_TRUE(contains(run.output, "tqhost: demo, 13 of 13 steps done, 0 failed"));
 
     const std::string documents = join({folder, "Documents", "lumo"});
     const std::string myClips = join({documents, "myclips"});
@@ -87,40 +63,26 @@ TEST_F(TqhostDemo, RunsFromACleanFolderAndLeavesTheFoldersOfEveryStepThatLanded)
     EXPECT_TRUE(entries(join({documents, "live"})).empty());
     EXPECT_TRUE(isDirectory(join({folder, "app", "lumo", "funclips", "kavo"})));
 
-    if (landed(2)) {
-        EXPECT_TRUE(exists(join({myClips, "ann", "KAVOPicture.jpg"})));
-    }
-    if (landed(5)) {
-        EXPECT_TRUE(contains(run.output, "arrived whole at $work"));
-    }
-    if (landed(6)) {
-        EXPECT_TRUE(contains(run.output, "bob's player: shows the movie"));
-    }
-    if (landed(9)) {
-        EXPECT_EQ(readFile(join({myClips, "bob", "Beach with ann.mov"})), movie);
-        EXPECT_TRUE(exists(join({myClips, "bob", "KAVOPicture.jpg"})));
-    }
-    if (landed(10)) {
-        EXPECT_FALSE(exists(join({myClips, "ann", "sample.jpg"})));
-    }
-    if (landed(11)) {
-        EXPECT_TRUE(exists(join({folder, "app", "lumo", "funclips", "ann", "themes.cfg"})));
-    }
-    if (landed(12)) {
-        const std::string archive = join({myClips, "ann", "ann and bob 1.TQsession"});
-        const std::string page = readFile(join({archive, "readme.html"}));
-        ASSERT_FALSE(page.empty());
-        for (const char *image : {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"})
-            EXPECT_TRUE(exists(join({archive, "images", image}))) << image;
-        // The transcript's clip links name the copies inside the archive, which are the clips sent.
-        const std::string copiedMovie = onlyEntryWith(join({archive, "ann"}), ".mov");
-        const std::string copiedPicture = onlyEntryWith(join({archive, "bob"}), ".jpg");
-        EXPECT_EQ(readFile(copiedMovie), movie);
-        EXPECT_EQ(readFile(copiedPicture), picture);
-        EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
-        EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
-        EXPECT_TRUE(contains(run.output, "tqhost: the saved conversation: file://"));
-    }
+    EXPECT_TRUE(exists(join({myClips, "ann", "KAVOPicture.jpg"})));
+    EXPECT_TRUE(contains(run.output, "arrived whole at $work"));
+    EXPECT_TRUE(contains(run.output, "bob's player: shows the movie"));
+    EXPECT_EQ(readFile(join({myClips, "bob", "Beach with ann.mov"})), movie);
+    EXPECT_TRUE(exists(join({myClips, "bob", "KAVOPicture.jpg"})));
+    EXPECT_FALSE(exists(join({myClips, "ann", "sample.jpg"})));
+    EXPECT_TRUE(exists(join({folder, "app", "lumo", "funclips", "ann", "themes.cfg"})));
+    const std::string archive = join({myClips, "ann", "ann and bob 1.TQsession"});
+    const std::string page = readFile(join({archive, "readme.html"}));
+    ASSERT_FALSE(page.empty());
+    for (const char *image : {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"})
+        EXPECT_TRUE(exists(join({archive, "images", image}))) << image;
+    // The transcript's clip links name the copies inside the archive, which are the clips sent.
+    const std::string copiedMovie = onlyEntryWith(join({archive, "ann"}), ".mov");
+    const std::string copiedPicture = onlyEntryWith(join({archive, "bob"}), ".jpg");
+    EXPECT_EQ(readFile(copiedMovie), movie);
+    EXPECT_EQ(readFile(copiedPicture), picture);
+    EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
+    EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
+    EXPECT_TRUE(contains(run.output, "tqhost: the saved conversation: file://"));
 }
 
 TEST(Tqhost, ScriptsRunEveryCommandAndExitNonZeroAfterAFailure) {
@@ -168,11 +130,17 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
     const std::string empty = join({base, "empty"});
     const std::string noLumo = join({base, "nolumo"});
     const std::string busy = join({base, "busy"});
+    const std::string partial = join({base, "partial"});
     fs::create_directories(empty);
     fs::create_directories(noLumo);
     fs::create_directories(busy);
     fs::copy_file(join({TQ_STAGE_DIR, TQHOST_LIBRARY_FILE}), join({noLumo, TQHOST_LIBRARY_FILE}));
     writeFile(join({busy, "keep.txt"}), "mine");
+    // A library file that defines only two of the exports, beside a whole lumo tree: tqhost names the
+    // others, in the order of the export list, and stops.
+    fs::create_directories(partial);
+    fs::copy_file(TQHOST_PARTIAL_LIBRARY, join({partial, TQHOST_LIBRARY_FILE}));
+    fs::copy(join({TQ_STAGE_DIR, "lumo"}), join({partial, "lumo"}), fs::copy_options::recursive);
     struct Case {
         std::vector<std::string> args;
         std::string shown;
@@ -181,6 +149,8 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
         {{"demo", "--install", empty},
          std::string("no library file ") + TQHOST_LIBRARY_FILE + " in " + empty},
         {{"demo", "--install", noLumo}, "holds the library but no lumo tree"},
+        {{"demo", "--install", partial}, "exports: CloseSessionManager TQDiag TQDiagTag "},
+        {{"shell", "--install", partial}, " TQHostErrorText fsMakeMovieClipFullyQualified"},
         {{"demo", "--folder", busy}, "is not empty"},
         {{"run", join({base, "missing.tqh"})}, "no script file"},
         {{"frobnicate"}, "tqhost: unknown command 'frobnicate'"},
