@@ -3,41 +3,61 @@
 #include "platform/user_data.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tq::os {
 
+namespace {
+
+bool isFolder(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+// Works on a copy of at most kMaxPath characters, cut at each separator in turn from the left, so that
+// no memory is allocated and a longer path fails instead of being cut.
 int createFolders(const char *path) {
     if (!path || !*path) return 0;
-    std::string p(path);
-    struct stat st;
-    if (stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 1 : 0;
-    size_t cut = p.find_last_of('/');
-    if (cut != std::string::npos && cut > 0 && !createFolders(p.substr(0, cut).c_str())) return 0;
-    if (mkdir(p.c_str(), 0777) == 0) return 1;
-    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    const size_t length = std::strlen(path);
+    if (length >= size_t(kMaxPath)) return 0;
+    char p[kMaxPath];
+    std::memcpy(p, path, length + 1);
+    if (isFolder(p)) return 1;
+    for (size_t i = 1; i <= length; ++i) {
+        if (p[i] != '/' && p[i] != 0) continue;
+        const char kept = p[i];
+        p[i] = 0;
+        if (!isFolder(p) && mkdir(p, 0777) != 0 && !isFolder(p)) return 0;
+        p[i] = kept;
+    }
+    return isFolder(p) ? 1 : 0;
 }
 
 int userDataFolder(char *out) {
     if (!out) return 0;
-    std::string path;
     const char *data = std::getenv("XDG_DATA_HOME");
     const char *home = std::getenv("HOME");
+    char path[kMaxPath];
+    int n;
     // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
     if (data && *data == '/')
-        path = data;
+        n = std::snprintf(path, sizeof path, "%s", data);
     else if (home && *home == '/')
-        path = std::string(home) + "/.local/share";
+        n = std::snprintf(path, sizeof path, "%s/.local/share", home);
     else
         return 0;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (path.size() >= size_t(kMaxPath) || !createFolders(path.c_str())) return 0;
-    std::memcpy(out, path.c_str(), path.size() + 1);
+    if (n < 0 || n >= int(sizeof path)) return 0;
+    size_t length = size_t(n);
+    while (length > 1 && path[length - 1] == '/')
+        path[--length] = 0;
+    if (!createFolders(path)) return 0;
+    std::memcpy(out, path, length + 1);
     return 1;
 }
 
