@@ -61,8 +61,9 @@ for g in "${groups[@]}"; do
     [ "$(id -u)" -ne 0 ] && SUDO=sudo
     # locale -a names them in lower case (ru_RU.cp1251). Shift_JIS is not a superset of ASCII, which
     # localedef warns of; the locale is made all the same.
-    for spec in ru_RU:CP1251:ru_RU.CP1251 ja_JP:SHIFT_JIS:ja_JP.SJIS; do
-      IFS=: read -r source charmap name <<<"$spec"
+    # Each entry: the locale source, the character map, the name the locale is made under.
+    for locale in ru_RU:CP1251:ru_RU.CP1251 ja_JP:SHIFT_JIS:ja_JP.SJIS; do
+      IFS=: read -r source charmap name <<<"$locale"
       locale -a 2>/dev/null | grep -qixF "$name" && continue
       $SUDO localedef --no-warnings=ascii -i "$source" -f "$charmap" "$name"
     done
