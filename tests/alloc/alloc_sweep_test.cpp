@@ -84,11 +84,7 @@ class AllocationFaults : public tqsweep::Injector {
 
 class AllocationSweep : public ::testing::TestWithParam<std::string> {
   protected:
-    const tqsweep::Scenario &scenario() const {
-        for (const auto &s : tqsweep::scenarios())
-            if (GetParam() == s.name) return s;
-        throw std::logic_error("no scenario " + GetParam());
-    }
+    const tqsweep::Scenario &scenario() const { return tqsweep::scenarioNamed(GetParam()); }
 };
 
 TEST_P(AllocationSweep, EachFailingAllocationGivesTheDocumentedResultAndNoException) {
@@ -96,14 +92,7 @@ TEST_P(AllocationSweep, EachFailingAllocationGivesTheDocumentedResultAndNoExcept
     tqsweep::sweep(scenario(), faults);
 }
 
-std::vector<std::string> all() {
-    std::vector<std::string> list;
-    for (const auto &s : tqsweep::scenarios())
-        list.push_back(s.name);
-    return list;
-}
-
-INSTANTIATE_TEST_SUITE_P(Exports, AllocationSweep, ::testing::ValuesIn(all()),
+INSTANTIATE_TEST_SUITE_P(Exports, AllocationSweep, ::testing::ValuesIn(tqsweep::scenarioNames()),
                          [](const auto &info) { return info.param; });
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace tqsweep {
 
@@ -509,6 +510,19 @@ std::string Env::resources() const { return join({app, "lumo", "resources"}); }
 const std::vector<Scenario> &scenarios() {
     static const std::vector<Scenario> list = makeScenarios();
     return list;
+}
+
+const Scenario &scenarioNamed(const std::string &name) {
+    for (const Scenario &s : scenarios())
+        if (name == s.name) return s;
+    throw std::logic_error("no scenario " + name);
+}
+
+std::vector<std::string> scenarioNames() {
+    std::vector<std::string> names;
+    for (const Scenario &s : scenarios())
+        names.push_back(s.name);
+    return names;
 }
 
 namespace {

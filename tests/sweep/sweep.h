@@ -44,6 +44,9 @@ struct Scenario {
 };
 
 const std::vector<Scenario> &scenarios();
+// The scenario of that name (a test parameter), and every scenario's name, for the sweep programs.
+const Scenario &scenarioNamed(const std::string &name);
+std::vector<std::string> scenarioNames();
 
 // True while the host's own procedures (dialogs, boxes, events) run: what they allocate is not the
 // library's.

@@ -181,11 +181,7 @@ class PlatformFaults : public tqsweep::Injector {
 
 class FaultSweep : public ::testing::TestWithParam<std::string> {
   protected:
-    const tqsweep::Scenario &scenario() const {
-        for (const auto &s : tqsweep::scenarios())
-            if (GetParam() == s.name) return s;
-        throw std::logic_error("no scenario " + GetParam());
-    }
+    const tqsweep::Scenario &scenario() const { return tqsweep::scenarioNamed(GetParam()); }
 };
 
 TEST_P(FaultSweep, EachFailingPlatformCallGivesTheDocumentedResultAndLeavesFilesWhole) {
@@ -193,14 +189,7 @@ TEST_P(FaultSweep, EachFailingPlatformCallGivesTheDocumentedResultAndLeavesFiles
     EXPECT_GT(tqsweep::sweep(scenario(), faults), 0) << "the scenario makes no platform call";
 }
 
-std::vector<std::string> all() {
-    std::vector<std::string> list;
-    for (const auto &s : tqsweep::scenarios())
-        list.push_back(s.name);
-    return list;
-}
-
-INSTANTIATE_TEST_SUITE_P(Exports, FaultSweep, ::testing::ValuesIn(all()),
+INSTANTIATE_TEST_SUITE_P(Exports, FaultSweep, ::testing::ValuesIn(tqsweep::scenarioNames()),
                          [](const auto &info) { return info.param; });
 
 } // namespace
