@@ -6,7 +6,7 @@
 #include "archive/page_template.h"
 #include "archive/transcript.h"
 #include "core/host_extension.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"

@@ -2,7 +2,7 @@
 
 #include "archive/text_conversion.h"
 #include "core/host_events.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "storage/file_kinds.h"
 #include "storage/folders.h"

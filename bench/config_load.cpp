@@ -7,7 +7,7 @@
 //                                                       Expat parse of the same bytes (TQ_BENCH_CONFIG
 //                                                       names the file; else one is generated)
 #include "config/config_tree.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
 

@@ -1,7 +1,7 @@
 // The hot path of a transfer: one progress report with a host event procedure installed and a context
 // with onProgress, beside a bare call of the same two procedures and one read of the platform clock.
 // The library's own cost per report is the difference; compare the figures as ratios of one run.
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "sessions/registry.h"
 #include "transfers/movie_queue.h"
 

@@ -7,7 +7,7 @@
 // in one go and a node takes no more than its texts need.
 #include "config/config_tree.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
@@ -384,7 +384,7 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t InitializeXmlConfigModule(void) {
-    ConfigState &config = state().config;
+    ConfigState &config = configState();
     if (config.loaded) return 1;
 
     char folder[kMaxPath], path[kMaxPath];
@@ -435,7 +435,7 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
 }
 
 TQ_API void ReleaseXmlConfigResources(void) {
-    ConfigState &config = state().config;
+    ConfigState &config = configState();
     if (!config.root) return;
     // The root lives in the arena it owns.
     ConfigArena memory = config.root->memory;

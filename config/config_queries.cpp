@@ -5,7 +5,7 @@
 // level reads as an empty one instead of reading another node's fields as its own.
 #include "config/config_tree.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "tqsessionmanager.h"
 
@@ -70,7 +70,7 @@ using namespace tq;
 extern "C" {
 
 TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameterName) {
-    ConfigRootNode *root = state().config.root;
+    ConfigRootNode *root = configState().root;
     if (!root || !root->configuration) {
         setLastError(kTQErrorNullPointer);
         return nullptr;
@@ -79,7 +79,7 @@ TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameter
 }
 
 TQ_API TQListCursor *TQGetBandwidthLevelIterator(void) {
-    ConfigRootNode *root = state().config.root;
+    ConfigRootNode *root = configState().root;
     if (!root || !root->serviceLevels) {
         setLastError(kTQErrorNullPointer);
         return nullptr;

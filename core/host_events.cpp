@@ -1,7 +1,7 @@
 // Host events, diagnostics, the host's answers to queries, position updates and setup help.
 #include "core/host_events.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@ namespace tq {
 
 namespace {
 
-EventState &events() { return state().events; }
+EventState &events() { return eventState(); }
 
 // The formatting routine writes at most 1024 bytes, terminator included, into a buffer of 1028.
 constexpr size_t kDiagFormatLimit = 1024;

@@ -1,6 +1,7 @@
+#include "platform/entry.h"
 #include "core/host_extension.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 
 #include <cstddef>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace {
 
 // Every call out takes a copy of the whole record first: the procedure and the context it runs with come
 // from one record even when the host installs another from inside the call.
-TQHostOps ops() { return state().host.ops; }
+TQHostOps ops() { return hostExtensionState().ops; }
 
 } // namespace
 
@@ -62,7 +63,7 @@ void debugLine(const char *format, ...) {
 }
 
 int loadText(unsigned id, char *out, int size) {
-    return platform().loadString(state().instance, id, out, size);
+    return platform().loadString(moduleInstance(), id, out, size);
 }
 
 void filterBarsToTerminators(char *text) {
@@ -110,7 +111,7 @@ TQ_API int32_t TQHostSetOps(const TQHostOps *ops) {
         // Built whole before it replaces the old one, in one assignment, with no call out in between.
         copyCovered(installed, *ops, size);
     }
-    state().host.ops = installed;
+    hostExtensionState().ops = installed;
     return kTQErrorSuccess;
 }
 
@@ -119,7 +120,7 @@ TQ_API int32_t TQHostGetOps(TQHostOps *ops) {
     uint32_t size;
     std::memcpy(&size, ops, sizeof size);
     if (size < kSizeFieldEnd) return kTQErrorNullPointer;
-    copyCovered(*ops, state().host.ops, size);
+    copyCovered(*ops, hostExtensionState().ops, size);
     return kTQErrorSuccess;
 }
 

@@ -3,7 +3,7 @@
 // give back every block it took. Some inputs also make one allocation fail, so the paths that drop a
 // node or abandon the parse are fuzzed as well. The input's first bytes are also read as a number.
 #include "config/config_tree.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"

@@ -6,7 +6,7 @@
 //
 // Input: a flags byte, then up to five fields separated by zero bytes: local name, remote name, file
 // name, extension, house clip folder.
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "sessions/registry.h"

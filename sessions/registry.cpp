@@ -1,5 +1,7 @@
 #include "sessions/registry.h"
 
+#include "api/module_state.h"
+
 #include "core/host_events.h"
 #include "core/runtime.h"
 #include "storage/my_clips.h"
@@ -10,7 +12,7 @@ namespace tq {
 
 namespace {
 
-SessionState &sessions() { return state().sessions; }
+SessionState &sessions() { return sessionState(); }
 
 // A longer name is cut, at its last whole character: half a character would stand at the end of every
 // folder and page that shows the name.

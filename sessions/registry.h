@@ -1,7 +1,7 @@
 // The session registry as the other subsystems reach it.
 #pragma once
 
-#include "core/module_state.h"
+#include "sessions/session_state.h"
 
 namespace tq {
 

@@ -1,6 +1,6 @@
 #include "storage/file_kinds.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 
 #include <cstring>

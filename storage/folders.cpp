@@ -1,6 +1,7 @@
+#include "platform/entry.h"
 #include "storage/folders.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "platform/plain_names.h"
 #include "storage/listings.h"
@@ -69,7 +70,7 @@ int fsMakeDocumentsPath(const char *name, char *out) {
 int fsMakeModulePath(char *out, const char *relative) {
     char file[kMaxPath];
     if (!out || !relative) return 0;
-    int len = platform().moduleFilePath(state().instance, file, kMaxPath);
+    int len = platform().moduleFilePath(moduleInstance(), file, kMaxPath);
     if (len <= 0 || len >= kMaxPath) return 0;
     char *cut = std::strrchr(file, kSeparator);
     if (cut)

@@ -1,6 +1,6 @@
 #include "storage/listings.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 
 #include <cstring>
@@ -9,7 +9,7 @@ namespace tq {
 
 namespace {
 
-ListingState &listings() { return state().listings; }
+ListingState &listings() { return listingState(); }
 
 // A file listing reports what is none of hidden, system, folder, temporary or sparse.
 constexpr uint32_t kNotAFile = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrTemporary | kAttrSparse;

@@ -1,9 +1,10 @@
 // Live session folders: made on first need, time-stamped clip names, copies and imports into the local
 // subfolder, paths in either subfolder, and the listing of one subfolder.
+#include "platform/entry.h"
 #include "storage/live_folders.h"
 
 #include "core/host_extension.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
 #include "storage/folders.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr unsigned kImportFilterText = 9;
 constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; // 4100
 
-LiveState &live() { return state().live; }
+LiveState &live() { return liveState(); }
 
 int32_t fail(int32_t code = kTQErrorFailure) {
     setLastError(code);
@@ -95,7 +96,7 @@ void folderAndName(const char *folder, const char *fileName, char *path, size_t 
 
 // Advances the session listing past "." and ".."; at its end the listing is closed.
 int32_t reportSessionEntry(char *name) {
-    FindData &data = state().listings.shared;
+    FindData &data = listingState().shared;
     while (fsIsDotEntry(data.name)) {
         if (!platform().findNext(live().sessionListing, &data)) {
             sessionListingEnd();
@@ -222,14 +223,14 @@ TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide,
         !joinPath(pattern, sizeof pattern, folder, "*"))
         return fail();
     // A subfolder that is empty or cannot be searched is no failure of the library's own.
-    live().sessionListing = platform().findFirst(pattern, &state().listings.shared);
+    live().sessionListing = platform().findFirst(pattern, &listingState().shared);
     if (live().sessionListing == kInvalidFind) return 0;
     return reportSessionEntry(name);
 }
 
 TQ_API int32_t fsGetNextFileNameInSession(char *name) {
     if (live().sessionListing == kInvalidFind || !name) return 0;
-    if (!platform().findNext(live().sessionListing, &state().listings.shared)) {
+    if (!platform().findNext(live().sessionListing, &listingState().shared)) {
         sessionListingEnd();
         return 0;
     }
@@ -254,7 +255,7 @@ TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *de
     FileDialogRequest request{};
     request.save = false;
     request.owner = owner;
-    request.instance = state().instance;
+    request.instance = moduleInstance();
     request.filter = filter;
     request.filterIndex = 1;
     request.file = picked;

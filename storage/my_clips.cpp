@@ -1,7 +1,7 @@
 #include "storage/my_clips.h"
 
 #include "core/host_extension.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"

@@ -1,6 +1,6 @@
 // The user's default movie theme: two texts of the host's choosing in themes.cfg, one per line, in the
 // user's clip-settings folder.
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 
 #include <cstdio>

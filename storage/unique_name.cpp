@@ -1,6 +1,6 @@
 #include "storage/unique_name.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 
 namespace tq {

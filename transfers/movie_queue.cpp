@@ -2,7 +2,7 @@
 #include "transfers/movie_queue.h"
 
 #include "core/host_extension.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "storage/file_kinds.h"
 
 #include <cstring>
@@ -11,7 +11,7 @@ namespace tq {
 
 namespace {
 
-QueueState &queue() { return state().queue; }
+QueueState &queue() { return queueState(); }
 
 void releaseItem(void *item) { platform().release(item); }
 

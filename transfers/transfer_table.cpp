@@ -2,7 +2,7 @@
 // of a transfer, reported to the host and to the session's video control.
 #include "core/host_events.h"
 #include "core/host_extension.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
 #include "storage/file_kinds.h"
@@ -14,7 +14,7 @@ namespace tq {
 
 namespace {
 
-TransferTable &table() { return state().transfers; }
+TransferTable &table() { return transferTable(); }
 
 constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 

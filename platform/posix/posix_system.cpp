@@ -1,5 +1,5 @@
 // Heap, module, strings, clock, locale texts and the stand-ins for the window system on POSIX.
-#include "core/entry.h"
+#include "platform/entry.h"
 #include "platform/native_files.h"
 #include "platform/services.h"
 

@@ -1,7 +1,7 @@
 // The DLL's entry point: the loader calls it for process and thread attach and detach, and it records
 // the module instance every time. Kept in a file of its own so that a program linking the static library
 // does not take it.
-#include "core/entry.h"
+#include "platform/entry.h"
 
 #include <windows.h>
 

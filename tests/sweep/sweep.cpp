@@ -1,6 +1,6 @@
 #include "sweep/sweep.h"
 
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "platform/platform.h"
 #include "support/host_ops.h"
 #include "support/library.h"

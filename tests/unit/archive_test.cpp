@@ -3,7 +3,7 @@
 #include "archive/page_template.h"
 #include "archive/text_conversion.h"
 #include "archive/transcript.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "platform/platform.h"
 #include "quenda.h"
 #include "support/host_fixture.h"

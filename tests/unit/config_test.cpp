@@ -2,7 +2,7 @@
 // allocation failure (what stays reachable, and that nothing else stays allocated), and the readings of
 // texts and numbers.
 #include "config/config_tree.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "support/faults.h"
 #include "tqsessionmanager.h"
 

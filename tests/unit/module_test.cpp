@@ -1,5 +1,5 @@
-#include "core/entry.h"
-#include "core/module_state.h"
+#include "platform/entry.h"
+#include "api/module_state.h"
 #include "sessions/registry.h"
 #include "support/faults.h"
 
@@ -10,11 +10,11 @@ using namespace tq;
 TEST(Module, EveryEntryCallRecordsTheInstanceAndSucceeds) {
     int a = 0, b = 0;
     EXPECT_EQ(moduleEntry(&a, kEntryProcessAttach), 1);
-    EXPECT_EQ(state().instance, &a);
+    EXPECT_EQ(moduleInstance(), &a);
     EXPECT_EQ(moduleEntry(&b, kEntryThreadAttach), 1);
-    EXPECT_EQ(state().instance, &b);
+    EXPECT_EQ(moduleInstance(), &b);
     EXPECT_EQ(moduleEntry(&b, kEntryProcessDetach), 1);
-    EXPECT_EQ(state().instance, &b);
+    EXPECT_EQ(moduleInstance(), &b);
 }
 
 TEST(Module, LastErrorStaysUntilAnOperationThatSetsIt) {

@@ -1,6 +1,7 @@
 // The platform services keep one contract on every platform: the results of the Windows calls they are
 // named after, on real folders and files.
-#include "core/module_state.h"
+#include "platform/entry.h"
+#include "api/module_state.h"
 #include "platform/platform.h"
 #include "support/faults.h"
 #include "support/library.h"
@@ -323,24 +324,24 @@ TEST_F(Platform, StringTableHoldsEveryTextWhole) {
     for (const Entry &e : table) {
         std::memset(text, 'x', sizeof text);
         EXPECT_EQ(int(std::strlen(e.text)),
-                  platform().loadString(tq::state().instance, e.id, text, sizeof text))
+                  platform().loadString(tq::moduleInstance(), e.id, text, sizeof text))
             << e.id;
         EXPECT_STREQ(e.text, text) << e.id;
     }
-    EXPECT_EQ(5, platform().loadString(tq::state().instance, 7, text, 6)) << "a short buffer cuts the text";
+    EXPECT_EQ(5, platform().loadString(tq::moduleInstance(), 7, text, 6)) << "a short buffer cuts the text";
     EXPECT_STREQ("Delet", text);
-    EXPECT_EQ(0, platform().loadString(tq::state().instance, 12, text, sizeof text));
+    EXPECT_EQ(0, platform().loadString(tq::moduleInstance(), 12, text, sizeof text));
     EXPECT_STREQ("", text);
 }
 
 TEST_F(Platform, ModuleFileIsThisProgramAndACutPathFails) {
     char path[tq::kMaxPath];
-    int n = tq::defaultPlatform().moduleFilePath(tq::state().instance, path, sizeof path);
+    int n = tq::defaultPlatform().moduleFilePath(tq::moduleInstance(), path, sizeof path);
     ASSERT_GT(n, 0);
     EXPECT_EQ(size_t(n), std::strlen(path));
     EXPECT_TRUE(platform().pathExists(path));
     EXPECT_NE(nullptr, std::strrchr(path, tq::kSeparator)) << path;
-    EXPECT_EQ(0, tq::defaultPlatform().moduleFilePath(tq::state().instance, path, n));
+    EXPECT_EQ(0, tq::defaultPlatform().moduleFilePath(tq::moduleInstance(), path, n));
 }
 
 TEST_F(Platform, ClockAndCalendar) {

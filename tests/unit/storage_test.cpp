@@ -1,6 +1,6 @@
 // Clip storage with the platform in the test's hands: a clock it sets, documents and module folders it
 // places anywhere (deep enough for the 260-character rule), and services that fail on demand.
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "storage/live_folders.h"
 #include "support/faults.h"

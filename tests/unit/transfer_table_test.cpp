@@ -1,6 +1,6 @@
 // The transfer table with a clock the test controls, its slots after a removal, and the movie queue when
 // memory runs out.
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "sessions/registry.h"
 #include "support/controls.h"
 #include "support/faults.h"

@@ -1,6 +1,6 @@
 // Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
 #include "core/host_extension.h"
-#include "core/module_state.h"
+#include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
 #include "storage/folders.h"

@@ -1,0 +1,71 @@
+// What the transfers subsystem keeps: the queue of finished movies and the table of running transfers.
+#pragma once
+
+#include "containers/cursor_list.h"
+#include "platform/platform.h"
+#include "tqsessionmanager.h"
+#include "tqsessionmanager_host.h"
+
+#include <cstdint>
+
+namespace tq {
+
+// Movie queue.
+inline constexpr int kQueuedNameSize = 264;
+struct QueuedMovie {
+    int32_t sessionId;
+    int32_t kind;
+    char fileName[kQueuedNameSize];
+    int32_t local;
+    uint32_t serial; // order of queueing: a play pass delivers only what was queued before it began
+};
+
+// The queue and what a play pass needs to notice when a control's handler changes it underneath: the
+// epoch moves whenever the queue is created or destroyed, `changes` whenever an item enters or leaves.
+inline constexpr int kMaxNestedPlays = 16;
+struct QueueState {
+    CursorList *list = nullptr;
+    uint32_t epoch = 0;
+    uint32_t changes = 0;
+    uint32_t nextSerial = 0;
+    int32_t playing[kMaxNestedPlays] = {}; // sessions whose pass is running, innermost last
+    int32_t playDepth = 0;
+};
+
+// Transfer table: 20 slots, at most 19 in use.
+inline constexpr int kTransferSlots = 20;
+inline constexpr int kTransferNameSize = 264;
+struct TransferEntry {
+    char fileName[kTransferNameSize];
+    int32_t totalBytes;
+    int32_t bytesDone;
+    uint32_t startTime;
+    int32_t sessionId;
+    int32_t silent;
+    int32_t local;
+    int32_t hostValue;
+    ControlTransferContext *context;
+    int32_t deliverAtEnd;
+    // Bookkeeping of the table's own: the name's length and its last 16 bytes folded to lower case, so
+    // that a lookup compares whole names only where both already agree; a serial that finds the entry
+    // again after a call out of the library has moved it; and where the transfer stands.
+    uint32_t nameLength;
+    uint64_t nameTail[2];
+    uint32_t serial;
+    int32_t phase;
+    int32_t reporting; // a progress report of this transfer is calling out
+};
+// A registration holds its name and slot from its start, but progress and unregistration find the entry
+// only once the control has heard of it; an entry that is ending is found by neither.
+enum : int32_t { kTransferRegistering = 1, kTransferActive = 2, kTransferEnding = 3 };
+struct TransferTable {
+    TransferEntry slots[kTransferSlots] = {};
+    int32_t count = 0;
+    uint32_t nextSerial = 0;
+};
+
+// Only transfers/ writes these.
+QueueState &queueState();
+TransferTable &transferTable();
+
+} // namespace tq
