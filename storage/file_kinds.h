@@ -7,6 +7,11 @@ namespace tq {
 
 enum { kKindMovie = 1, kKindPicture = 2 };
 
+// A name ending in ".avi" or ".mov", and one whose extension is ".bmp", ".gif", ".jpg" or ".jpeg" (case
+// folded); null is neither.
+bool isMovieFile(const char *name);
+bool isPictureFile(const char *name);
+
 // 1 for a movie, 2 for a picture, 0 for neither (a movie is tested first).
 int32_t fileKind(const char *name);
 

@@ -100,6 +100,28 @@ int fsCreateModuleFolder(const char *relative) {
     return fsMakeModulePath(path, relative) && platform().createDirectory(path) ? 1 : 0;
 }
 
+int32_t myClipsFolder(char *folder, int32_t sessionId) {
+    char myclips[kMaxPath], local[33];
+    if (!folder || !fsMakeDocumentsPath("myclips", myclips) || !localNameForPath(sessionId, local) ||
+        !joined(folder, myclips, local))
+        return kTQErrorFailure;
+    // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
+    // later, with the failure reported as success here.
+    if (platform().pathExists(folder)) return isFolder(folder) ? kTQErrorSuccess : kTQErrorFailure;
+    return platform().createDirectory(folder) ? kTQErrorSuccess : kTQErrorFailure;
+}
+
+int32_t myMovieClipsFolder(char *folder, int32_t sessionId) {
+    char local[33];
+    return folder && localNameForPath(sessionId, local) && fsMakeClipSettingsPath(local, folder)
+               ? kTQErrorSuccess
+               : kTQErrorFailure;
+}
+
+int32_t resourceFolder(char *folder) {
+    return folder && fsMakeModulePath(folder, "resources") ? kTQErrorSuccess : kTQErrorFailure;
+}
+
 } // namespace tq
 
 using namespace tq;
@@ -107,19 +129,11 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
-    char myclips[kMaxPath], local[33];
-    if (!folder || !fsMakeDocumentsPath("myclips", myclips) || !localNameForPath(sessionId, local) ||
-        !joined(folder, myclips, local))
-        return failWith1(0);
-    // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
-    // later, with the failure reported as success here.
-    if (platform().pathExists(folder)) return failWith1(isFolder(folder) ? 1 : 0);
-    return failWith1(platform().createDirectory(folder) ? 1 : 0);
+    return failWith1(myClipsFolder(folder, sessionId) == kTQErrorSuccess);
 }
 
 TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
-    char local[33];
-    return failWith1(folder && localNameForPath(sessionId, local) && fsMakeClipSettingsPath(local, folder));
+    return failWith1(myMovieClipsFolder(folder, sessionId) == kTQErrorSuccess);
 }
 
 TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
@@ -127,7 +141,7 @@ TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
 }
 
 TQ_API int32_t TQGetResourceFolderName(char *folder) {
-    return failWith1(folder && fsMakeModulePath(folder, "resources"));
+    return failWith1(resourceFolder(folder) == kTQErrorSuccess);
 }
 
 } // extern "C"

@@ -18,6 +18,15 @@ int fsModuleFolderExists(const char *relative);
 int fsCreateDocumentsFolder(const char *name);
 int fsCreateModuleFolder(const char *relative);
 
+// The user's My Clips folder of the session's local user, made when missing (kMaxPath characters);
+// kTQErrorSuccess, or kTQErrorFailure for an unknown session, a name that is no plain component, a path
+// too long, a folder that cannot be made or something other than a folder under its name.
+int32_t myClipsFolder(char *folder, int32_t sessionId);
+// The folder that keeps the local user's clip settings (themes.cfg); nothing is made.
+int32_t myMovieClipsFolder(char *folder, int32_t sessionId);
+// `<module folder>/lumo/resources`; nothing is tested.
+int32_t resourceFolder(char *folder);
+
 // A screen name or file name that may stand as one component of a path: not empty, no separator of
 // either kind, no control character, no drive prefix, neither "." nor "..", and a name that the platform
 // holds as a plain name of its own (platform/plain_names.h). Names from outside that fail this would place

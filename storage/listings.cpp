@@ -77,6 +77,35 @@ int fsIsDirectory(const FindData &data) { return (data.attributes & kAttrDirecto
 
 int fsIsDotEntry(const char *name) { return name && (!std::strcmp(name, ".") || !std::strcmp(name, "..")); }
 
+int32_t clearFolder(const char *folder) {
+    char pattern[kMaxPath];
+    FindData data; // the call's own: it may run inside open listings, and recursively
+    if (!folder || !joinPath(pattern, sizeof pattern, folder, "*")) return kTQErrorFailure;
+    FindHandle h = platform().findFirst(pattern, &data);
+    if (h == kInvalidFind) return kTQErrorFailure;
+    do {
+        if (fsIsDotEntry(data.name)) continue;
+        char child[kMaxPath];
+        if (!joinPath(child, sizeof child, folder, data.name)) {
+            platform().findClose(h);
+            return kTQErrorFailure;
+        }
+        // A child that cannot be removed stays; the walk goes on.
+        if (data.attributes & kAttrReparsePoint) {
+            // A link is removed itself, never followed: what it names lies outside this folder. Windows
+            // removes a folder link as a folder, POSIX any link as a file.
+            if (!platform().removeDirectory(child)) platform().deleteFile(child);
+        } else if (fsIsDirectory(data)) {
+            clearFolder(child);
+            platform().removeDirectory(child);
+        } else {
+            platform().deleteFile(child);
+        }
+    } while (platform().findNext(h, &data));
+    platform().findClose(h);
+    return kTQErrorSuccess;
+}
+
 } // namespace tq
 
 using namespace tq;
@@ -94,33 +123,8 @@ TQ_API int32_t TQGetFirstFolder(const char *folder, char *name) { return firstLi
 TQ_API int32_t TQGetNextFolder(char *name) { return nextListing(name, true); }
 
 TQ_API int32_t TQClearOutDirectory(const char *folder) {
-    char pattern[kMaxPath];
-    FindData data; // the call's own: it may run inside open listings, and recursively
-    if (!folder || !joinPath(pattern, sizeof pattern, folder, "*")) return fail(kTQErrorFailure);
-    FindHandle h = platform().findFirst(pattern, &data);
-    if (h == kInvalidFind) return fail(kTQErrorFailure);
-    do {
-        if (fsIsDotEntry(data.name)) continue;
-        char child[kMaxPath];
-        if (!joinPath(child, sizeof child, folder, data.name)) {
-            platform().findClose(h);
-            return fail(kTQErrorFailure);
-        }
-        // A child that cannot be removed stays; the walk goes on.
-        if (data.attributes & kAttrReparsePoint) {
-            // A link is removed itself, never followed: what it names lies outside this folder. Windows
-            // removes a folder link as a folder, POSIX any link as a file.
-            if (!platform().removeDirectory(child)) platform().deleteFile(child);
-        } else if (fsIsDirectory(data)) {
-            TQClearOutDirectory(child);
-            platform().removeDirectory(child);
-        } else {
-            platform().deleteFile(child);
-        }
-    } while (platform().findNext(h, &data));
-    platform().findClose(h);
-    setLastError(kTQErrorSuccess);
-    return 1;
+    int32_t code = clearFolder(folder);
+    return code == kTQErrorSuccess ? (setLastError(code), 1) : fail(code);
 }
 
 } // extern "C"

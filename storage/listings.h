@@ -12,6 +12,11 @@ namespace tq {
 // Ends every listing search, sets each slot to the invalid handle and empties the stack (start-up).
 void listingsReset();
 
+// Removes everything inside the folder, children first, and never follows a link; a child that cannot
+// be removed stays. kTQErrorSuccess once the walk is done; kTQErrorFailure when the folder cannot be
+// searched or a child's path would be too long (the walk stops there).
+int32_t clearFolder(const char *folder);
+
 // 1 when the entry is a folder.
 int fsIsDirectory(const FindData &data);
 // 1 when the name is exactly "." or "..".

@@ -59,13 +59,7 @@ void movieQueueDestroy() {
     listDestroy(list);
 }
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local) {
+int32_t movieQueueAdd(int32_t sessionId, const char *fileName, int32_t local) {
     int32_t kind = fileKind(fileName);
     if (kind == 0) return kTQErrorFailure;
     // A longer name would have to be cut, and a cut name could be another file.
@@ -91,7 +85,7 @@ TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, in
     return kTQErrorSuccess;
 }
 
-TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
+void movieQueuePlay(int32_t sessionId) {
     if (sessionId == 0) return;
     // A pass of this session is running further out: it delivers what was queued when it began.
     PlayPass pass(sessionId);
@@ -179,5 +173,17 @@ TQ_API void TQPlayQueuedMovies(int32_t sessionId) {
         releaseItem(item);
     }
 }
+
+} // namespace tq
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local) {
+    return movieQueueAdd(sessionId, fileName, local);
+}
+
+TQ_API void TQPlayQueuedMovies(int32_t sessionId) { movieQueuePlay(sessionId); }
 
 } // extern "C"

@@ -127,7 +127,7 @@ int32_t announceStart(uint32_t serial, const char *fileName, int32_t kind) {
 void deliverAtEnd(const TransferEntry &entry, const char *fileName) {
     TQWindow control = chosenControl(entry.sessionId, entry.local);
     if (!control) {
-        TQAddToMainMovieQueue(entry.sessionId, fileName, entry.local);
+        movieQueueAdd(entry.sessionId, fileName, entry.local);
         return;
     }
     ControlMessage message{};

@@ -1,0 +1,23 @@
+// The way out of an export. The library's internal functions return a result code and never touch the
+// last error; an export that reports through it stores the code here, once, as it returns.
+#pragma once
+
+#include "api/module_state.h"
+
+#include <cstdint>
+
+namespace tq {
+
+// Stores `code` as the last error and gives it back: for the exports whose result is the code.
+inline int32_t apiExit(int32_t code) {
+    setLastError(code);
+    return code;
+}
+
+// Stores `code` as the last error and gives back the export's own result.
+template <class T> T apiExit(int32_t code, T result) {
+    setLastError(code);
+    return result;
+}
+
+} // namespace tq
