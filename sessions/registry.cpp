@@ -86,6 +86,8 @@ void sessionRemove(SessionRecord *record) {
     if (TQListCursor *c = listFind(list, record)) releaseRecord(listRemoveAtCursor(list, c));
 }
 
+void sessionMarkLiveFolders(SessionRecord &record) { record.liveDirCreated = 1; }
+
 bool sessionRegistryCreate() {
     sessions().list = listCreate(releaseRecord, sessionCompare);
     return sessions().list != nullptr;
@@ -118,7 +120,7 @@ TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow reco
         return kTQErrorFailure;
     }
     // A session is registered even when the picture cannot be put in place.
-    ProvisionDefaultPicture(sessionId);
+    provisionDefaultPicture(sessionId);
     return kTQErrorSuccess;
 }
 

@@ -14,6 +14,8 @@ SessionRecord *sessionFindById(int32_t sessionId);
 SessionRecord *sessionFindByRemoteUser(const char *name);
 SessionRecord *sessionFindByControl(TQWindow control);
 void sessionRemove(SessionRecord *record);
+// Records that the session's live folders exist.
+void sessionMarkLiveFolders(SessionRecord &record);
 
 // Creates the empty registry (start-up); false when memory runs out.
 bool sessionRegistryCreate();

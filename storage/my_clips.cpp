@@ -74,7 +74,7 @@ int32_t refuseName(TQWindow owner, unsigned text) {
 
 } // namespace
 
-int ProvisionDefaultPicture(int32_t sessionId) {
+int provisionDefaultPicture(int32_t sessionId) {
     char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
     if (!TQGetMyClipsFolderName(sessionId, folder)) return 0;
     if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return fail(kTQErrorFailure);

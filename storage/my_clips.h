@@ -9,6 +9,6 @@ namespace tq {
 // Makes sure the session's local user has the default picture in My Clips: one already there (whatever
 // it holds, file or folder) is kept, otherwise the installed one is copied in. Non-zero when the picture
 // is there afterwards.
-int ProvisionDefaultPicture(int32_t sessionId);
+int provisionDefaultPicture(int32_t sessionId);
 
 } // namespace tq
