@@ -2,7 +2,6 @@
 
 #include "archive/text_conversion.h"
 #include "core/host_events.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
 #include "storage/file_kinds.h"
 #include "storage/folders.h"
@@ -169,21 +168,13 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
     return e.word12 == 1 ? kLocalClip : kRemoteClip;
 }
 
-Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
-                           PageOutput &page) {
-    if (!transcript) {
-        setLastError(kTQErrorNullPointer);
-        return kExpansionFailed;
-    }
-    if (transcriptLength <= 0) {
-        setLastError(kTQErrorFailure);
-        return kExpansionFailed;
-    }
+int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides &sides,
+                         const char *transcript, int32_t transcriptLength) {
+    result = kExpansionFailed;
+    if (!transcript) return kTQErrorNullPointer;
+    if (transcriptLength <= 0) return kTQErrorFailure;
     ConvertedText converted(transcript);
-    if (!converted.ok()) {
-        setLastError(kTQErrorFailure);
-        return kExpansionFailed;
-    }
+    if (!converted.ok()) return kTQErrorFailure;
     // The host's length says where the transcript ends, but never beyond the converted text itself; no
     // search looks past that end.
     const char *text = converted.text();
@@ -193,10 +184,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
     bool anyLink = false, lost = false;
     for (;;) {
         // A page that can no longer be written is no reason to go on copying clips into the archive.
-        if (!page.ok()) {
-            setLastError(kTQErrorFailure);
-            return kExpansionFailed;
-        }
+        if (!page.ok()) return kTQErrorFailure;
         size_t marker = all.find(kLinkMarker, pos);
         if (marker == std::string_view::npos) break;
         anyLink = true;
@@ -206,8 +194,8 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
         if (!quote) {
             // Written as it stood, the open attribute would swallow the rest of the conversation.
             page.putEscaped(std::string_view(text + marker, size_t(end - (text + marker))));
-            setLastError(kTQErrorSuccess);
-            return kExpansionPartial;
+            result = kExpansionPartial;
+            return kTQErrorSuccess;
         }
         char clip[kArchivePathSize];
         int side = resolveClipLink(link, quote, clip);
@@ -229,10 +217,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
             lost = true;
         } else {
             ClipResult r = writeClipLink(sides, side, clip, page);
-            if (r == kClipFatal) {
-                setLastError(kTQErrorOutOfMemory);
-                return kExpansionFailed;
-            }
+            if (r == kClipFatal) return kTQErrorOutOfMemory;
             lost = lost || r == kClipLost;
         }
         pos = size_t(quote + 1 - text);
@@ -247,8 +232,8 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
         }
     }
     page.put(text + pos, end);
-    setLastError(kTQErrorSuccess);
-    return lost ? kExpansionPartial : kExpansionWhole;
+    result = lost ? kExpansionPartial : kExpansionWhole;
+    return kTQErrorSuccess;
 }
 
 } // namespace tq

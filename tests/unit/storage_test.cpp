@@ -246,7 +246,7 @@ TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {
     // Without a documents folder nothing of the session can be named.
     tqtest::FailNth<&Platform::documentsFolder> noDocuments(0);
     char path[kMaxPath];
-    EXPECT_EQ(fsMakeSessionFolderName(1, path), 0);
+    EXPECT_FALSE(sessionFolderPath(path, 1));
     EXPECT_EQ(TQCreateNewFileName(1, "mov"), nullptr);
 }
 
