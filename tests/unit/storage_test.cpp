@@ -250,6 +250,26 @@ TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {
     EXPECT_EQ(TQCreateNewFileName(1, "mov"), nullptr);
 }
 
+// Shut-down empties live and leaves the outcome as the last error; only a live folder that cannot be
+// named leaves the last error alone.
+TEST_F(Storage, ShutDownLeavesTheOutcomeOfEmptyingLiveAsTheLastError) {
+    setLastError(kTQErrorNullPointer);
+    CloseSessionManager();
+    EXPECT_EQ(lastError(), kTQErrorSuccess);
+
+    ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    fs::remove_all(fs::u8path(live()));
+    setLastError(kTQErrorNullPointer);
+    CloseSessionManager();
+    EXPECT_EQ(lastError(), kTQErrorFailure) << "a live folder that cannot be searched";
+
+    ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    tqtest::FailNth<&Platform::documentsFolder> noDocuments(0);
+    setLastError(kTQErrorNullPointer);
+    CloseSessionManager();
+    EXPECT_EQ(lastError(), kTQErrorNullPointer);
+}
+
 TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {
     const std::string folder = join({base, "walk"});
     fs::create_directories(fs::u8path(folder));
