@@ -12,6 +12,7 @@
 #include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
+#include "resources/string_ids.h"
 #include "tqsessionmanager_host.h"
 
 #include <cstring>
@@ -61,7 +62,8 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
     char myClips[kMaxPath];
     if (myClipsFolder(myClips, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     char format[kFormatSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
-    if (!loadText(8, format, sizeof format) || !compose(base, sizeof base, format, local, remote) ||
+    if (!loadText(kTextArchiveName, format, sizeof format) ||
+        !compose(base, sizeof base, format, local, remote) ||
         !compose(extension, sizeof extension, ".%s", kArchiveExtension) ||
         uniqueClipName(file, myClips, base, extension) != kTQErrorSuccess)
         return kTQErrorFailure;

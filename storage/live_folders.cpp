@@ -8,6 +8,7 @@
 #include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
+#include "resources/string_ids.h"
 #include "storage/storage_state.h"
 #include "tqsessionmanager_host.h"
 
@@ -17,7 +18,6 @@ namespace tq {
 
 namespace {
 
-constexpr unsigned kImportFilterText = 9;
 constexpr int kFilterSize = 256;
 constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; // 4100
 
@@ -210,7 +210,7 @@ int32_t pickImportFile(char *picked, TQWindow owner, const char *folder) {
     if (!*folder) initialDir = documentsPath(myClipsRoot, "myclips") ? myClipsRoot : nullptr;
 
     char filter[kFilterSize] = {};
-    loadText(kImportFilterText, filter, kFilterSize - 1);
+    loadText(kTextImportFilter, filter, kFilterSize - 1);
     filterBarsToTerminators(filter);
 
     picked[0] = 0;

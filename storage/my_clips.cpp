@@ -6,6 +6,7 @@
 #include "storage/file_kinds.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
+#include "resources/string_ids.h"
 #include "tqsessionmanager_host.h"
 
 #include <cstring>
@@ -17,18 +18,6 @@ namespace {
 
 constexpr const char *kDefaultPicture = "KAVOPicture.jpg";
 
-// Texts of the string table.
-enum : unsigned {
-    kTextNameTaken = 1,
-    kTextInvalidName = 2,
-    kTextTooLong = 3,
-    kTextForbiddenCharacter = 4,
-    kTextBlank = 5,
-    kTextConfirmDelete = 6,
-    kTextDeletingClip = 7,
-    kTextMovieFilter = 10,
-    kTextPictureFilter = 11,
-};
 constexpr int kTextSize = 256;
 
 constexpr uint32_t kSaveFlags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
