@@ -119,8 +119,9 @@ TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow reco
         releaseRecord(r);
         return kTQErrorFailure;
     }
-    // A session is registered even when the picture cannot be put in place.
-    provisionDefaultPicture(sessionId);
+    // A session is registered even when the picture cannot be put in place; the last error says whether
+    // it is there.
+    setLastError(provisionDefaultPicture(sessionId) ? kTQErrorSuccess : kTQErrorFailure);
     return kTQErrorSuccess;
 }
 
