@@ -2,8 +2,9 @@
 #include "transfers/movie_queue.h"
 
 #include "core/host_extension.h"
-#include "api/module_state.h"
+#include "sessions/registry.h"
 #include "storage/file_kinds.h"
+#include "transfers/transfer_state.h"
 
 #include <cstring>
 
@@ -44,7 +45,9 @@ bool queuedBefore(uint32_t serial, uint32_t limit) { return int32_t(serial - lim
 } // namespace
 
 TQWindow chosenControl(int32_t sessionId, int32_t local) {
-    return local == 1 ? smGetRecorderForSession(sessionId) : smGetPlayerForSession(sessionId);
+    const SessionRecord *session = sessionFindById(sessionId);
+    if (!session) return 0;
+    return local == 1 ? session->recorder : session->player;
 }
 
 void movieQueueCreate() {
@@ -156,14 +159,12 @@ void movieQueuePlay(int32_t sessionId) {
         message.kind = item->kind;
         message.complete = 1;
         TQ_MESSAGE_FILE_NAME(&message) = item->fileName;
-        TQWindow control;
-        if (item->local == 1) {
+        if (item->local == 1)
             debugLine("Putting %s on Local Dorvy Queue \n", item->fileName);
-            control = smGetRecorderForSession(sessionId);
-        } else {
+        else
             debugLine("Putting %s on Remote Dorvy Queue \n", item->fileName);
-            control = smGetPlayerForSession(sessionId);
-        }
+        // Looked up after the debug line, which may have changed the session's controls.
+        TQWindow control = chosenControl(sessionId, item->local);
         if (control) {
             debugLine("%s is queued Queued \n", item->fileName);
             sendControlMessage(control, &message);
@@ -175,15 +176,3 @@ void movieQueuePlay(int32_t sessionId) {
 }
 
 } // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local) {
-    return movieQueueAdd(sessionId, fileName, local);
-}
-
-TQ_API void TQPlayQueuedMovies(int32_t sessionId) { movieQueuePlay(sessionId); }
-
-} // extern "C"
