@@ -300,9 +300,10 @@ void *expatRealloc(void *pointer, size_t size) {
 }
 const XML_Memory_Handling_Suite kExpatMemory = {expatMalloc, expatRealloc, expatFree};
 
-// Takes an element of `kind` into the tree under the innermost open node: kTQErrorSuccess; a refusal's
-// code where no node of its kind may stand (kTQErrorNullPointer outside any open node,
-// kTQErrorInternalStateError for a root inside one); kTQErrorOutOfMemory when its node cannot be had.
+// Takes an element of `kind` into the tree under the innermost open node: kTQErrorSuccess; where no node
+// of its kind may stand, kTQErrorNullPointer outside any open node, else its kind's refusal
+// (kTQErrorInternalStateError for a root or a block, kTQErrorFailure for the others); kTQErrorOutOfMemory
+// when its node cannot be had.
 int32_t takeElement(ConfigParseStack *stack, int32_t kind, const XML_Char **attributes) {
     const int count = XML_GetSpecifiedAttributeCount(stack->parser);
     void *top = peek(stack);
