@@ -1,5 +1,5 @@
 // Playback and transfers: the movie queue and the table of transfers in progress. None of these exports
-// touches LastError.
+// touches LastError; what the host calls back into the library from their calls out may.
 #include "transfers/movie_queue.h"
 #include "transfers/transfer_table.h"
 
