@@ -5,9 +5,10 @@
 // node is the parent its kind expects, and anything else (other names, wrong places) is passed over
 // without disturbing what is open. Every node of one load comes from one arena, so the tree is freed
 // in one go and a node takes no more than its texts need.
+#include "config/config_state.h"
 #include "config/config_tree.h"
+#include "config/configuration.h"
 
-#include "api/module_state.h"
 #include "core/interface_texts.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
@@ -297,6 +298,54 @@ void *expatRealloc(void *pointer, size_t size) {
 }
 const XML_Memory_Handling_Suite kExpatMemory = {expatMalloc, expatRealloc, expatFree};
 
+// Takes an element of `kind` into the tree under the innermost open node: kTQErrorSuccess; where no node
+// of its kind may stand, kTQErrorNullPointer outside any open node, else its kind's refusal
+// (kTQErrorInternalStateError for a root or a block, kTQErrorFailure for the others); kTQErrorOutOfMemory
+// when its node cannot be had.
+int32_t takeElement(ConfigParseStack *stack, int32_t kind, const XML_Char **attributes) {
+    const int count = XML_GetSpecifiedAttributeCount(stack->parser);
+    void *top = peek(stack);
+
+    if (kind == kConfigRoot) {
+        if (top) return kTQErrorInternalStateError;
+    } else {
+        if (!top) return kTQErrorNullPointer;
+        const Placement place = placementOf(kind);
+        if (configKind(top) != place.parent && configKind(top) != place.alternative) return place.refusal;
+    }
+
+    void *node = makeNode(&stack->arena, kind, attributesOf(kind, attributes, count));
+    if (!node) return kTQErrorOutOfMemory;
+
+    // A later CONFIGURATION or SERVICE_LEVELS replaces the earlier one, which nothing reaches any more.
+    if (kind == kConfigConfiguration)
+        static_cast<ConfigRootNode *>(top)->configuration = static_cast<ConfigurationNode *>(node);
+    else if (kind == kConfigServiceLevels)
+        static_cast<ConfigRootNode *>(top)->serviceLevels = static_cast<ServiceLevelsNode *>(node);
+    else if (kind != kConfigRoot)
+        appendTo(childListOf(top), placeOf(node), node);
+    push(stack, node);
+    return kTQErrorSuccess;
+}
+
+void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **attributes) {
+    auto *stack = static_cast<ConfigParseStack *>(userData);
+    // Elements of other names pass without a trace: the code stays that of the last one taken or refused.
+    if (const int32_t kind = elementKind(name)) stack->code = takeElement(stack, kind, attributes);
+}
+
+void XMLCALL endElement(void *userData, const XML_Char *name) {
+    auto *stack = static_cast<ConfigParseStack *>(userData);
+    // Only an end tag of the innermost open node's own kind closes anything.
+    void *top = peek(stack);
+    if (!top) return;
+    const int32_t kind = configKind(top);
+    if (foldCompare(name, elementName(kind)) != 0) return;
+    --stack->top;
+    // A later root replaces the one published before it.
+    if (kind == kConfigRoot) stack->published = static_cast<ConfigRootNode *>(top);
+}
+
 struct Loaded {
     File *file = nullptr;
     XML_Parser parser = nullptr;
@@ -307,11 +356,6 @@ struct Loaded {
         configArenaFree(&stack.arena);
     }
 };
-
-int fail(int32_t code) {
-    setLastError(code);
-    return 0;
-}
 
 } // namespace
 
@@ -333,89 +377,42 @@ const char *configName(const void *node) {
     }
 }
 
-void XMLCALL OnConfigElementStart(void *userData, const XML_Char *name, const XML_Char **attributes) {
-    auto *stack = static_cast<ConfigParseStack *>(userData);
-    const int count = XML_GetSpecifiedAttributeCount(stack->parser);
-    const int32_t kind = elementKind(name);
-    if (!kind) return;
-    void *top = peek(stack);
+bool configLoaded() { return configState().loaded; }
 
-    if (kind == kConfigRoot) {
-        if (top) return setLastError(kTQErrorInternalStateError);
-    } else {
-        if (!top) return setLastError(kTQErrorNullPointer);
-        const Placement place = placementOf(kind);
-        if (configKind(top) != place.parent && configKind(top) != place.alternative)
-            return setLastError(place.refusal);
-    }
-
-    void *node = makeNode(&stack->arena, kind, attributesOf(kind, attributes, count));
-    if (!node) return setLastError(kTQErrorOutOfMemory);
-
-    // A later CONFIGURATION or SERVICE_LEVELS replaces the earlier one, which nothing reaches any more.
-    if (kind == kConfigConfiguration)
-        static_cast<ConfigRootNode *>(top)->configuration = static_cast<ConfigurationNode *>(node);
-    else if (kind == kConfigServiceLevels)
-        static_cast<ConfigRootNode *>(top)->serviceLevels = static_cast<ServiceLevelsNode *>(node);
-    else if (kind != kConfigRoot)
-        appendTo(childListOf(top), placeOf(node), node);
-    push(stack, node);
-    setLastError(kTQErrorSuccess);
-}
-
-void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name) {
-    auto *stack = static_cast<ConfigParseStack *>(userData);
-    // Only an end tag of the innermost open node's own kind closes anything.
-    void *top = peek(stack);
-    if (!top) return;
-    const int32_t kind = configKind(top);
-    if (foldCompare(name, elementName(kind)) != 0) return;
-    --stack->top;
-    // A later root replaces the one published before it.
-    if (kind == kConfigRoot) stack->published = static_cast<ConfigRootNode *>(top);
-}
-
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t InitializeXmlConfigModule(void) {
+int32_t configLoad(const char *folder) {
     ConfigState &config = configState();
-    if (config.loaded) return 1;
+    if (config.loaded) return kTQErrorSuccess;
 
-    char folder[kMaxPath], path[kMaxPath];
-    if (!TQGetResourceFolderName(folder) || !joinPath(path, sizeof path, folder, kConfigFileName))
-        return fail(kTQErrorFailure);
+    char path[kMaxPath];
+    if (!joinPath(path, sizeof path, folder, kConfigFileName)) return kTQErrorFailure;
 
     Loaded loaded;
     loaded.file = platform().openFile(path, "rb");
-    if (!loaded.file) return fail(kTQErrorResourceAllocationError);
+    if (!loaded.file) return kTQErrorResourceAllocationError;
     const int64_t size = platform().fileSize(loaded.file);
     // The parser takes the whole document in one call, whose length is an int.
-    if (size <= 0 || size > INT_MAX) return fail(kTQErrorFailure);
+    if (size <= 0 || size > INT_MAX) return kTQErrorFailure;
 
     loaded.parser = XML_ParserCreate_MM(nullptr, &kExpatMemory, nullptr);
-    if (!loaded.parser) return fail(kTQErrorResourceAllocationError);
+    if (!loaded.parser) return kTQErrorResourceAllocationError;
     // The file goes straight into the parser's buffer: one copy of the document in memory, not two.
     void *buffer = XML_GetBuffer(loaded.parser, int(size));
-    if (!buffer) return fail(kTQErrorOutOfMemory);
-    if (platform().readFile(loaded.file, buffer, size_t(size)) != intptr_t(size))
-        return fail(kTQErrorFailure);
+    if (!buffer) return kTQErrorOutOfMemory;
+    if (platform().readFile(loaded.file, buffer, size_t(size)) != intptr_t(size)) return kTQErrorFailure;
     platform().closeFile(loaded.file);
     loaded.file = nullptr;
 
     ConfigParseStack &stack = loaded.stack;
     stack.parser = loaded.parser;
     stack.top = -1;
+    stack.code = kTQErrorSuccess;
     XML_SetUserData(loaded.parser, &stack);
-    XML_SetElementHandler(loaded.parser, OnConfigElementStart, OnConfigElementEnd);
+    XML_SetElementHandler(loaded.parser, startElement, endElement);
 
     // A document with an error is taken as far as the parser got. A parse abandoned for want of memory
     // says nothing about the file: it loads nothing, and a later call tries again.
     if (XML_ParseBuffer(loaded.parser, int(size), XML_TRUE) != XML_STATUS_OK) {
-        if (XML_GetErrorCode(loaded.parser) == XML_ERROR_NO_MEMORY) return fail(kTQErrorOutOfMemory);
+        if (XML_GetErrorCode(loaded.parser) == XML_ERROR_NO_MEMORY) return kTQErrorOutOfMemory;
         platform().warningOutput(kConfigWarning);
     } else if (stack.top >= 0) {
         platform().warningOutput(kConfigWarning);
@@ -429,10 +426,10 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
         config.root = root;
     }
     config.loaded = true;
-    return 1;
+    return stack.code;
 }
 
-TQ_API void ReleaseXmlConfigResources(void) {
+void configRelease() {
     ConfigState &config = configState();
     if (!config.root) return;
     // The root lives in the arena it owns.
@@ -441,4 +438,4 @@ TQ_API void ReleaseXmlConfigResources(void) {
     configArenaFree(&memory);
 }
 
-} // extern "C"
+} // namespace tq

@@ -3,11 +3,11 @@
 //
 // Every accessor checks the kind at the head of the cursor's current entry, so a cursor over the wrong
 // level reads as an empty one instead of reading another node's fields as its own.
+#include "config/config_state.h"
 #include "config/config_tree.h"
+#include "config/configuration.h"
 
-#include "api/module_state.h"
 #include "core/runtime.h"
-#include "tqsessionmanager.h"
 
 namespace tq {
 
@@ -15,37 +15,21 @@ namespace {
 
 template <typename Node> Node *currentAs(TQListCursor *cursor, int32_t kind) {
     void *entry = listCurrent(cursor);
-    if (!entry || configKind(entry) != kind) {
-        setLastError(kTQErrorNullPointer);
-        return nullptr;
-    }
-    return static_cast<Node *>(entry);
+    return entry && configKind(entry) == kind ? static_cast<Node *>(entry) : nullptr;
 }
 
-TQListCursor *rewound(CursorList *list) {
-    TQListCursor *cursor = listRewind(list);
-    setLastError(cursor ? kTQErrorSuccess : kTQErrorNullPointer);
-    return cursor;
+int32_t rewound(TQListCursor **cursor, CursorList *list) {
+    *cursor = listRewind(list);
+    return *cursor ? kTQErrorSuccess : kTQErrorNullPointer;
 }
 
-const char *nameOfCurrent(TQListCursor *cursor) {
-    void *entry = listCurrent(cursor);
-    if (!entry) {
-        setLastError(kTQErrorNullPointer);
-        return nullptr;
-    }
-    setLastError(kTQErrorSuccess);
-    return configName(entry);
-}
-
-} // namespace
-
-const char *configFindParameter(CursorList *blocks, const char *blockName, const char *parameterName) {
+// The first parameter called `parameterName` in the first block called `blockName` that has one (both
+// compared without letter case). Leaves the cursors of the lists it searched where it stopped.
+int32_t findParameter(const char **value, CursorList *blocks, const char *blockName,
+                      const char *parameterName) {
+    *value = nullptr;
     TQListCursor *cursor = blockName && parameterName ? listRewind(blocks) : nullptr;
-    if (!cursor) {
-        setLastError(kTQErrorNullPointer);
-        return nullptr;
-    }
+    if (!cursor) return kTQErrorNullPointer;
     // Blocks that share a name are searched in file order until one holds the parameter.
     for (; !listAtEnd(cursor); listAdvance(cursor)) {
         auto *block = static_cast<BlockNode *>(listCurrent(cursor));
@@ -54,72 +38,78 @@ const char *configFindParameter(CursorList *blocks, const char *blockName, const
         for (; !listAtEnd(parameters); listAdvance(parameters)) {
             auto *parameter = static_cast<ParameterNode *>(listCurrent(parameters));
             if (foldCompare(configName(parameter), parameterName) == 0) {
-                setLastError(kTQErrorSuccess);
-                return configValue(parameter);
+                *value = configValue(parameter);
+                return kTQErrorSuccess;
             }
         }
     }
-    setLastError(kTQErrorSuccess);
-    return nullptr;
+    return kTQErrorSuccess;
+}
+
+} // namespace
+
+int32_t configParameter(const char **value, const char *blockName, const char *parameterName) {
+    ConfigRootNode *root = configState().root;
+    if (!root || !root->configuration) {
+        *value = nullptr;
+        return kTQErrorNullPointer;
+    }
+    return findParameter(value, &root->configuration->blocks, blockName, parameterName);
+}
+
+int32_t configBandwidthLevels(TQListCursor **levels) {
+    ConfigRootNode *root = configState().root;
+    if (!root || !root->serviceLevels) {
+        *levels = nullptr;
+        return kTQErrorNullPointer;
+    }
+    return rewound(levels, &root->serviceLevels->bandwidthLevels);
+}
+
+int32_t configEntryName(const char **name, TQListCursor *cursor) {
+    void *entry = listCurrent(cursor);
+    *name = entry ? configName(entry) : nullptr;
+    return entry ? kTQErrorSuccess : kTQErrorNullPointer;
+}
+
+int32_t configBandwidthBoundary(double *boundary, TQListCursor *bandwidthLevels) {
+    auto *level = currentAs<BandwidthLevelNode>(bandwidthLevels, kConfigBandwidthLevel);
+    *boundary = level ? level->boundary : 0.0;
+    return level ? kTQErrorSuccess : kTQErrorNullPointer;
+}
+
+int32_t configCpuLevels(TQListCursor **levels, TQListCursor *bandwidthLevels) {
+    auto *level = currentAs<BandwidthLevelNode>(bandwidthLevels, kConfigBandwidthLevel);
+    if (!level) {
+        *levels = nullptr;
+        return kTQErrorNullPointer;
+    }
+    return rewound(levels, &level->cpuLevels);
+}
+
+int32_t configCpuBoundary(uint16_t *boundary, TQListCursor *cpuLevels) {
+    auto *level = currentAs<CpuLevelNode>(cpuLevels, kConfigCpuLevel);
+    *boundary = level ? level->boundary : 0;
+    return level ? kTQErrorSuccess : kTQErrorNullPointer;
+}
+
+int32_t configServiceLevelItems(TQListCursor **items, TQListCursor *cpuLevels) {
+    auto *level = currentAs<CpuLevelNode>(cpuLevels, kConfigCpuLevel);
+    if (!level) {
+        *items = nullptr;
+        return kTQErrorNullPointer;
+    }
+    return rewound(items, &level->items);
+}
+
+int32_t configItemParameter(const char **value, TQListCursor *items, const char *blockName,
+                            const char *parameterName) {
+    auto *item = currentAs<ServiceLevelItemNode>(items, kConfigServiceLevelItem);
+    if (!item) {
+        *value = nullptr;
+        return kTQErrorNullPointer;
+    }
+    return findParameter(value, &item->blocks, blockName, parameterName);
 }
 
 } // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameterName) {
-    ConfigRootNode *root = configState().root;
-    if (!root || !root->configuration) {
-        setLastError(kTQErrorNullPointer);
-        return nullptr;
-    }
-    return configFindParameter(&root->configuration->blocks, blockName, parameterName);
-}
-
-TQ_API TQListCursor *TQGetBandwidthLevelIterator(void) {
-    ConfigRootNode *root = configState().root;
-    if (!root || !root->serviceLevels) {
-        setLastError(kTQErrorNullPointer);
-        return nullptr;
-    }
-    return rewound(&root->serviceLevels->bandwidthLevels);
-}
-
-// One operation under three names: every entry of every level has a name.
-TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
-TQ_API const char *TQGetCPULevelName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
-TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor) { return nameOfCurrent(cursor); }
-
-TQ_API double TQGetBandwidthLevelBoundary(TQListCursor *cursor) {
-    auto *level = currentAs<BandwidthLevelNode>(cursor, kConfigBandwidthLevel);
-    if (!level) return 0.0;
-    setLastError(kTQErrorSuccess);
-    return level->boundary;
-}
-
-TQ_API TQListCursor *TQGetCPULevelIterator(TQListCursor *bandwidthLevels) {
-    auto *level = currentAs<BandwidthLevelNode>(bandwidthLevels, kConfigBandwidthLevel);
-    return level ? rewound(&level->cpuLevels) : nullptr;
-}
-
-TQ_API uint16_t TQGetCPULevelBoundary(TQListCursor *cursor) {
-    auto *level = currentAs<CpuLevelNode>(cursor, kConfigCpuLevel);
-    if (!level) return 0;
-    setLastError(kTQErrorSuccess);
-    return level->boundary;
-}
-
-TQ_API TQListCursor *TQGetServiceLevelItemIterator(TQListCursor *cpuLevels) {
-    auto *level = currentAs<CpuLevelNode>(cpuLevels, kConfigCpuLevel);
-    return level ? rewound(&level->items) : nullptr;
-}
-
-TQ_API const char *TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
-                                              const char *parameterName) {
-    auto *item = currentAs<ServiceLevelItemNode>(items, kConfigServiceLevelItem);
-    return item ? configFindParameter(&item->blocks, blockName, parameterName) : nullptr;
-}
-
-} // extern "C"

@@ -112,7 +112,8 @@ inline const char *configValue(const ParameterNode *parameter) {
 }
 
 // The nodes that are open while the file is parsed, innermost on top; the user data of both handlers.
-// Nodes come from `arena`; `published` is the last root whose end tag came.
+// Nodes come from `arena`; `published` is the last root whose end tag came; `code` is what the last
+// configuration element's start tag left, the load's result once the parse is over.
 inline constexpr int kConfigStackSize = 20;
 struct ConfigParseStack {
     XML_Parser parser;
@@ -120,19 +121,12 @@ struct ConfigParseStack {
     int32_t top; // -1 when empty
     ConfigArena arena;
     ConfigRootNode *published;
+    int32_t code;
 };
-
-void XMLCALL OnConfigElementStart(void *userData, const XML_Char *name, const XML_Char **attributes);
-void XMLCALL OnConfigElementEnd(void *userData, const XML_Char *name);
 
 // The length of `text` cut to at most `max` bytes without splitting a UTF-8 character.
 size_t configCutLength(const char *text, size_t max);
 // A number as the C runtime's atof reads it in the "C" locale, whatever locale the host has set.
 double configReadDouble(const char *text);
-
-// The first parameter called `parameterName` in the first block called `blockName` that has one (both
-// compared without letter case); null with LastError 6 when a name or the list is missing, null with 0
-// when nothing matches. Leaves the cursors of the lists it searched where it stopped.
-const char *configFindParameter(CursorList *blocks, const char *blockName, const char *parameterName);
 
 } // namespace tq

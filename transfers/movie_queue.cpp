@@ -3,8 +3,9 @@
 
 #include "core/host_extension.h"
 #include "core/interface_texts.h"
-#include "api/module_state.h"
+#include "sessions/registry.h"
 #include "storage/file_kinds.h"
+#include "transfers/transfer_state.h"
 
 #include <cstring>
 
@@ -45,7 +46,9 @@ bool queuedBefore(uint32_t serial, uint32_t limit) { return int32_t(serial - lim
 } // namespace
 
 TQWindow chosenControl(int32_t sessionId, int32_t local) {
-    return local == 1 ? smGetRecorderForSession(sessionId) : smGetPlayerForSession(sessionId);
+    const SessionRecord *session = sessionFindById(sessionId);
+    if (!session) return 0;
+    return local == 1 ? session->recorder : session->player;
 }
 
 void movieQueueCreate() {
@@ -157,14 +160,12 @@ void movieQueuePlay(int32_t sessionId) {
         message.kind = item->kind;
         message.complete = 1;
         TQ_MESSAGE_FILE_NAME(&message) = item->fileName;
-        TQWindow control;
-        if (item->local == 1) {
+        if (item->local == 1)
             debugLine(kDebugPlayToLocal, item->fileName);
-            control = smGetRecorderForSession(sessionId);
-        } else {
+        else
             debugLine(kDebugPlayToRemote, item->fileName);
-            control = smGetPlayerForSession(sessionId);
-        }
+        // Looked up after the debug line, which may have changed the session's controls.
+        TQWindow control = chosenControl(sessionId, item->local);
         if (control) {
             debugLine(kDebugPlaySending, item->fileName);
             sendControlMessage(control, &message);
@@ -176,15 +177,3 @@ void movieQueuePlay(int32_t sessionId) {
 }
 
 } // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local) {
-    return movieQueueAdd(sessionId, fileName, local);
-}
-
-TQ_API void TQPlayQueuedMovies(int32_t sessionId) { movieQueuePlay(sessionId); }
-
-} // extern "C"

@@ -10,12 +10,15 @@
 
 namespace tq {
 
+// A file's full path as the controls take it, terminator included: the queue and the table keep a name
+// whole or refuse it, since a cut name could be another file.
+inline constexpr int kControlFileNameSize = 264;
+
 // Movie queue.
-inline constexpr int kQueuedNameSize = 264;
 struct QueuedMovie {
     int32_t sessionId;
     int32_t kind;
-    char fileName[kQueuedNameSize];
+    char fileName[kControlFileNameSize];
     int32_t local;
     uint32_t serial; // order of queueing: a play pass delivers only what was queued before it began
 };
@@ -34,9 +37,8 @@ struct QueueState {
 
 // Transfer table: 20 slots, at most 19 in use.
 inline constexpr int kTransferSlots = 20;
-inline constexpr int kTransferNameSize = 264;
 struct TransferEntry {
-    char fileName[kTransferNameSize];
+    char fileName[kControlFileNameSize];
     int32_t totalBytes;
     int32_t bytesDone;
     uint32_t startTime;

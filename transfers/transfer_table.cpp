@@ -1,12 +1,14 @@
 // The table of file transfers in progress: registration, progress with rate and percentage, and the end
 // of a transfer, reported to the host and to the session's video control.
+#include "transfers/transfer_table.h"
+
 #include "core/host_events.h"
 #include "core/host_extension.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
 #include "storage/file_kinds.h"
 #include "transfers/movie_queue.h"
+#include "transfers/transfer_state.h"
 
 #include <cstring>
 
@@ -24,13 +26,14 @@ constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 // registration's comparison without regard to case as well as the exact one of the other calls.
 struct NameKey {
     uint32_t length;
-    uint64_t tail[2];
+    decltype(TransferEntry::nameTail) tail;
 };
+constexpr size_t kTailBytes = sizeof(NameKey::tail);
 
 NameKey keyOf(const char *name) {
-    NameKey k{uint32_t(std::strlen(name)), {0, 0}};
-    size_t take = k.length < 16 ? k.length : 16;
-    unsigned char bytes[16] = {};
+    NameKey k{uint32_t(std::strlen(name)), {}};
+    size_t take = k.length < kTailBytes ? k.length : kTailBytes;
+    unsigned char bytes[kTailBytes] = {};
     std::memcpy(bytes, name + k.length - take, take);
     for (unsigned char &c : bytes)
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
@@ -147,14 +150,8 @@ void removeEntry(const TransferEntry *entry) {
 
 } // namespace
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
-                              int32_t silent, int32_t local, int32_t hostValue) {
+int32_t transferRegister(const char *remoteUser, const char *fileName, int32_t totalBytes, int32_t silent,
+                         int32_t local, int32_t hostValue) {
     // A name the entry cannot hold whole is refused: a cut name could match another file.
     if (!fileName || std::strlen(fileName) > kLongestName) return kTQErrorNullPointer;
     if (findIgnoringCase(fileName) >= 0) return kTQErrorFileAlreadyRegistered;
@@ -203,7 +200,7 @@ TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int3
     return result;
 }
 
-TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount) {
+void transferProgress(const char *fileName, int32_t progressValue, int32_t byteCount) {
     int index = findActive(fileName);
     if (index < 0) return;
     TransferEntry *entry = &table().slots[index];
@@ -251,9 +248,9 @@ TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, 
     entry->reporting = 0;
 }
 
-TQ_API int32_t TQUnregisterFile(const char *fileName) {
+void transferUnregister(const char *fileName) {
     int index = findActive(fileName);
-    if (index < 0) return kTQErrorSuccess;
+    if (index < 0) return;
     // From here on the transfer is ending: an unregistration made from inside the calls below finds
     // nothing to end, so each transfer ends once. Every call out may end or add other transfers, moving
     // the entries; the entry is found again by its serial after each.
@@ -264,7 +261,7 @@ TQ_API int32_t TQUnregisterFile(const char *fileName) {
         ControlTransferContext *context = entry->context;
         if (context->userData && context->onFinished) {
             context->onFinished(context->userData);
-            if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
+            if (!(entry = bySerial(serial, index))) return;
         }
         context->done = 1;
     }
@@ -272,18 +269,17 @@ TQ_API int32_t TQUnregisterFile(const char *fileName) {
     if (entry->deliverAtEnd) {
         TransferEntry copy = *entry;
         deliverAtEnd(copy, fileName);
-        if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
+        if (!(entry = bySerial(serial, index))) return;
     }
 
     if (hostEventInstalled()) {
         HostEvent &e = transferEvent(kTQEventFileUnregistered, *entry, entry->context);
         setEventFileName(e, fileName);
         sendFirstEvent();
-        if (!(entry = bySerial(serial, index))) return kTQErrorSuccess;
+        if (!(entry = bySerial(serial, index))) return;
     }
 
     removeEntry(entry);
-    return kTQErrorSuccess;
 }
 
-} // extern "C"
+} // namespace tq
