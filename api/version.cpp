@@ -1,10 +1,11 @@
 // The version of the loaded library and the texts of the error codes, for hosts that report what
-// happened in words.
+// happened in words. Neither touches the last error.
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
 
 #include <iterator>
 
+namespace tq {
 namespace {
 
 constexpr const char *kErrorTexts[] = {
@@ -24,6 +25,9 @@ constexpr const char *kErrorTexts[] = {
 };
 
 } // namespace
+} // namespace tq
+
+using namespace tq;
 
 extern "C" {
 
