@@ -1,5 +1,6 @@
 // Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
 #include "core/host_extension.h"
+#include "core/interface_texts.h"
 #include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
@@ -33,12 +34,10 @@ bool ensureFixedFolders() {
         char path[kMaxPath];
         bool named = f.documents ? fsMakeDocumentsPath(f.name, path) : fsMakeModulePath(path, f.name);
         if (named)
-            debugLine("InitSessionManager: cannot create the folder %s", path);
+            debugLine(kDebugCannotCreateFolder, path);
         else
-            debugLine("InitSessionManager: cannot name the folder lumo%s%s %s", f.name ? kSeparatorText : "",
-                      f.name ? f.name : "",
-                      f.documents ? "in the documents folder (none, or its path is too long)"
-                                  : "beside the library (its path is too long)");
+            debugLine(kDebugCannotNameFolder, f.name ? kSeparatorText : "", f.name ? f.name : "",
+                      f.documents ? kDebugInDocumentsFolder : kDebugBesideLibrary);
         return false;
     }
     return true;
@@ -57,7 +56,7 @@ TQ_API int32_t InitSessionManager(void) {
     movieQueueDestroy();
     sessionRegistryDestroy();
     if (!sessionRegistryCreate()) {
-        debugLine("InitSessionManager: no memory for the session registry");
+        debugLine(kDebugNoRegistryMemory);
         setLastError(kTQErrorResourceAllocationError);
         return kTQErrorResourceAllocationError;
     }

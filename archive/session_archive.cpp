@@ -10,6 +10,7 @@
 #include "core/runtime.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
+#include "resources/string_ids.h"
 
 #include <cstring>
 
@@ -56,7 +57,8 @@ int namingDialog(int32_t sessionId, const char *local, const char *remote, char 
     char myClips[kMaxPath];
     if (!TQGetMyClipsFolderName(sessionId, myClips)) return fail(kTQErrorFailure);
     char format[256], base[kMaxPath], file[kMaxPath], extension[16];
-    if (!loadText(8, format, sizeof format) || !compose(base, sizeof base, format, local, remote) ||
+    if (!loadText(kTextArchiveName, format, sizeof format) ||
+        !compose(base, sizeof base, format, local, remote) ||
         !compose(extension, sizeof extension, ".%s", kArchiveExtension) ||
         !MakeUniqueClipName(myClips, base, extension, file))
         return fail(kTQErrorFailure);

@@ -6,7 +6,8 @@ function(tq_write_string_table def_file rc_file)
   string(ASCII 1 pair) # stands for a pair of backslashes while quotes are rewritten
   set(body "")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^TQ_STRING\\(([0-9]+), \"(.*)\"\\)$")
+    # TQ_STRING(number, name, text): the name is the code's alone; the resource holds number and text.
+    if(NOT line MATCHES "^TQ_STRING\\(([0-9]+), [A-Za-z_][A-Za-z0-9_]*, \"(.*)\"\\)$")
       message(FATAL_ERROR "${def_file}: cannot read the entry ${line}")
     endif()
     set(id ${CMAKE_MATCH_1})

@@ -8,6 +8,7 @@
 #include "config/config_tree.h"
 
 #include "api/module_state.h"
+#include "core/interface_texts.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
@@ -22,9 +23,6 @@ namespace tq {
 namespace {
 
 constexpr const char *kConfigFileName = "tqconfig.xml";
-constexpr const char *kWarning =
-    "\nWARNING: the xml configuration file appears to contain an error. Not all values are "
-    "guaranteed to be set correctly.\n";
 
 struct ElementName {
     const char *name;
@@ -418,9 +416,9 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     // says nothing about the file: it loads nothing, and a later call tries again.
     if (XML_ParseBuffer(loaded.parser, int(size), XML_TRUE) != XML_STATUS_OK) {
         if (XML_GetErrorCode(loaded.parser) == XML_ERROR_NO_MEMORY) return fail(kTQErrorOutOfMemory);
-        platform().warningOutput(kWarning);
+        platform().warningOutput(kConfigWarning);
     } else if (stack.top >= 0) {
-        platform().warningOutput(kWarning);
+        platform().warningOutput(kConfigWarning);
     }
 
     // A published root owns the whole arena until the release; without one nothing is reachable, and

@@ -914,10 +914,10 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  *         cannot be copied, and a link whose target would run script (javascript:, vbscript:, data:),
  *         keep their label and lead nowhere (HREF="#"), and a link left without its closing quote is
  *         written as text; 2 as well when the title, a screen name or the date could not be converted
- *         (memory ran out) and was left out of the page; 0 when nothing was saved: a null transcript, a length of 0 or less, screen
- *         names that cannot name a folder (checked before the dialog), a cancel, an existing folder, a
- *         name without a dot, a missing template or image, a page that could not be written, or memory
- *         that ran out. Last error: kTQErrorFailure for a failed or cancelled step,
+ *         (memory ran out) and was left out of the page; 0 when nothing was saved: a null transcript,
+ *         a length of 0 or less, screen names that cannot name a folder (checked before the dialog), a
+ *         cancel, an existing folder, a name without a dot, a missing template or image, a page that could
+ *         not be written, or memory that ran out. Last error: kTQErrorFailure for a failed or cancelled step,
  *         kTQErrorResourceAllocationError when a file cannot be opened, kTQErrorNullPointer for a null
  *         transcript or a name without a dot, kTQErrorOutOfMemory.
  * Events: kTQEventResolveLink for each link holding "?lumo".
@@ -940,7 +940,8 @@ TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcr
  * with one warning line on standard error, and gives no configuration unless its TQCONFIG element closed
  * before the error; elements in places where none is expected are skipped.
  * @return 1 when loaded, by this call or an earlier one; 0 when the file cannot be read, the parser
- *         cannot be made or memory runs out during the parse (a later call then tries again). Last error: kTQErrorFailure (no resources folder, an empty or short file),
+ *         cannot be made or memory runs out during the parse (a later call then tries again).
+ *         Last error: kTQErrorFailure (no resources folder, an empty or short file),
  *         kTQErrorResourceAllocationError (the file or the parser cannot be opened or made),
  *         kTQErrorOutOfMemory.
  */

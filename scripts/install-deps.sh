@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
-#   [locales] [docs]
+#   [locales] [docs] [lint]
 #   (default: linux)
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
@@ -30,6 +30,8 @@ for g in "${groups[@]}"; do
       command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # lint: the layout check of CI (scripts/check-format.sh).
+    lint) packages+=(clang-format) ;;
     locales) packages+=(locales) ;;
     # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
     i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;

@@ -9,6 +9,7 @@
 #include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
+#include "resources/string_ids.h"
 
 #include <cstring>
 
@@ -16,7 +17,6 @@ namespace tq {
 
 namespace {
 
-constexpr unsigned kImportFilterText = 9;
 constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; // 4100
 
 LiveState &live() { return liveState(); }
@@ -248,7 +248,7 @@ TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *de
     if (!*folder) initialDir = fsMakeDocumentsPath("myclips", myClipsRoot) ? myClipsRoot : nullptr;
 
     char filter[256] = {};
-    loadText(kImportFilterText, filter, 255);
+    loadText(kTextImportFilter, filter, 255);
     filterBarsToTerminators(filter);
 
     char picked[kMaxPath] = {};

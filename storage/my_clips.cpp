@@ -5,6 +5,7 @@
 #include "core/runtime.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
+#include "resources/string_ids.h"
 
 #include <cstring>
 #include <string_view>
@@ -15,18 +16,6 @@ namespace {
 
 constexpr const char *kDefaultPicture = "KAVOPicture.jpg";
 
-// Texts of the string table.
-enum : unsigned {
-    kTextNameTaken = 1,
-    kTextInvalidName = 2,
-    kTextTooLong = 3,
-    kTextForbiddenCharacter = 4,
-    kTextBlank = 5,
-    kTextConfirmDelete = 6,
-    kTextDeletingClip = 7,
-    kTextMovieFilter = 10,
-    kTextPictureFilter = 11,
-};
 constexpr int kTextSize = 256;
 // Screen names are read into a buffer wider than any stored name.
 constexpr int kScreenNameBuffer = 52;

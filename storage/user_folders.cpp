@@ -1,6 +1,7 @@
 #include "storage/user_folders.h"
 
 #include "core/host_extension.h"
+#include "core/interface_texts.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "platform/user_data.h"
@@ -27,7 +28,7 @@ int fsMakeClipSettingsPath(const char *local, char *out) {
         return 0;
     }
     if (!os::createFolders(userFunclips)) {
-        debugLine("cannot create the folder %s", userFunclips);
+        debugLine(kDebugCannotCreateUserFolder, userFunclips);
         out[0] = 0;
         return 0;
     }

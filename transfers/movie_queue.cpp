@@ -2,6 +2,7 @@
 #include "transfers/movie_queue.h"
 
 #include "core/host_extension.h"
+#include "core/interface_texts.h"
 #include "api/module_state.h"
 #include "storage/file_kinds.h"
 
@@ -73,9 +74,9 @@ int32_t movieQueueAdd(int32_t sessionId, const char *fileName, int32_t local) {
     // The debug output may call back into the library; the item is not in the queue yet, so what such a
     // call does to the queue cannot reach it.
     if (local == 1)
-        debugLine("Adding %s on Session %d to Local Dorvy \n", item->fileName, sessionId);
+        debugLine(kDebugQueueLocal, item->fileName, sessionId);
     else
-        debugLine("Adding %s on Session %d to Remote Dorvy \n", item->fileName, sessionId);
+        debugLine(kDebugQueueRemote, item->fileName, sessionId);
     item->serial = queue().nextSerial++;
     if (!listAppend(queue().list, item)) {
         releaseItem(item);
@@ -93,7 +94,7 @@ void movieQueuePlay(int32_t sessionId) {
     QueueState &q = queue();
     const uint32_t epoch = q.epoch;
     const uint32_t limit = q.nextSerial;
-    debugLine("TQPlayQueuedMovies for session %d \n", sessionId);
+    debugLine(kDebugPlayQueued, sessionId);
 
     // Every debug line and every control message may call back into the library. A shut-down or a new
     // start-up takes the queue away, and the pass stops. Any other change to the queue may have moved or
@@ -130,9 +131,9 @@ void movieQueuePlay(int32_t sessionId) {
         // What was queued after the pass began waits for the next one (and all that follows it is newer):
         // a control that queues a file again as it takes it would otherwise be fed for ever.
         if (item && !queuedBefore(item->serial, limit)) break;
-        debugLine("Not at End \n");
+        debugLine(kDebugPlayNotAtEnd);
         if (!item) {
-            debugLine("NULL ITEM \n");
+            debugLine(kDebugPlayNullItem);
             if (q.epoch != epoch) return;
             if (q.changes == changes) listAdvance(cursor);
             continue;
@@ -142,7 +143,7 @@ void movieQueuePlay(int32_t sessionId) {
         item = static_cast<QueuedMovie *>(listCurrent(cursor));
         if (!item || item->serial != serial) continue; // taken away meanwhile
         if (item->sessionId != sessionId) {
-            debugLine("Skipping item for session %d \n", item->sessionId);
+            debugLine(kDebugPlaySkipping, item->sessionId);
             if (!moveOn(serial)) return;
             continue;
         }
@@ -158,17 +159,17 @@ void movieQueuePlay(int32_t sessionId) {
         TQ_MESSAGE_FILE_NAME(&message) = item->fileName;
         TQWindow control;
         if (item->local == 1) {
-            debugLine("Putting %s on Local Dorvy Queue \n", item->fileName);
+            debugLine(kDebugPlayToLocal, item->fileName);
             control = smGetRecorderForSession(sessionId);
         } else {
-            debugLine("Putting %s on Remote Dorvy Queue \n", item->fileName);
+            debugLine(kDebugPlayToRemote, item->fileName);
             control = smGetPlayerForSession(sessionId);
         }
         if (control) {
-            debugLine("%s is queued Queued \n", item->fileName);
+            debugLine(kDebugPlaySending, item->fileName);
             sendControlMessage(control, &message);
         } else {
-            debugLine(" The damn dorvy still doesn't exist \n");
+            debugLine(kDebugPlayNoControl);
         }
         releaseItem(item);
     }

@@ -35,7 +35,7 @@ struct StringEntry {
     const char *text;
 };
 constexpr StringEntry kStrings[] = {
-#define TQ_STRING(id, text) {id, text},
+#define TQ_STRING(id, name, text) {id, text},
 #include "resources/strings.def"
 #undef TQ_STRING
 };

@@ -3,6 +3,7 @@
 #include "platform/entry.h"
 #include "api/module_state.h"
 #include "platform/platform.h"
+#include "resources/string_ids.h"
 #include "support/faults.h"
 #include "support/library.h"
 #include "support/os_files.h"
@@ -315,7 +316,7 @@ TEST_F(Platform, StringTableHoldsEveryTextWhole) {
         unsigned id;
         const char *text;
     } const table[] = {
-#define TQ_STRING(id, text) {id, text},
+#define TQ_STRING(id, name, text) {tq::name, text},
 #include "resources/strings.def"
 #undef TQ_STRING
     };
@@ -328,7 +329,8 @@ TEST_F(Platform, StringTableHoldsEveryTextWhole) {
             << e.id;
         EXPECT_STREQ(e.text, text) << e.id;
     }
-    EXPECT_EQ(5, platform().loadString(tq::moduleInstance(), 7, text, 6)) << "a short buffer cuts the text";
+    EXPECT_EQ(5, platform().loadString(tq::moduleInstance(), tq::kTextDeletingClip, text, 6))
+        << "a short buffer cuts the text";
     EXPECT_STREQ("Delet", text);
     EXPECT_EQ(0, platform().loadString(tq::moduleInstance(), 12, text, sizeof text));
     EXPECT_STREQ("", text);
