@@ -6,6 +6,8 @@
 
 #include <iterator>
 
+using namespace tq;
+
 extern "C" {
 
 TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int32_t *patch) {
@@ -16,8 +18,8 @@ TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int3
 }
 
 TQ_API const char *TQ_CALL TQHostErrorText(int32_t code) {
-    if (code >= 0 && code < int32_t(std::size(tq::kErrorCodeTexts))) return tq::kErrorCodeTexts[code];
-    return tq::kErrorCodeUnknown;
+    if (code >= 0 && code < int32_t(std::size(kErrorCodeTexts))) return kErrorCodeTexts[code];
+    return kErrorCodeUnknown;
 }
 
 } // extern "C"
