@@ -1,7 +1,7 @@
 // Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
+#include "api/exit.h"
 #include "core/host_extension.h"
 #include "core/interface_texts.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
 #include "storage/folders.h"
@@ -27,12 +27,12 @@ bool ensureFixedFolders() {
         {false, kavo},   {false, "resources"}, {true, "live"},
     };
     for (const Folder &f : folders) {
-        bool present = f.documents ? fsDocumentsFolderExists(f.name) : fsModuleFolderExists(f.name);
+        bool present = f.documents ? documentsFolderExists(f.name) : moduleFolderExists(f.name);
         if (present) continue;
-        if (f.documents ? fsCreateDocumentsFolder(f.name) : fsCreateModuleFolder(f.name)) continue;
+        if (f.documents ? createDocumentsFolder(f.name) : createModuleFolder(f.name)) continue;
         // One line that names the folder, so that a host's log says why start-up failed.
         char path[kMaxPath];
-        bool named = f.documents ? fsMakeDocumentsPath(f.name, path) : fsMakeModulePath(path, f.name);
+        bool named = f.documents ? documentsPath(path, f.name) : modulePath(path, f.name);
         if (named)
             debugLine(kDebugCannotCreateFolder, path);
         else
@@ -57,28 +57,24 @@ TQ_API int32_t InitSessionManager(void) {
     sessionRegistryDestroy();
     if (!sessionRegistryCreate()) {
         debugLine(kDebugNoRegistryMemory);
-        setLastError(kTQErrorResourceAllocationError);
-        return kTQErrorResourceAllocationError;
+        return apiExit(kTQErrorResourceAllocationError);
     }
-    setLastError(kTQErrorSuccess);
-    if (!ensureFixedFolders()) {
-        setLastError(kTQErrorFailure);
-        return kTQErrorFailure;
-    }
+    if (!ensureFixedFolders()) return apiExit(kTQErrorFailure);
     listingsReset();
     sessionListingEnd();
     // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.
     movieQueueCreate();
-    setLastError(kTQErrorSuccess);
-    return kTQErrorSuccess;
+    return apiExit(kTQErrorSuccess);
 }
 
 TQ_API void CloseSessionManager(void) {
     // The session-file listing searches a folder inside live, which is about to go; a search left open
     // would keep that folder from being removed where open searches hold their folder.
     sessionListingEnd();
+    // Emptying the live folder leaves its outcome as the last error (0, or kTQErrorFailure when the
+    // folder cannot be searched); only a live folder that cannot be named leaves the last error alone.
     char live[kMaxPath];
-    if (fsMakeDocumentsPath("live", live)) TQClearOutDirectory(live);
+    if (documentsPath(live, "live")) apiExit(clearFolder(live));
     movieQueueDestroy();
     sessionRegistryDestroy();
 }

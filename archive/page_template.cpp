@@ -1,6 +1,7 @@
 #include "archive/page_template.h"
 
 #include "archive/text_conversion.h"
+#include "tqsessionmanager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,8 +70,9 @@ class Writer {
             if (which < 0) break;
             page_.put(text.data() + pos, text.data() + at);
             if (which == kText) {
-                Expansion e =
-                    expandTranscript(transcript_.sides, transcript_.text, transcript_.length, page_);
+                Expansion e;
+                lastCode_ =
+                    expandTranscript(e, page_, transcript_.sides, transcript_.text, transcript_.length);
                 if (e == kExpansionFailed || result_ == kExpansionFailed)
                     result_ = kExpansionFailed;
                 else if (e == kExpansionPartial)
@@ -84,18 +86,21 @@ class Writer {
     }
 
     Expansion result() const { return result_; }
+    // The code of the last expansion, kTQErrorSuccess while none has run.
+    int32_t lastCode() const { return lastCode_; }
 
   private:
     PageOutput &page_;
     Expansion result_ = kExpansionWhole;
+    int32_t lastCode_ = kTQErrorSuccess;
     const PageTranscript &transcript_;
     const char *values_[kText];
 };
 
 } // namespace
 
-Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const PageValues &values,
-                                const PageTranscript &transcript) {
+int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templateFile,
+                              const PageValues &values, const PageTranscript &transcript) {
     Writer writer(page, values, transcript);
     char buffer[kChunk + kHeldMax];
     size_t held = 0;
@@ -121,7 +126,13 @@ Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const Page
         writer.write(std::string_view(buffer, n - wait));
         std::memmove(buffer, buffer + n - wait, wait);
         held = wait;
-        if (fileEnd) return readError ? kExpansionFailed : writer.result();
+        if (fileEnd) {
+            result = readError ? kExpansionFailed : writer.result();
+            if (result != kExpansionFailed) return kTQErrorSuccess;
+            // The failure is the last expansion's, when that one failed; a read error or an earlier
+            // expansion's failure is a failed step.
+            return writer.lastCode() != kTQErrorSuccess ? writer.lastCode() : kTQErrorFailure;
+        }
     }
 }
 

@@ -27,8 +27,9 @@ struct PageTranscript {
 // Copies `templateFile` (opened in binary mode) into `page`, replacing every placeholder wherever it
 // stands. A value whose conversion fails is left out (its placeholder is consumed all the same). The
 // result is the worst of the transcript's expansions; kExpansionFailed as well when the template could
-// not be read to its end.
-Expansion writePageFromTemplate(File *templateFile, PageOutput &page, const PageValues &values,
-                                const PageTranscript &transcript);
+// not be read to its end. kTQErrorSuccess unless the result is kExpansionFailed; then the code of the
+// last expansion when that one failed, else kTQErrorFailure.
+int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templateFile,
+                              const PageValues &values, const PageTranscript &transcript);
 
 } // namespace tq

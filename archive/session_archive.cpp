@@ -1,16 +1,19 @@
 // Saving a whole conversation: the naming dialog, the archive folder with its side folders and images,
 // and the page written from the installed template. The archive appears whole or not at all: the page
 // takes its name only when complete, and a save that fails removes everything it made.
+#include "archive/session_archive.h"
+
 #include "archive/copy_table.h"
 #include "archive/page_output.h"
 #include "archive/page_template.h"
 #include "archive/transcript.h"
 #include "core/host_extension.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
+#include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
 #include "resources/string_ids.h"
+#include "tqsessionmanager_host.h"
 
 #include <cstring>
 
@@ -23,55 +26,58 @@ constexpr const char *kImagesFolder = "images";
 constexpr const char *kPage = "readme.html";
 // The extension the dialog appends, which the proposed name must be free with.
 constexpr const char *kArchiveExtension = "TQsession";
-
-int fail(int32_t code) {
-    setLastError(code);
-    return 0;
-}
+constexpr size_t kFormatSize = 256;    // the proposed name's format, from the string table
+constexpr size_t kExtensionSize = 16;  // the extension with its dot
+constexpr size_t kLocaleTextSize = 32; // the date and the time in the user's format
 
 // The two screen names of the session, each fit to stand as a folder name. The remote name comes from
 // the network: a name that is no plain path component would put the folder, or the proposed archive
 // name, somewhere else than where it belongs.
-bool screenNames(int32_t sessionId, char (&local)[kScreenNameMax + 1], char (&remote)[kScreenNameMax + 1]) {
-    return smGetLocalUserForSession(sessionId, local, sizeof local) &&
-           smGetRemoteUserForSession(sessionId, remote, sizeof remote) && isPlainComponent(local) &&
+bool screenNames(char (&local)[kScreenNameMax + 1], char (&remote)[kScreenNameMax + 1], int32_t sessionId) {
+    const SessionRecord *r = sessionFindById(sessionId);
+    return r && copyWhole(local, sizeof local, r->localUser) &&
+           copyWhole(remote, sizeof remote, r->remoteUser) && isPlainComponent(local) &&
            isPlainComponent(remote);
 }
 
 // The side folders are named after the screen names. When the names are the same (in any case), or one
 // of them is a name the archive uses for itself, both get a suffix, so that the four entries stay apart:
 // no suffixed name can equal the other suffixed one or an entry of the archive's own.
-bool sideNames(int32_t sessionId, const char *local, const char *remote, char (&localName)[kMaxPath],
-               char (&remoteName)[kMaxPath]) {
+bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_t sessionId,
+               const char *local, const char *remote) {
     auto own = [](const char *name) {
         return foldCompare(name, kImagesFolder) == 0 || foldCompare(name, kPage) == 0;
     };
-    bool apart = smLocalAndRemoteUserAreSame(sessionId) != 0 || foldCompare(local, remote) == 0 ||
+    // The record as it stands now, after the dialog, as well as the names the save started with.
+    const SessionRecord *r = sessionFindById(sessionId);
+    bool apart = (r && foldCompare(r->localUser, r->remoteUser) == 0) || foldCompare(local, remote) == 0 ||
                  own(local) || own(remote);
     return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
            compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
 }
 
 // Asks the user where to save, proposing "<local> and <remote> N" in the local user's My Clips folder.
-int namingDialog(int32_t sessionId, const char *local, const char *remote, char (&chosen)[kArchivePathSize]) {
+int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const char *local,
+                     const char *remote) {
     char myClips[kMaxPath];
-    if (!TQGetMyClipsFolderName(sessionId, myClips)) return fail(kTQErrorFailure);
-    char format[256], base[kMaxPath], file[kMaxPath], extension[16];
+    if (myClipsFolder(myClips, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
+    char format[kFormatSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
     if (!loadText(kTextArchiveName, format, sizeof format) ||
         !compose(base, sizeof base, format, local, remote) ||
         !compose(extension, sizeof extension, ".%s", kArchiveExtension) ||
-        !MakeUniqueClipName(myClips, base, extension, file))
-        return fail(kTQErrorFailure);
+        uniqueClipName(file, myClips, base, extension) != kTQErrorSuccess)
+        return kTQErrorFailure;
     FileDialogRequest request{};
     request.save = true;
-    request.owner = smGetRecorderForSession(sessionId);
+    const SessionRecord *r = sessionFindById(sessionId);
+    request.owner = r ? r->recorder : 0;
     request.file = file;
     request.fileSize = sizeof file;
     request.initialDir = myClips;
     request.defaultExt = kArchiveExtension;
     request.flags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
-    if (!showFileDialog(request) || !copyWhole(chosen, sizeof chosen, file)) return fail(kTQErrorFailure);
-    return 1;
+    if (!showFileDialog(request) || !copyWhole(chosen, sizeof chosen, file)) return kTQErrorFailure;
+    return kTQErrorSuccess;
 }
 
 // What one save has made so far, so that a failed save can take it all away again. Only entries the
@@ -114,15 +120,16 @@ struct OpenFiles {
     }
 };
 
-int writeArchive(int32_t sessionId, Made &made, const char *local, const char *remote, const char *transcript,
-                 int32_t transcriptLength) {
+int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const char *local, const char *remote,
+                     const char *transcript, int32_t transcriptLength) {
+    result = kExpansionFailed;
     const char *archive = made.archive;
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
     // already fits in a path, and cutting it could split a character in two. It is checked before
     // anything is made.
     const char *last = std::strrchr(archive, kSeparator);
     const char *dot = last ? std::strchr(last + 1, '.') : nullptr;
-    if (!dot) return fail(kTQErrorNullPointer);
+    if (!dot) return kTQErrorNullPointer;
     char title[kArchivePathSize];
     size_t titleLen = size_t(dot - (last + 1));
     std::memcpy(title, last + 1, titleLen);
@@ -130,38 +137,39 @@ int writeArchive(int32_t sessionId, Made &made, const char *local, const char *r
 
     char localName[kMaxPath], remoteName[kMaxPath], resources[kMaxPath];
     char templatePath[kMaxPath], pagePath[kMaxPath];
-    if (!sideNames(sessionId, local, remote, localName, remoteName) ||
+    if (!sideNames(localName, remoteName, sessionId, local, remote) ||
         !joinPath(made.images, kMaxPath, archive, kImagesFolder) ||
         !compose(made.localFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, localName, kSeparator) ||
         !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator) ||
-        !joinPath(pagePath, sizeof pagePath, archive, kPage) || !TQGetResourceFolderName(resources) ||
+        !joinPath(pagePath, sizeof pagePath, archive, kPage) ||
+        resourceFolder(resources) != kTQErrorSuccess ||
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
-        return fail(kTQErrorFailure);
+        return kTQErrorFailure;
 
-    if (!platform().createDirectory(archive)) return fail(kTQErrorFailure);
+    if (!platform().createDirectory(archive)) return kTQErrorFailure;
     made.archiveMade = true;
     if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
         !(made.remoteMade = platform().createDirectory(made.remoteFolder)) ||
         !(made.imagesMade = platform().createDirectory(made.images)))
-        return fail(kTQErrorFailure);
+        return kTQErrorFailure;
     for (const char *image : kImages) {
         char from[kMaxPath], to[kMaxPath];
         if (!compose(from, sizeof from, "%s%c%s%c%s", resources, kSeparator, kImagesFolder, kSeparator,
                      image) ||
             !joinPath(to, sizeof to, made.images, image))
-            return fail(kTQErrorFailure);
+            return kTQErrorFailure;
         // Counted before the copy: a copy that fails midway may leave part of the file behind.
         ++made.imagesCopied;
-        if (!platform().copyFile(from, to, 0)) return fail(kTQErrorFailure);
+        if (!platform().copyFile(from, to, 0)) return kTQErrorFailure;
     }
 
     OpenFiles files;
     files.templateFile = platform().openFile(templatePath, "rb");
-    if (!files.templateFile) return fail(kTQErrorResourceAllocationError);
+    if (!files.templateFile) return kTQErrorResourceAllocationError;
     files.page = platform().openFile(pagePath, "wb");
-    if (!files.page) return fail(kTQErrorResourceAllocationError);
+    if (!files.page) return kTQErrorResourceAllocationError;
 
-    char date[32], time[32];
+    char date[kLocaleTextSize], time[kLocaleTextSize];
     if (platform().localeTime(time, sizeof time) <= 0) time[0] = 0;
     if (platform().localeDate(date, sizeof date) <= 0) date[0] = 0;
 
@@ -170,42 +178,34 @@ int writeArchive(int32_t sessionId, Made &made, const char *local, const char *r
     PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
                         transcript,
                         transcriptLength};
-    Expansion result = writePageFromTemplate(files.templateFile, page, values, text);
-    if (result == kExpansionFailed)
-        return fail(lastError() != kTQErrorSuccess ? lastError() : kTQErrorFailure);
-    if (!page.ok() || !files.closePage()) return fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
-    return result;
-}
-
-int saveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength) {
-    if (!transcript) return fail(kTQErrorNullPointer);
-    if (transcriptLength <= 0) return fail(kTQErrorFailure);
-    // Both names are checked before the dialog: the remote one goes into the proposed name.
-    char local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
-    if (!screenNames(sessionId, local, remote)) return fail(kTQErrorFailure);
-
-    Made made;
-    if (!namingDialog(sessionId, local, remote, made.archive)) return 0;
-    int result = writeArchive(sessionId, made, local, remote, transcript, transcriptLength);
-    if (!result) {
-        int32_t code = lastError();
-        made.undo();
-        setLastError(code);
-    }
-    return result;
+    Expansion written;
+    if (int32_t code = writePageFromTemplate(written, page, files.templateFile, values, text)) return code;
+    if (!page.ok() || !files.closePage()) return kTQErrorFailure;
+    result = written;
+    return kTQErrorSuccess;
 }
 
 } // namespace
 
-} // namespace tq
+int32_t saveWholeSession(int32_t &result, int32_t sessionId, const char *transcript,
+                         int32_t transcriptLength) {
+    result = 0;
+    if (!transcript) return kTQErrorNullPointer;
+    if (transcriptLength <= 0) return kTQErrorFailure;
+    // Both names are checked before the dialog: the remote one goes into the proposed name.
+    char local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
+    if (!screenNames(local, remote, sessionId)) return kTQErrorFailure;
 
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength) {
-    return saveWholeSession(sessionId, transcript, transcriptLength);
+    Made made;
+    if (int32_t code = namingDialog(made.archive, sessionId, local, remote)) return code;
+    Expansion written;
+    int32_t code = writeArchive(written, made, sessionId, local, remote, transcript, transcriptLength);
+    if (code != kTQErrorSuccess) {
+        made.undo();
+        return code;
+    }
+    result = written;
+    return kTQErrorSuccess;
 }
 
-} // extern "C"
+} // namespace tq

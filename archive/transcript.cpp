@@ -2,7 +2,6 @@
 
 #include "archive/text_conversion.h"
 #include "core/host_events.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
 #include "storage/file_kinds.h"
 #include "storage/folders.h"
@@ -21,6 +20,8 @@ constexpr std::string_view kLinkMarker = "<A HREF=\"";
 constexpr std::string_view kDeadLink = "<A HREF=\"#\"";
 constexpr size_t kLongestLink = 2083;
 constexpr size_t kPartSize = 256; // a file name or an extension, terminator included
+// The word of the resolve-link event that the host sets to non-zero for a clip.
+constexpr int kClipAnswerWord = 16;
 constexpr std::string_view kMovieIcon =
     "><img src=\"images/pictureMenuMovie.gif\" border=0 vspace=0 hspace=2 align=bottom";
 constexpr std::string_view kPictureIcon =
@@ -158,10 +159,10 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
     e.word8.u = 0;
     TQ_EVENT_LINK_TEXT(&e) = link;
     TQ_EVENT_RESOLVED_PATH(&e) = nullptr;
-    TQ_EVENT_WORD(&e, 16) = 0;
+    TQ_EVENT_WORD(&e, kClipAnswerWord) = 0;
     sendFirstEvent();
     const auto *resolved = static_cast<const char *>(TQ_EVENT_RESOLVED_PATH(&e));
-    if (TQ_EVENT_WORD(&e, 16) == 0 || !resolved) return kNoClip;
+    if (TQ_EVENT_WORD(&e, kClipAnswerWord) == 0 || !resolved) return kNoClip;
     // A path that does not fit is refused rather than cut: a cut path would name another file.
     size_t len = strnlen(resolved, sizeof path);
     if (len >= sizeof path) return kClipTooLong;
@@ -169,21 +170,13 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
     return e.word12 == 1 ? kLocalClip : kRemoteClip;
 }
 
-Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
-                           PageOutput &page) {
-    if (!transcript) {
-        setLastError(kTQErrorNullPointer);
-        return kExpansionFailed;
-    }
-    if (transcriptLength <= 0) {
-        setLastError(kTQErrorFailure);
-        return kExpansionFailed;
-    }
+int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides &sides,
+                         const char *transcript, int32_t transcriptLength) {
+    result = kExpansionFailed;
+    if (!transcript) return kTQErrorNullPointer;
+    if (transcriptLength <= 0) return kTQErrorFailure;
     ConvertedText converted(transcript);
-    if (!converted.ok()) {
-        setLastError(kTQErrorFailure);
-        return kExpansionFailed;
-    }
+    if (!converted.ok()) return kTQErrorFailure;
     // The host's length says where the transcript ends, but never beyond the converted text itself; no
     // search looks past that end.
     const char *text = converted.text();
@@ -193,10 +186,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
     bool anyLink = false, lost = false;
     for (;;) {
         // A page that can no longer be written is no reason to go on copying clips into the archive.
-        if (!page.ok()) {
-            setLastError(kTQErrorFailure);
-            return kExpansionFailed;
-        }
+        if (!page.ok()) return kTQErrorFailure;
         size_t marker = all.find(kLinkMarker, pos);
         if (marker == std::string_view::npos) break;
         anyLink = true;
@@ -206,8 +196,8 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
         if (!quote) {
             // Written as it stood, the open attribute would swallow the rest of the conversation.
             page.putEscaped(std::string_view(text + marker, size_t(end - (text + marker))));
-            setLastError(kTQErrorSuccess);
-            return kExpansionPartial;
+            result = kExpansionPartial;
+            return kTQErrorSuccess;
         }
         char clip[kArchivePathSize];
         int side = resolveClipLink(link, quote, clip);
@@ -229,10 +219,7 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
             lost = true;
         } else {
             ClipResult r = writeClipLink(sides, side, clip, page);
-            if (r == kClipFatal) {
-                setLastError(kTQErrorOutOfMemory);
-                return kExpansionFailed;
-            }
+            if (r == kClipFatal) return kTQErrorOutOfMemory;
             lost = lost || r == kClipLost;
         }
         pos = size_t(quote + 1 - text);
@@ -247,8 +234,8 @@ Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, in
         }
     }
     page.put(text + pos, end);
-    setLastError(kTQErrorSuccess);
-    return lost ? kExpansionPartial : kExpansionWhole;
+    result = lost ? kExpansionPartial : kExpansionWhole;
+    return kTQErrorSuccess;
 }
 
 } // namespace tq

@@ -24,19 +24,20 @@ struct ArchiveSides {
 
 // What an expansion gives.
 enum Expansion : int {
-    kExpansionFailed = 0,   // nothing usable: no transcript, a failed conversion, no memory
-    kExpansionWhole = 1,    // every byte of the transcript and every clip it links to
+    kExpansionFailed = 0,  // nothing usable: no transcript, a failed conversion, no memory
+    kExpansionWhole = 1,   // every byte of the transcript and every clip it links to
     kExpansionPartial = 2, // all of the text, but a link lost its target or a page value was left out
 };
 
 // Writes the first `transcriptLength` bytes of the converted `transcript` into `page`, with its clip
-// links rewritten and their clips copied into the side folders. The text is never cut: a clip that
-// cannot be copied (missing, unreadable, a path without a name or an extension, a copy that would not
-// fit in a path) and a link to a script keep their text and lose their target, and a link left without
-// its closing quote is written as text. LastError: 6 for a null transcript, 1 for a length of 0 or less
-// or a failed conversion, 8 when memory runs out.
-Expansion expandTranscript(const ArchiveSides &sides, const char *transcript, int32_t transcriptLength,
-                           PageOutput &page);
+// links rewritten and their clips copied into the side folders; `result` says how whole it is. The text
+// is never cut: a clip that cannot be copied (missing, unreadable, a path without a name or an
+// extension, a copy that would not fit in a path) and a link to a script keep their text and lose their
+// target, and a link left without its closing quote is written as text. kTQErrorSuccess unless the
+// expansion failed: kTQErrorNullPointer for a null transcript, kTQErrorFailure for a length of 0 or less,
+// a failed conversion or a page that can no longer be written, kTQErrorOutOfMemory when memory runs out.
+int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides &sides,
+                         const char *transcript, int32_t transcriptLength);
 
 // What the host says of a link.
 enum : int {

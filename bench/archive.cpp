@@ -147,8 +147,10 @@ void BM_Expand(benchmark::State &state) {
             tq::CopyTable copies;
             tq::PageOutput page(out);
             tq::ArchiveSides s{local.c_str(), remote.c_str(), "ann", "bob", &copies};
-            if (tq::expandTranscript(s, text.c_str(), int32_t(text.size()), page) != tq::kExpansionWhole ||
-                !page.ok() || !tq::platform().flushFile(out))
+            tq::Expansion result;
+            if (tq::expandTranscript(result, page, s, text.c_str(), int32_t(text.size())) !=
+                    kTQErrorSuccess ||
+                result != tq::kExpansionWhole || !page.ok() || !tq::platform().flushFile(out))
                 state.SkipWithError("not expanded");
         }
         state.PauseTiming();

@@ -1,11 +1,17 @@
 #include "storage/file_kinds.h"
 
-#include "api/module_state.h"
 #include "core/runtime.h"
+#include "platform/platform.h"
+#include "tqsessionmanager.h"
 
 #include <cstring>
 
 namespace tq {
+
+namespace {
+// The extension is held in 12 characters with the terminator: a longer one is never a picture.
+constexpr size_t kExtensionSize = 12;
+} // namespace
 
 bool isMovieFile(const char *name) {
     if (!name) return false;
@@ -16,10 +22,9 @@ bool isMovieFile(const char *name) {
 
 bool isPictureFile(const char *name) {
     if (!name) return false;
-    // The extension is held in 12 characters with the terminator: a longer one is never a picture.
     std::string_view ext = splitPath(name).extension;
-    if (ext.empty() || ext.size() > 11) return false;
-    char buffer[12];
+    if (ext.empty() || ext.size() > kExtensionSize - 1) return false;
+    char buffer[kExtensionSize];
     std::memcpy(buffer, ext.data(), ext.size());
     buffer[ext.size()] = 0;
     for (const char *known : {".bmp", ".gif", ".jpg", ".jpeg"})
@@ -33,31 +38,14 @@ int32_t fileKind(const char *name) {
     return 0;
 }
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQIsMovieFile(const char *name) { return isMovieFile(name) ? 1 : 0; }
-
-TQ_API int32_t TQIsPictureFile(const char *name) { return isPictureFile(name) ? 1 : 0; }
-
-TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath) {
+int32_t checkSavedSession(char *pagePath, const char *path) {
     const char *dot = path ? std::strrchr(path, '.') : nullptr;
-    if (!dot) {
-        setLastError(kTQErrorNullPointer);
-        return 0;
-    }
-    setLastError(kTQErrorFailure);
-    if (tq::foldCompare(dot, ".tqsession") != 0) return 0;
-    if (!pagePath) {
-        setLastError(kTQErrorSuccess);
-        return 1;
-    }
-    if (!joinPath(pagePath, kMaxPath, path, "readme.html") || !platform().pathExists(pagePath)) return 0;
-    setLastError(kTQErrorSuccess);
-    return 1;
+    if (!dot) return kTQErrorNullPointer;
+    if (foldCompare(dot, ".tqsession") != 0) return kTQErrorFailure;
+    if (!pagePath) return kTQErrorSuccess;
+    if (!joinPath(pagePath, kMaxPath, path, "readme.html") || !platform().pathExists(pagePath))
+        return kTQErrorFailure;
+    return kTQErrorSuccess;
 }
 
-} // extern "C"
+} // namespace tq

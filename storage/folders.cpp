@@ -1,12 +1,11 @@
 #include "platform/entry.h"
 #include "storage/folders.h"
 
-#include "api/module_state.h"
 #include "core/runtime.h"
 #include "platform/plain_names.h"
+#include "sessions/registry.h"
 #include "storage/listings.h"
 #include "storage/user_folders.h"
-#include "tqsessionmanager.h"
 
 #include <cstring>
 
@@ -17,11 +16,10 @@ constexpr const char *kLumo = "lumo";
 
 bool joined(char *out, const char *head, const char *tail) { return joinPath(out, kMaxPath, head, tail); }
 
-// `<module folder>/lumo/<parts...>` with the platform separator between the parts.
-int modulePath2(char *out, const char *a, const char *b) {
+// `<module folder>/lumo/<first>/<second>` with the platform separator between the parts.
+bool modulePathOf(char *out, const char *first, const char *second) {
     char relative[kMaxPath];
-    if (!joined(relative, a, b)) return 0;
-    return fsMakeModulePath(out, relative);
+    return joined(relative, first, second) && modulePath(out, relative);
 }
 
 // A search on the path of one entry reports that entry's attributes.
@@ -30,12 +28,7 @@ bool isFolder(const char *path) {
     FindHandle h = platform().findFirst(path, &data);
     if (h == kInvalidFind) return false;
     platform().findClose(h);
-    return fsIsDirectory(data) != 0;
-}
-
-int failWith1(int ok) {
-    setLastError(ok ? kTQErrorSuccess : kTQErrorFailure);
-    return ok;
+    return isFolderEntry(data);
 }
 } // namespace
 
@@ -54,55 +47,56 @@ bool isPlainComponent(const char *name) {
     return platformHoldsPlainName(name);
 }
 
-bool localNameForPath(int sessionId, char (&name)[33]) {
-    return smGetLocalUserForSession(sessionId, name, sizeof name) && isPlainComponent(name);
+bool plainLocalName(char (&name)[kScreenNameMax + 1], int32_t sessionId) {
+    const SessionRecord *r = sessionFindById(sessionId);
+    return r && copyWhole(name, sizeof name, r->localUser) && isPlainComponent(name);
 }
 
-int fsMakeDocumentsPath(const char *name, char *out) {
+bool documentsPath(char *out, const char *name) {
     char documents[kMaxPath];
-    if (!out || !platform().documentsFolder(documents)) return 0;
+    if (!out || !platform().documentsFolder(documents)) return false;
     char lumo[kMaxPath];
-    if (!joined(lumo, documents, kLumo)) return 0;
-    if (!name) return copyWhole(out, kMaxPath, lumo) ? 1 : 0;
-    return joined(out, lumo, name) ? 1 : 0;
+    if (!joined(lumo, documents, kLumo)) return false;
+    if (!name) return copyWhole(out, kMaxPath, lumo);
+    return joined(out, lumo, name);
 }
 
-int fsMakeModulePath(char *out, const char *relative) {
+bool modulePath(char *out, const char *relative) {
     char file[kMaxPath];
-    if (!out || !relative) return 0;
+    if (!out || !relative) return false;
     int len = platform().moduleFilePath(moduleInstance(), file, kMaxPath);
-    if (len <= 0 || len >= kMaxPath) return 0;
+    if (len <= 0 || len >= kMaxPath) return false;
     char *cut = std::strrchr(file, kSeparator);
     if (cut)
         cut[1] = 0; // keeps the separator
     else
         file[0] = 0; // no folder: the tree is relative
-    return compose(out, kMaxPath, "%s%s%c%s", file, kLumo, kSeparator, relative) ? 1 : 0;
+    return compose(out, kMaxPath, "%s%s%c%s", file, kLumo, kSeparator, relative);
 }
 
-int fsDocumentsFolderExists(const char *name) {
+bool documentsFolderExists(const char *name) {
     char path[kMaxPath];
-    return fsMakeDocumentsPath(name, path) && platform().pathExists(path) ? 1 : 0;
+    return documentsPath(path, name) && platform().pathExists(path);
 }
 
-int fsModuleFolderExists(const char *relative) {
+bool moduleFolderExists(const char *relative) {
     char path[kMaxPath];
-    return fsMakeModulePath(path, relative) && platform().pathExists(path) ? 1 : 0;
+    return modulePath(path, relative) && platform().pathExists(path);
 }
 
-int fsCreateDocumentsFolder(const char *name) {
+bool createDocumentsFolder(const char *name) {
     char path[kMaxPath];
-    return fsMakeDocumentsPath(name, path) && platform().createDirectory(path) ? 1 : 0;
+    return documentsPath(path, name) && platform().createDirectory(path);
 }
 
-int fsCreateModuleFolder(const char *relative) {
+bool createModuleFolder(const char *relative) {
     char path[kMaxPath];
-    return fsMakeModulePath(path, relative) && platform().createDirectory(path) ? 1 : 0;
+    return modulePath(path, relative) && platform().createDirectory(path);
 }
 
 int32_t myClipsFolder(char *folder, int32_t sessionId) {
-    char myclips[kMaxPath], local[33];
-    if (!folder || !fsMakeDocumentsPath("myclips", myclips) || !localNameForPath(sessionId, local) ||
+    char myclips[kMaxPath], local[kScreenNameMax + 1];
+    if (!folder || !documentsPath(myclips, "myclips") || !plainLocalName(local, sessionId) ||
         !joined(folder, myclips, local))
         return kTQErrorFailure;
     // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
@@ -112,52 +106,32 @@ int32_t myClipsFolder(char *folder, int32_t sessionId) {
 }
 
 int32_t myMovieClipsFolder(char *folder, int32_t sessionId) {
-    char local[33];
-    return folder && localNameForPath(sessionId, local) && fsMakeClipSettingsPath(local, folder)
-               ? kTQErrorSuccess
-               : kTQErrorFailure;
+    char local[kScreenNameMax + 1];
+    return folder && plainLocalName(local, sessionId) && clipSettingsPath(folder, local) ? kTQErrorSuccess
+                                                                                         : kTQErrorFailure;
 }
 
 int32_t resourceFolder(char *folder) {
-    return folder && fsMakeModulePath(folder, "resources") ? kTQErrorSuccess : kTQErrorFailure;
+    return folder && modulePath(folder, "resources") ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
-    return failWith1(myClipsFolder(folder, sessionId) == kTQErrorSuccess);
+int32_t houseClipsFolder(char *folder) {
+    return folder && modulePathOf(folder, "funclips", "kavo") ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
-    return failWith1(myMovieClipsFolder(folder, sessionId) == kTQErrorSuccess);
-}
-
-TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) {
-    return failWith1(folder && modulePath2(folder, "funclips", "kavo"));
-}
-
-TQ_API int32_t TQGetResourceFolderName(char *folder) {
-    return failWith1(resourceFolder(folder) == kTQErrorSuccess);
-}
-
-} // extern "C"
-
-// C++ linkage, so that its exported name carries its argument types.
-TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path) {
+int32_t houseClipPath(char *path, const char *subfolder, const char *fileName) {
     char kavo[kMaxPath], sub[kMaxPath];
-    if (!path) return setLastError(kTQErrorFailure);
+    if (!path) return kTQErrorFailure;
     // A path that cannot be built leaves an empty text, never a shorter path that names something else.
     // The two names may come from a peer's message: each must be one entry of its folder, so that the
     // path stays among the house clips.
     if (!isPlainComponent(subfolder) || !isPlainComponent(fileName) ||
-        !modulePath2(kavo, "funclips", "kavo") || !joined(sub, kavo, subfolder) ||
+        houseClipsFolder(kavo) != kTQErrorSuccess || !joined(sub, kavo, subfolder) ||
         !joined(path, sub, fileName)) {
         path[0] = 0;
-        return setLastError(kTQErrorFailure);
+        return kTQErrorFailure;
     }
-    setLastError(kTQErrorSuccess);
+    return kTQErrorSuccess;
 }
+
+} // namespace tq

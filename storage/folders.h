@@ -1,22 +1,26 @@
 // The two folder trees named "lumo" (one in the user's documents folder, one beside the library's own
 // file) and the helpers that name, test and create their folders. Every path fits in kMaxPath characters,
-// terminator included; a path that would not fit makes its builder fail.
+// terminator included; a path that would not fit makes its builder fail. None of them touches the last
+// error.
 #pragma once
 
 #include "platform/platform.h"
+#include "sessions/session_state.h"
+
+#include <cstdint>
 
 namespace tq {
 
-// `<documents>/lumo`, or `<documents>/lumo/<name>` when a name is given. 1 on success, 0 on failure.
-int fsMakeDocumentsPath(const char *name, char *out);
+// `<documents>/lumo`, or `<documents>/lumo/<name>` when a name is given; false when it cannot be named.
+bool documentsPath(char *out, const char *name);
 // `<module folder>/lumo/<relative>`; the relative path may hold separators.
-int fsMakeModulePath(char *out, const char *relative);
-int fsDocumentsFolderExists(const char *name);
-int fsModuleFolderExists(const char *relative);
-// Non-zero when the folder was created (one level); 0 when the path can't be built, the folder exists
+bool modulePath(char *out, const char *relative);
+bool documentsFolderExists(const char *name);
+bool moduleFolderExists(const char *relative);
+// True when the folder was created (one level); false when the path can't be built, the folder exists
 // already or the creation fails.
-int fsCreateDocumentsFolder(const char *name);
-int fsCreateModuleFolder(const char *relative);
+bool createDocumentsFolder(const char *name);
+bool createModuleFolder(const char *relative);
 
 // The user's My Clips folder of the session's local user, made when missing (kMaxPath characters);
 // kTQErrorSuccess, or kTQErrorFailure for an unknown session, a name that is no plain component, a path
@@ -26,6 +30,11 @@ int32_t myClipsFolder(char *folder, int32_t sessionId);
 int32_t myMovieClipsFolder(char *folder, int32_t sessionId);
 // `<module folder>/lumo/resources`; nothing is tested.
 int32_t resourceFolder(char *folder);
+// The house clips folder, `<module folder>/lumo/funclips/kavo`; nothing is tested.
+int32_t houseClipsFolder(char *folder);
+// `<house clips folder>/<subfolder>/<fileName>`, each name one plain component; kTQErrorFailure, with an
+// empty text in `path`, when it cannot be built.
+int32_t houseClipPath(char *path, const char *subfolder, const char *fileName);
 
 // A screen name or file name that may stand as one component of a path: not empty, no separator of
 // either kind, no control character, no drive prefix, neither "." nor "..", and a name that the platform
@@ -33,8 +42,8 @@ int32_t resourceFolder(char *folder);
 // files elsewhere than the folder they belong in, or reach something that is no file.
 bool isPlainComponent(const char *name);
 
-// The session's local user name, when it can stand in a path; false (LastError left as the lookup set
-// it) for an unknown session or a name that is no plain component.
-bool localNameForPath(int sessionId, char (&name)[33]);
+// The session's local user name, when it can stand in a path; false for an unknown session or a name
+// that is no plain component.
+bool plainLocalName(char (&name)[kScreenNameMax + 1], int32_t sessionId);
 
 } // namespace tq

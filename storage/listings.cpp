@@ -1,7 +1,8 @@
 #include "storage/listings.h"
 
-#include "api/module_state.h"
 #include "core/runtime.h"
+#include "storage/storage_state.h"
+#include "tqsessionmanager.h"
 
 #include <cstring>
 
@@ -15,53 +16,46 @@ ListingState &listings() { return listingState(); }
 constexpr uint32_t kNotAFile = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrTemporary | kAttrSparse;
 
 bool reported(const FindData &data, bool folders) {
-    if (folders) return fsIsDirectory(data) && !fsIsDotEntry(data.name);
+    if (folders) return isFolderEntry(data) && !isDotEntry(data.name);
     return (data.attributes & kNotAFile) == 0;
 }
 
-int32_t fail(int32_t code) {
-    setLastError(code);
-    return 0;
-}
+} // namespace
 
-int32_t firstListing(const char *folder, char *name, bool folders) {
-    if (!folder || !name) return fail(kTQErrorNullPointer);
+int32_t openListing(char *name, const char *folder, bool folders) {
+    if (!folder || !name) return kTQErrorNullPointer;
     ListingState &l = listings();
-    if (l.top >= kMaxListings - 1) return fail(kTQErrorFailure);
+    if (l.top >= kMaxListings - 1) return kTQErrorFailure;
     char pattern[kMaxPath];
-    if (!joinPath(pattern, sizeof pattern, folder, "*")) return fail(kTQErrorFailure);
+    if (!joinPath(pattern, sizeof pattern, folder, "*")) return kTQErrorFailure;
     FindHandle h = platform().findFirst(pattern, &l.shared);
-    if (h == kInvalidFind) return fail(kTQErrorFailure);
+    if (h == kInvalidFind) return kTQErrorFailure;
     while (!reported(l.shared, folders)) {
         if (!platform().findNext(h, &l.shared)) {
             platform().findClose(h);
-            return fail(kTQErrorFailure);
+            return kTQErrorFailure;
         }
     }
     // A reported name is at most kMaxPath - 1 characters, and the caller's buffer holds kMaxPath.
     copyWhole(name, kMaxPath, l.shared.name);
     l.handles[++l.top] = h;
-    setLastError(kTQErrorSuccess);
-    return 1;
+    return kTQErrorSuccess;
 }
 
-// Continues the innermost listing, whichever kind opened it; `folders` only chooses what is reported.
-int32_t nextListing(char *name, bool folders) {
+bool continueListing(char *name, bool folders) {
     ListingState &l = listings();
-    if (l.top < 0 || !name) return 0;
+    if (l.top < 0 || !name) return false;
     FindHandle h = l.handles[l.top];
     do {
         if (!platform().findNext(h, &l.shared)) {
             platform().findClose(h);
             l.handles[l.top--] = kInvalidFind;
-            return 0;
+            return false;
         }
     } while (!reported(l.shared, folders));
     copyWhole(name, kMaxPath, l.shared.name);
-    return 1;
+    return true;
 }
-
-} // namespace
 
 void listingsReset() {
     // A listing left open before a second start-up would keep its search and its slot forever; it ends
@@ -73,9 +67,9 @@ void listingsReset() {
     listings().top = -1;
 }
 
-int fsIsDirectory(const FindData &data) { return (data.attributes & kAttrDirectory) ? 1 : 0; }
+bool isFolderEntry(const FindData &data) { return (data.attributes & kAttrDirectory) != 0; }
 
-int fsIsDotEntry(const char *name) { return name && (!std::strcmp(name, ".") || !std::strcmp(name, "..")); }
+bool isDotEntry(const char *name) { return name && (!std::strcmp(name, ".") || !std::strcmp(name, "..")); }
 
 int32_t clearFolder(const char *folder) {
     char pattern[kMaxPath];
@@ -84,7 +78,7 @@ int32_t clearFolder(const char *folder) {
     FindHandle h = platform().findFirst(pattern, &data);
     if (h == kInvalidFind) return kTQErrorFailure;
     do {
-        if (fsIsDotEntry(data.name)) continue;
+        if (isDotEntry(data.name)) continue;
         char child[kMaxPath];
         if (!joinPath(child, sizeof child, folder, data.name)) {
             platform().findClose(h);
@@ -95,7 +89,7 @@ int32_t clearFolder(const char *folder) {
             // A link is removed itself, never followed: what it names lies outside this folder. Windows
             // removes a folder link as a folder, POSIX any link as a file.
             if (!platform().removeDirectory(child)) platform().deleteFile(child);
-        } else if (fsIsDirectory(data)) {
+        } else if (isFolderEntry(data)) {
             clearFolder(child);
             platform().removeDirectory(child);
         } else {
@@ -107,24 +101,3 @@ int32_t clearFolder(const char *folder) {
 }
 
 } // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQGetFirstFileName(const char *folder, char *name) {
-    return firstListing(folder, name, false);
-}
-
-TQ_API int32_t TQGetNextFileName(char *name) { return nextListing(name, false); }
-
-TQ_API int32_t TQGetFirstFolder(const char *folder, char *name) { return firstListing(folder, name, true); }
-
-TQ_API int32_t TQGetNextFolder(char *name) { return nextListing(name, true); }
-
-TQ_API int32_t TQClearOutDirectory(const char *folder) {
-    int32_t code = clearFolder(folder);
-    return code == kTQErrorSuccess ? (setLastError(code), 1) : fail(code);
-}
-
-} // extern "C"

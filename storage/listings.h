@@ -7,7 +7,17 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
+
 namespace tq {
+
+// Opens a listing of `folder` and gives its first reported entry's bare name (kMaxPath characters); the
+// listing then stays open. kTQErrorSuccess; kTQErrorNullPointer for a null argument; kTQErrorFailure
+// when ten listings are open, the folder cannot be searched or nothing in it is reported (nothing open).
+int32_t openListing(char *name, const char *folder, bool folders);
+// The next reported entry of the innermost open listing, whichever kind opened it; false at its end,
+// which closes it (or with no listing open, or a null name).
+bool continueListing(char *name, bool folders);
 
 // Ends every listing search, sets each slot to the invalid handle and empties the stack (start-up).
 void listingsReset();
@@ -17,9 +27,9 @@ void listingsReset();
 // searched or a child's path would be too long (the walk stops there).
 int32_t clearFolder(const char *folder);
 
-// 1 when the entry is a folder.
-int fsIsDirectory(const FindData &data);
-// 1 when the name is exactly "." or "..".
-int fsIsDotEntry(const char *name);
+// The entry is a folder.
+bool isFolderEntry(const FindData &data);
+// The name is exactly "." or "..".
+bool isDotEntry(const char *name);
 
 } // namespace tq

@@ -4,12 +4,13 @@
 #include "storage/live_folders.h"
 
 #include "core/host_extension.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
 #include "resources/string_ids.h"
+#include "storage/storage_state.h"
+#include "tqsessionmanager_host.h"
 
 #include <cstring>
 
@@ -17,14 +18,10 @@ namespace tq {
 
 namespace {
 
+constexpr int kFilterSize = 256;
 constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; // 4100
 
 LiveState &live() { return liveState(); }
-
-int32_t fail(int32_t code = kTQErrorFailure) {
-    setLastError(code);
-    return 0;
-}
 
 struct Names {
     char local[kScreenNameMax + 1];
@@ -34,8 +31,9 @@ struct Names {
 
 // Both names of the session, when each can stand as one component of a path.
 bool readNames(int32_t sessionId, Names &n) {
-    if (!smGetLocalUserForSession(sessionId, n.local, sizeof n.local) ||
-        !smGetRemoteUserForSession(sessionId, n.remote, sizeof n.remote))
+    const SessionRecord *r = sessionFindById(sessionId);
+    if (!r || !copyWhole(n.local, sizeof n.local, r->localUser) ||
+        !copyWhole(n.remote, sizeof n.remote, r->remoteUser))
         return false;
     if (!isPlainComponent(n.local) || !isPlainComponent(n.remote)) return false;
     n.same = foldCompare(n.local, n.remote) == 0;
@@ -44,7 +42,7 @@ bool readNames(int32_t sessionId, Names &n) {
 
 bool sessionFolder(const Names &n, char *out) {
     char liveFolder[kMaxPath];
-    return fsMakeDocumentsPath("live", liveFolder) &&
+    return documentsPath(liveFolder, "live") &&
            compose(out, kMaxPath, "%s%c%s_%s.tqsession", liveFolder, kSeparator, n.local, n.remote);
 }
 
@@ -60,7 +58,8 @@ bool makeFolder(const char *path) { return platform().pathExists(path) || platfo
 
 // The folders are made once; afterwards the session's mark is trusted and the disk is not looked at.
 bool ensureFolders(int32_t sessionId) {
-    return smGetLiveDirExists(sessionId) || fsCreateLiveFolders(sessionId);
+    const SessionRecord *r = sessionFindById(sessionId);
+    return (r && r->liveDirCreated) || createLiveFolders(sessionId) == kTQErrorSuccess;
 }
 
 // "<local>-<mmddyy>T<hhmmss>.<extension>": the runtime's _strdate (mm/dd/yy) and _strtime (hh:mm:ss) of
@@ -95,32 +94,21 @@ void folderAndName(const char *folder, const char *fileName, char *path, size_t 
 }
 
 // Advances the session listing past "." and ".."; at its end the listing is closed.
-int32_t reportSessionEntry(char *name) {
+bool reportSessionEntry(char *name) {
     FindData &data = listingState().shared;
-    while (fsIsDotEntry(data.name)) {
+    while (isDotEntry(data.name)) {
         if (!platform().findNext(live().sessionListing, &data)) {
             sessionListingEnd();
-            return 0;
+            return false;
         }
     }
     copyWhole(name, kMaxPath, data.name);
-    return 1;
+    return true;
 }
 
-int sideFolderName(int32_t sessionId, bool localSide, char *out) {
+bool sideFolderPath(char *out, int32_t sessionId, bool localSide) {
     Names n;
-    if (!out || !readNames(sessionId, n) || !subfolder(n, localSide, out)) return fail();
-    return 1;
-}
-
-// Both path exports: the subfolder of one side, its folders made sure of first. On failure the path
-// holds an empty text.
-bool madeSideFolder(int32_t sessionId, bool localSide, char *folder, char *path) {
-    Names n;
-    if (ensureFolders(sessionId) && readNames(sessionId, n) && subfolder(n, localSide, folder)) return true;
-    path[0] = 0;
-    fail();
-    return false;
+    return out && readNames(sessionId, n) && subfolder(n, localSide, out);
 }
 
 } // namespace
@@ -130,128 +118,102 @@ void sessionListingEnd() {
     live().sessionListing = kInvalidFind;
 }
 
-int fsMakeSessionFolderName(int32_t sessionId, char *out) {
+bool sessionFolderPath(char *out, int32_t sessionId) {
     Names n;
-    if (!out || !readNames(sessionId, n) || !sessionFolder(n, out)) return fail();
-    return 1;
+    return out && readNames(sessionId, n) && sessionFolder(n, out);
 }
 
-int fsMakeLocalFolderName(int32_t sessionId, char *out) { return sideFolderName(sessionId, true, out); }
+bool localFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out, sessionId, true); }
 
-int fsMakeRemoteFolderName(int32_t sessionId, char *out) { return sideFolderName(sessionId, false, out); }
+bool remoteFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out, sessionId, false); }
 
-int fsCreateLiveFolders(int32_t sessionId) {
+int32_t createLiveFolders(int32_t sessionId) {
     Names n;
     char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
     if (!readNames(sessionId, n) || !sessionFolder(n, session) || !subfolder(n, true, local) ||
         !subfolder(n, false, remote))
-        return fail();
+        return kTQErrorFailure;
     // One level at a time: the live folder itself comes from start-up.
     for (const char *folder : {session, local, remote})
-        if (!makeFolder(folder)) return fail();
-    smSetLiveDirCreated(sessionId);
-    setLastError(kTQErrorSuccess);
-    return 1;
+        if (!makeFolder(folder)) return kTQErrorFailure;
+    if (SessionRecord *r = sessionFindById(sessionId)) sessionMarkLiveFolders(*r);
+    return kTQErrorSuccess;
 }
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension) {
+int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension) {
     Names n;
-    char folder[kMaxPath], name[kMaxPath], path[kMaxPath];
-    if (!extension) {
-        fail(kTQErrorNullPointer);
-        return nullptr;
-    }
+    char folder[kMaxPath], name[kMaxPath], made[kMaxPath];
+    if (!extension) return kTQErrorNullPointer;
     if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(n, true, folder) ||
-        !clipName(n.local, extension, name) || !joinPath(path, sizeof path, folder, name)) {
-        fail();
-        return nullptr;
-    }
-    // Nothing is created: the caller writes the file. A failed call keeps the last path.
-    std::memcpy(live().newFileName, path, sizeof path);
-    setLastError(kTQErrorSuccess);
-    return live().newFileName;
+        !clipName(n.local, extension, name) || !joinPath(made, sizeof made, folder, name))
+        return kTQErrorFailure;
+    // Nothing is created: the caller writes the file.
+    std::memcpy(live().newFileName, made, sizeof made);
+    path = live().newFileName;
+    return kTQErrorSuccess;
 }
 
-TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
-                                   const char *extension) {
+int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension) {
     Names n;
     char name[kMaxPath], folder[kMaxPath];
-    if (!source || !destination) return fail(kTQErrorNullPointer);
-    if (!readNames(sessionId, n)) return fail();
+    if (!source || !destination) return kTQErrorNullPointer;
+    if (!readNames(sessionId, n)) return kTQErrorFailure;
     bool named = extension ? clipName(n.local, extension, name) : bareName(source, name);
-    if (!named || !ensureFolders(sessionId) || !subfolder(n, true, folder)) return fail();
+    if (!named || !ensureFolders(sessionId) || !subfolder(n, true, folder)) return kTQErrorFailure;
     char target[kMaxPath];
-    if (!joinPath(target, sizeof target, folder, name)) return fail();
+    if (!joinPath(target, sizeof target, folder, name)) return kTQErrorFailure;
     std::memcpy(destination, target, std::strlen(target) + 1);
     // A file of the same name is replaced; a failed copy leaves the tried path in the destination.
-    if (!platform().copyFile(source, destination, 0)) return fail();
-    setLastError(kTQErrorSuccess);
-    return 1;
+    return platform().copyFile(source, destination, 0) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
-                                         uint32_t pathSize) {
-    if (!path || pathSize == 0) return;
-    int32_t sessionId = smGetSessionForRemoteUser(remoteUser);
-    if (sessionId < 0) return; // no such session: the buffer is not touched
+int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName) {
+    Names n;
     char folder[kMaxPath];
-    if (!madeSideFolder(sessionId, false, folder, path)) return;
+    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(n, localSide, folder)) {
+        path[0] = 0;
+        return kTQErrorFailure;
+    }
     folderAndName(folder, fileName, path, pathSize < size_t(kMaxPath) ? pathSize : size_t(kMaxPath));
+    return kTQErrorSuccess;
 }
 
-TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
-                                                    const char *fileName, char *path) {
-    if (!path || !sessionFindById(sessionId)) return; // no such session: the buffer is not touched
-    char folder[kMaxPath];
-    if (!madeSideFolder(sessionId, localSide != 0, folder, path)) return;
-    folderAndName(folder, fileName, path, kMaxPath);
-}
-
-TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
+int32_t openSessionListing(char *name, bool &found, int32_t sessionId, bool localSide) {
     // A first call always abandons the listing before it.
     sessionListingEnd();
+    found = false;
     Names n;
     char folder[kMaxPath], pattern[kMaxPath];
-    if (!name) return fail(kTQErrorNullPointer);
-    if (!readNames(sessionId, n) || !subfolder(n, localSide != 0, folder) ||
+    if (!name) return kTQErrorNullPointer;
+    if (!readNames(sessionId, n) || !subfolder(n, localSide, folder) ||
         !joinPath(pattern, sizeof pattern, folder, "*"))
-        return fail();
+        return kTQErrorFailure;
     // A subfolder that is empty or cannot be searched is no failure of the library's own.
     live().sessionListing = platform().findFirst(pattern, &listingState().shared);
-    if (live().sessionListing == kInvalidFind) return 0;
-    return reportSessionEntry(name);
+    if (live().sessionListing != kInvalidFind) found = reportSessionEntry(name);
+    return kTQErrorSuccess;
 }
 
-TQ_API int32_t fsGetNextFileNameInSession(char *name) {
-    if (live().sessionListing == kInvalidFind || !name) return 0;
+bool continueSessionListing(char *name) {
+    if (live().sessionListing == kInvalidFind || !name) return false;
     if (!platform().findNext(live().sessionListing, &listingState().shared)) {
         sessionListingEnd();
-        return 0;
+        return false;
     }
     return reportSessionEntry(name);
 }
 
-TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
-                                     uint32_t destinationSize, char *folder, uint32_t folderSize,
-                                     int32_t toMyClips) {
-    if (!destination || !folder) return 0;
-
+int32_t pickImportFile(char *picked, TQWindow owner, const char *folder) {
     // The dialog opens where the user last picked, or at the root of My Clips.
     char myClipsRoot[kMaxPath];
     const char *initialDir = folder;
-    if (!*folder) initialDir = fsMakeDocumentsPath("myclips", myClipsRoot) ? myClipsRoot : nullptr;
+    if (!*folder) initialDir = documentsPath(myClipsRoot, "myclips") ? myClipsRoot : nullptr;
 
-    char filter[256] = {};
-    loadText(kTextImportFilter, filter, 255);
+    char filter[kFilterSize] = {};
+    loadText(kTextImportFilter, filter, kFilterSize - 1);
     filterBarsToTerminators(filter);
 
-    char picked[kMaxPath] = {};
+    picked[0] = 0;
     FileDialogRequest request{};
     request.save = false;
     request.owner = owner;
@@ -259,48 +221,55 @@ TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *de
     request.filter = filter;
     request.filterIndex = 1;
     request.file = picked;
-    request.fileSize = sizeof picked;
+    request.fileSize = kMaxPath;
     request.initialDir = initialDir;
     request.flags = kImportFlags;
-    if (!showFileDialog(request) || !*picked) return fail();
+    return showFileDialog(request) && *picked ? kTQErrorSuccess : kTQErrorFailure;
+}
 
-    // The picked file's folder, with its trailing separator, is where the next dialog opens.
+bool importFolder(char *folder, uint32_t folderSize, const char *picked) {
     PathParts parts = splitPath(picked);
     size_t folderLength = parts.drive.size() + parts.folder.size();
-    if (folderLength + 1 > folderSize) return 0;
+    if (folderLength + 1 > folderSize) return false;
     std::memcpy(folder, picked, folderLength); // drive and folder lead the path
     folder[folderLength] = 0;
+    return true;
+}
 
+int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, int32_t sessionId,
+                     const char *picked, bool toMyClips) {
+    copied = false;
     Names n;
-    if (!readNames(sessionId, n)) return fail();
+    if (!readNames(sessionId, n)) return kTQErrorFailure;
 
     char target[kMaxPath];
     if (toMyClips) {
         // The user's My Clips folder exists once the session does; it is not made here.
         char myClips[kMaxPath], user[kMaxPath], name[kMaxPath];
-        if (!bareName(picked, name) || !fsMakeDocumentsPath("myclips", myClips) ||
+        if (!bareName(picked, name) || !documentsPath(myClips, "myclips") ||
             !joinPath(user, sizeof user, myClips, n.local) || !joinPath(target, sizeof target, user, name))
-            return fail();
+            return kTQErrorFailure;
     } else {
         char name[kMaxPath], local[kMaxPath];
         // The extension as the dialog reports it: the text after the file name's last dot, which ends
         // the picked path.
+        PathParts parts = splitPath(picked);
         const char *extension = parts.extension.empty() ? "" : parts.extension.data() + 1;
         if (!clipName(n.local, extension, name) || !ensureFolders(sessionId) || !subfolder(n, true, local))
-            return fail();
+            return kTQErrorFailure;
         // The destination holds the subfolder, and the file's whole path only when it fits.
         if (!copyWhole(destination, destinationSize, local)) {
             if (destinationSize) destination[0] = 0;
-            return 0;
+            return kTQErrorSuccess;
         }
-        if (!joinPath(target, sizeof target, local, name)) return fail();
-        if (!copyWhole(destination, destinationSize, target)) return 0;
+        if (!joinPath(target, sizeof target, local, name)) return kTQErrorFailure;
+        if (!copyWhole(destination, destinationSize, target)) return kTQErrorSuccess;
     }
     // An import into My Clips keeps the picked file's name, and the open dialog never asked about
     // replacing: a clip of that name already there is the user's and stays.
-    if (!platform().copyFile(picked, target, toMyClips ? 1 : 0)) return fail();
-    setLastError(kTQErrorSuccess);
-    return 1;
+    if (!platform().copyFile(picked, target, toMyClips ? 1 : 0)) return kTQErrorFailure;
+    copied = true;
+    return kTQErrorSuccess;
 }
 
-} // extern "C"
+} // namespace tq

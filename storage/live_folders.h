@@ -4,23 +4,66 @@
 //
 // A screen name that is not one plain path component (empty, ".", "..", a separator of either kind, a
 // drive prefix) names no folder: every builder fails for such a session as it does for an unknown one.
+// None of these touches the last error.
 #pragma once
 
+#include "tqsessionmanager.h"
+
+#include <cstddef>
 #include <cstdint>
 
 namespace tq {
 
-// Full paths, kMaxPath characters with the terminator; 1 on success, 0 on failure. They neither test nor
-// create anything.
-int fsMakeSessionFolderName(int32_t sessionId, char *out);
-int fsMakeLocalFolderName(int32_t sessionId, char *out);
-int fsMakeRemoteFolderName(int32_t sessionId, char *out);
+// Full paths, kMaxPath characters with the terminator; false when they cannot be named. They neither
+// test nor create anything.
+bool sessionFolderPath(char *out, int32_t sessionId);
+bool localFolderPath(char *out, int32_t sessionId);
+bool remoteFolderPath(char *out, int32_t sessionId);
 
 // Makes the session folder and both subfolders where missing, then marks the session's live folder as
-// made; 1 on success. Folders made before a failure stay, and the mark stays clear.
-int fsCreateLiveFolders(int32_t sessionId);
+// made; kTQErrorSuccess, or kTQErrorFailure (folders made before a failure stay, and the mark stays
+// clear).
+int32_t createLiveFolders(int32_t sessionId);
 
+// The path of a new clip in the local subfolder, named from the local clock, kept in the library's own
+// buffer (overwritten by the next success) and given in `path`. kTQErrorNullPointer for a null
+// extension, kTQErrorFailure when it cannot be named; a failure keeps the buffer as it was.
+int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension);
+
+// Copies `source` into the local subfolder, replacing a file of the same name, under its own name or a
+// new clip name with `extension`; the copy's path goes into `destination` (kMaxPath characters), also
+// when the copy itself fails. kTQErrorNullPointer for a null source or destination, else kTQErrorFailure
+// for any failed step.
+int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension);
+
+// The path of `fileName`'s last component in one subfolder of a known session, its folders made sure of
+// first; the subfolder alone when the whole does not fit in `pathSize` (at most kMaxPath counts) or
+// leaves no plain name, or an empty text when even that does not fit. kTQErrorFailure, with an empty
+// text, when the folders cannot be named or made.
+int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName);
+
+// Ends the session-file listing before it, then opens the listing of one subfolder and gives its first
+// entry but "." and ".." in `name`; `found` says whether there was one. A subfolder that is empty or
+// cannot be searched is no failure: kTQErrorSuccess with nothing found. kTQErrorNullPointer for a null
+// name; kTQErrorFailure when the subfolder cannot be named.
+int32_t openSessionListing(char *name, bool &found, int32_t sessionId, bool localSide);
+// The next entry of the session-file listing; false at its end, which closes it.
+bool continueSessionListing(char *name);
 // Ends the session-file listing, if one is open (shut-down, before the live folder is emptied).
 void sessionListingEnd();
+
+// The open dialog of an import, opened in `folder` (the My Clips root when it is empty); the picked
+// path goes into `picked` (kMaxPath characters). kTQErrorFailure when the dialog is cancelled or picks
+// nothing.
+int32_t pickImportFile(char *picked, TQWindow owner, const char *folder);
+// The picked file's folder with its trailing separator, for the next dialog; false, with `folder`
+// untouched, when it does not fit in `folderSize`.
+bool importFolder(char *folder, uint32_t folderSize, const char *picked);
+// Copies the picked file into the local subfolder under a new clip name (its path into `destination`),
+// or into My Clips under its own name, never replacing a clip there; `copied` says whether it was copied.
+// kTQErrorFailure for a failed step. A `destination` too small for the path is none: nothing is copied,
+// the code is kTQErrorSuccess, and `destination` holds the subfolder alone, or an empty text.
+int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, int32_t sessionId,
+                     const char *picked, bool toMyClips);
 
 } // namespace tq

@@ -1,11 +1,13 @@
 #include "storage/my_clips.h"
 
 #include "core/host_extension.h"
-#include "api/module_state.h"
 #include "core/runtime.h"
+#include "sessions/registry.h"
+#include "storage/file_kinds.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
 #include "resources/string_ids.h"
+#include "tqsessionmanager_host.h"
 
 #include <cstring>
 #include <string_view>
@@ -17,8 +19,6 @@ namespace {
 constexpr const char *kDefaultPicture = "KAVOPicture.jpg";
 
 constexpr int kTextSize = 256;
-// Screen names are read into a buffer wider than any stored name.
-constexpr int kScreenNameBuffer = 52;
 
 constexpr uint32_t kSaveFlags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
 // The characters that no new name may hold anywhere.
@@ -32,11 +32,6 @@ bool holdsControlCharacter(const char *name) {
 }
 // A new name's length is judged as if it ended in ".mov".
 constexpr size_t kAssumedExtension = 4;
-
-int32_t fail(int32_t code, int32_t result = 0) {
-    setLastError(code);
-    return result;
-}
 
 bool isBlank(std::string_view text) {
     for (unsigned char c : text)
@@ -58,57 +53,50 @@ int32_t refuseName(TQWindow owner, unsigned text) {
     loadText(text, message, sizeof message);
     loadText(kTextInvalidName, caption, sizeof caption);
     showMessageBox(owner, message, caption, TQ_MB_ICONERROR);
-    return fail(kTQErrorFailure);
+    return kTQErrorFailure;
 }
 
 } // namespace
 
 int provisionDefaultPicture(int32_t sessionId) {
     char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
-    if (!TQGetMyClipsFolderName(sessionId, folder)) return 0;
-    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return fail(kTQErrorFailure);
+    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return 0;
+    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return 0;
     if (platform().pathExists(target)) return 1;
-    if (!TQGetResourceFolderName(resources) || !joinPath(source, sizeof source, resources, kDefaultPicture))
-        return fail(kTQErrorFailure);
+    if (resourceFolder(resources) != kTQErrorSuccess ||
+        !joinPath(source, sizeof source, resources, kDefaultPicture))
+        return 0;
     // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
     // user's and stays.
-    if (!platform().copyFile(source, target, 1) && !platform().pathExists(target))
-        return fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
-    return 1;
+    return platform().copyFile(source, target, 1) || platform().pathExists(target) ? 1 : 0;
 }
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide) {
-    if (!clipPath) return (void)fail(kTQErrorNullPointer);
+int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) {
+    if (!clipPath) return kTQErrorNullPointer;
     char folder[kMaxPath];
-    if (!TQGetMyClipsFolderName(sessionId, folder)) return (void)fail(kTQErrorFailure);
+    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
 
     // The screen name starts the proposed file name; a remote one comes from the peer and must not lead
     // the name out of the folder.
-    char user[kScreenNameBuffer];
-    int known = remoteSide ? smGetRemoteUserForSession(sessionId, user, sizeof user)
-                           : smGetLocalUserForSession(sessionId, user, sizeof user);
-    if (!known || !isPlainComponent(user)) return (void)fail(kTQErrorFailure);
+    char user[kScreenNameMax + 1];
+    const SessionRecord *r = sessionFindById(sessionId);
+    if (!r || !copyWhole(user, sizeof user, remoteSide ? r->remoteUser : r->localUser) ||
+        !isPlainComponent(user))
+        return kTQErrorFailure;
 
     // Everything from the last dot on, even when that dot sits in a folder name.
     const char *extension = std::strrchr(clipPath, '.');
-    if (!extension) return (void)fail(kTQErrorNullPointer);
+    if (!extension) return kTQErrorNullPointer;
 
     // A name typed without an extension gets the dialog's default one, so the proposed number must be
     // free under that extension as well as under the clip's own: otherwise a ".gif" saved as "<n>.jpg"
     // would be proposed the same number again and again.
-    bool movie = TQIsMovieFile(clipPath) != 0;
+    bool movie = isMovieFile(clipPath);
     const char *defaultExt = movie ? ".mov" : ".jpg";
     char file[kMaxPath];
-    if (!MakeUniqueClipName(folder, user, extension, file,
-                            std::strcmp(extension, defaultExt) ? defaultExt : nullptr))
-        return (void)fail(kTQErrorFailure);
+    if (uniqueClipName(file, folder, user, extension,
+                       std::strcmp(extension, defaultExt) ? defaultExt : nullptr) != kTQErrorSuccess)
+        return kTQErrorFailure;
 
     char filter[kTextSize];
     loadText(movie ? kTextMovieFilter : kTextPictureFilter, filter, sizeof filter);
@@ -116,7 +104,8 @@ TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t
 
     FileDialogRequest request{};
     request.save = true;
-    request.owner = remoteSide ? smGetPlayerForSession(sessionId) : smGetRecorderForSession(sessionId);
+    r = sessionFindById(sessionId);
+    request.owner = !r ? 0 : remoteSide ? r->player : r->recorder;
     request.instance = nullptr;
     request.filter = filter;
     request.filterIndex = 1;
@@ -125,40 +114,44 @@ TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t
     request.initialDir = folder;
     request.defaultExt = defaultExt + 1;
     request.flags = kSaveFlags;
-    if (!showFileDialog(request)) return (void)fail(kTQErrorFailure);
+    if (!showFileDialog(request)) return kTQErrorFailure;
 
     // The dialog has already asked before an existing file is replaced. A copy that fails leaves the
     // chosen file as it was, and is reported.
-    if (!platform().copyFile(clipPath, file, 0)) return (void)fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
+    return platform().copyFile(clipPath, file, 0) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName) {
+int askToDelete(TQWindow owner) {
     char text[kTextSize], caption[kTextSize];
     loadText(kTextConfirmDelete, text, sizeof text);
     loadText(kTextDeletingClip, caption, sizeof caption);
-    int answer = showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);
-    if (answer != TQ_IDOK) return answer;
+    return showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);
+}
 
+int32_t deleteMyClip(int32_t &result, int32_t sessionId, const char *fileName) {
+    result = 0;
     char folder[kMaxPath], path[kMaxPath];
-    if (!TQGetMyClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
+    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     // A name that cannot stand for an entry of the folder, or whose path would not fit, names none.
-    if (!entryPath(path, folder, fileName, true)) return fail(kTQErrorFailure, -1);
+    result = -1;
+    if (!entryPath(path, folder, fileName, true)) return kTQErrorFailure;
 
     FindData found;
     FindHandle search = platform().findFirst(path, &found);
-    if (search == kInvalidFind) return fail(kTQErrorFailure, -1);
+    if (search == kInvalidFind) return kTQErrorFailure;
     platform().findClose(search);
+    result = 1;
     // Saved sessions are folders: never deleted here.
-    if (found.attributes & kAttrDirectory) return 1;
-    if (!platform().deleteFile(path)) return fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
-    return 1;
+    if (found.attributes & kAttrDirectory) return kTQErrorSuccess;
+    if (!platform().deleteFile(path)) {
+        result = 0;
+        return kTQErrorFailure;
+    }
+    return kTQErrorSuccess;
 }
 
-TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
-                                     const char *oldName) {
-    if (!newName) return fail(kTQErrorFailure);
+int32_t renameMyClip(TQWindow owner, int32_t sessionId, const char *newName, const char *oldName) {
+    if (!newName) return kTQErrorFailure;
     PathParts parts = splitPath(newName);
     if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
     // The whole name is searched, so a drive or a folder part is refused as well: a new name is a plain
@@ -167,7 +160,7 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
         return refuseName(owner, kTextForbiddenCharacter);
 
     char folder[kMaxPath];
-    if (!TQGetMyClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
+    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     // The length rule counts ".mov" whatever the extension; a longer extension that passes it must
     // still leave the real path within kMaxPath, and is too long as well when it does not.
     char target[kMaxPath];
@@ -179,11 +172,9 @@ TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const ch
     // The old name is the host's, taken from the folder's listing; one that is no entry of the folder
     // fails as a move would.
     char source[kMaxPath];
-    if (!entryPath(source, folder, oldName, false)) return fail(kTQErrorFailure);
+    if (!entryPath(source, folder, oldName, false)) return kTQErrorFailure;
     // Files and folders alike: a saved session can take a new name too.
-    if (!platform().moveFile(source, target)) return fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
-    return 1;
+    return platform().moveFile(source, target) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-} // extern "C"
+} // namespace tq

@@ -1,7 +1,10 @@
 // The user's default movie theme: two texts of the host's choosing in themes.cfg, one per line, in the
 // user's clip-settings folder.
-#include "api/module_state.h"
+#include "storage/themes.h"
+
 #include "core/runtime.h"
+#include "platform/platform.h"
+#include "storage/folders.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,37 +19,14 @@ constexpr size_t kValueSize = kMaxPath;
 // Two reads never look further than two full values, each followed by a CR LF.
 constexpr size_t kMostRead = 2 * (kValueSize - 1 + 2);
 
-int32_t fail(int32_t code) {
-    setLastError(code);
-    return 0;
-}
-
-int32_t themePath(int32_t sessionId, char *path, bool createFolder) {
+int32_t themePath(char *path, int32_t sessionId, bool createFolder) {
     char folder[kMaxPath];
-    if (!TQGetMyMovieClipsFolderName(sessionId, folder)) return fail(kTQErrorFailure);
+    if (myMovieClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     if (createFolder && !platform().pathExists(folder) && !platform().createDirectory(folder))
-        return fail(kTQErrorFailure);
+        return kTQErrorFailure;
     // A folder that leaves no room for the file name is one where the file cannot be opened.
-    if (!joinPath(path, kMaxPath, folder, kThemeFile)) return fail(kTQErrorResourceAllocationError);
-    return 1;
-}
-
-int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool createFolder) {
-    // Checked before anything is touched, so a bad call never empties an existing theme.
-    if (!first || !second) return fail(kTQErrorNullPointer);
-    char path[kMaxPath];
-    if (!themePath(sessionId, path, createFolder)) return 0;
-    File *file = platform().openFile(path, "wt");
-    if (!file) return fail(kTQErrorResourceAllocationError);
-    bool written = writeText(file, first) && writeText(file, "\n") && writeText(file, second);
-    if (!written)
-        platform().discardFile(file);
-    else if (!platform().closeFile(file))
-        written = false;
-    // A full disk must not pass for a saved theme.
-    if (!written) return fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
-    return 1;
+    if (!joinPath(path, kMaxPath, folder, kThemeFile)) return kTQErrorResourceAllocationError;
+    return kTQErrorSuccess;
 }
 
 // Takes one value from `p`: at most kValueSize - 1 characters, up to and including a line break (LF, or
@@ -79,34 +59,34 @@ bool takeValue(const char *&p, const char *end, char *out) {
 
 } // namespace
 
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
-    return writeTheme(sessionId, first, second, true);
-}
-
-TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
-    return writeTheme(sessionId, first, second, false);
-}
-
-TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second) {
-    if (!first || !second) return fail(kTQErrorNullPointer);
+int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool createFolder) {
+    // Checked before anything is touched, so a bad call never empties an existing theme.
+    if (!first || !second) return kTQErrorNullPointer;
     char path[kMaxPath];
-    if (!themePath(sessionId, path, false)) return 0;
+    if (int32_t code = themePath(path, sessionId, createFolder)) return code;
+    File *file = platform().openFile(path, "wt");
+    if (!file) return kTQErrorResourceAllocationError;
+    bool written = writeText(file, first) && writeText(file, "\n") && writeText(file, second);
+    if (!written)
+        platform().discardFile(file);
+    else if (!platform().closeFile(file))
+        written = false;
+    // A full disk must not pass for a saved theme.
+    return written ? kTQErrorSuccess : kTQErrorFailure;
+}
+
+int32_t readTheme(char *first, char *second, int32_t sessionId) {
+    if (!first || !second) return kTQErrorNullPointer;
+    char path[kMaxPath];
+    if (int32_t code = themePath(path, sessionId, false)) return code;
     File *file = platform().openFile(path, "rt");
-    if (!file) return fail(kTQErrorResourceAllocationError);
+    if (!file) return kTQErrorResourceAllocationError;
     char data[kMostRead];
     intptr_t read = platform().readFile(file, data, sizeof data);
     size_t length = read > 0 ? size_t(read) : 0;
     platform().closeFile(file);
     const char *p = data, *end = data + length;
-    if (!takeValue(p, end, first) || !takeValue(p, end, second)) return fail(kTQErrorFailure);
-    setLastError(kTQErrorSuccess);
-    return 1;
+    return takeValue(p, end, first) && takeValue(p, end, second) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-} // extern "C"
+} // namespace tq

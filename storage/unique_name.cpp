@@ -1,16 +1,14 @@
 #include "storage/unique_name.h"
 
-#include "api/module_state.h"
 #include "core/runtime.h"
+#include "platform/platform.h"
+#include "tqsessionmanager.h"
 
 namespace tq {
 
-int MakeUniqueClipName(const char *folder, const char *base, const char *extension, char *out,
+int32_t uniqueClipName(char *out, const char *folder, const char *base, const char *extension,
                        const char *alsoExtension) {
-    if (!folder || !base || !extension || !out) {
-        setLastError(kTQErrorFailure);
-        return 0;
-    }
+    if (!folder || !base || !extension || !out) return kTQErrorFailure;
     // Numbers are tried one by one, so the first gap is taken; the probe path grows with the number
     // and ends the search once it no longer fits.
     for (unsigned long n = 1;; ++n) {
@@ -18,14 +16,10 @@ int MakeUniqueClipName(const char *folder, const char *base, const char *extensi
         if (!compose(probe, sizeof probe, "%s%c%s %lu%s", folder, kSeparator, base, n, extension) ||
             (alsoExtension &&
              !compose(other, sizeof other, "%s%c%s %lu%s", folder, kSeparator, base, n, alsoExtension)) ||
-            !compose(out, kMaxPath, "%s %lu", base, n)) {
-            setLastError(kTQErrorFailure);
-            return 0;
-        }
-        if (!platform().pathExists(probe) && !(alsoExtension && platform().pathExists(other))) {
-            setLastError(kTQErrorSuccess);
-            return 1;
-        }
+            !compose(out, kMaxPath, "%s %lu", base, n))
+            return kTQErrorFailure;
+        if (!platform().pathExists(probe) && !(alsoExtension && platform().pathExists(other)))
+            return kTQErrorSuccess;
     }
 }
 

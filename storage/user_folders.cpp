@@ -9,30 +9,30 @@
 
 namespace tq {
 
-int fsMakeClipSettingsPath(const char *local, char *out) {
+bool clipSettingsPath(char *out, const char *local) {
     char relative[kMaxPath], funclips[kMaxPath];
     if (!local || !out || !joinPath(relative, sizeof relative, "funclips", local) ||
-        !fsMakeModulePath(out, relative) || !fsMakeModulePath(funclips, "funclips"))
-        return 0;
+        !modulePath(out, relative) || !modulePath(funclips, "funclips"))
+        return false;
     // The module tree serves while it takes the user's writes: a folder of its own there that the user
     // may write, or a funclips folder that takes new ones. A tree that start-up has not made yet has
     // nothing to redirect from.
     if (!platform().pathExists(funclips) || os::folderWritable(funclips) ||
         (platform().pathExists(out) && os::folderWritable(out)))
-        return 1;
+        return true;
     char data[kMaxPath], lumo[kMaxPath], userFunclips[kMaxPath];
     if (!os::userDataFolder(data) || !joinPath(lumo, sizeof lumo, data, "lumo") ||
         !joinPath(userFunclips, sizeof userFunclips, lumo, "funclips") ||
         !joinPath(out, kMaxPath, userFunclips, local)) {
         out[0] = 0;
-        return 0;
+        return false;
     }
     if (!os::createFolders(userFunclips)) {
         debugLine(kDebugCannotCreateUserFolder, userFunclips);
         out[0] = 0;
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 } // namespace tq

@@ -7,8 +7,8 @@ namespace tq {
 
 // The clip-settings folder of `local`: `<module folder>/lumo/funclips/<local>` when the module tree's
 // funclips folder takes new folders or that folder exists and takes new files, else `<user
-// data>/lumo/funclips/<local>`, whose parents are then made. Neither tests nor creates the folder itself. 1
-// on success, 0 on failure.
-int fsMakeClipSettingsPath(const char *local, char *out);
+// data>/lumo/funclips/<local>`, whose parents are then made. Neither tests nor creates the folder itself;
+// false when it cannot be named or its parents cannot be made.
+bool clipSettingsPath(char *out, const char *local);
 
 } // namespace tq

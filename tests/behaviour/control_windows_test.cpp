@@ -8,14 +8,15 @@
 namespace tqtest {
 namespace {
 
-class ControlWindows : public HostTest {
+class ControlWindows : public StartedHostTest {
   protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        if (HasFatalFailure()) return;
+    void beforeStart() override {
         ControlRecorder::reset();
         ContextRecorder::reset();
-        ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
+    }
+    void SetUp() override {
+        StartedHostTest::SetUp();
+        if (HasFatalFailure()) return;
         tq.TQInstallEventProc(&EventRecorder::proc);
         player = std::make_unique<TestControl>(tq);
         recorder = std::make_unique<TestControl>(tq);
@@ -25,8 +26,7 @@ class ControlWindows : public HostTest {
     void TearDown() override {
         player.reset();
         recorder.reset();
-        if (tq.CloseSessionManager) tq.CloseSessionManager();
-        HostTest::TearDown();
+        StartedHostTest::TearDown();
     }
 
     std::unique_ptr<TestControl> player, recorder;

@@ -22,17 +22,13 @@ void put(const std::string &path, const std::string &content) {
     writeFile(path, content);
 }
 
-class LiveFolders : public HostTest {
+class LiveFolders : public StartedHostTest {
   protected:
+    void beforeStart() override { DialogRecorder::reset(); }
     void SetUp() override {
-        HostTest::SetUp();
-        DialogRecorder::reset();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+        StartedHostTest::SetUp();
+        if (HasFatalFailure()) return;
         setDialogProcs(tq, &DialogRecorder::dialog, nullptr);
-    }
-    void TearDown() override {
-        tq.CloseSessionManager();
-        HostTest::TearDown();
     }
 
     // The live folder in the library's own spelling (the documents folder may be spelt differently).

@@ -18,12 +18,12 @@ const std::string kTooLong = "The name you provided is too long.";
 const std::string kForbidden = "A name may not contain any of the following characters:\n\t\\ /:*?\\\"<>|";
 const std::string kBlank = "A name may not consist of only spaces";
 
-class MyClips : public HostTest {
+class MyClips : public StartedHostTest {
   protected:
+    void beforeStart() override { DialogRecorder::reset(); }
     void SetUp() override {
-        HostTest::SetUp();
-        DialogRecorder::reset();
-        ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+        StartedHostTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(tq.TQCreateSession(1, kPlayer, kRecorder, "ann", "bob"), kTQErrorSuccess);
         DialogRecorder::install(tq);
         myClips = join({documentsLumo(), "myclips", "ann"});
@@ -31,10 +31,6 @@ class MyClips : public HostTest {
         char named[260];
         ASSERT_EQ(tq.TQGetMyClipsFolderName(1, named), 1);
         libraryMyClips = named; // the library's own spelling of the same folder
-    }
-    void TearDown() override {
-        tq.CloseSessionManager();
-        HostTest::TearDown();
     }
     std::string clip(const std::string &name) { return join({myClips, name}); }
     void makeFolder(const std::string &path) { fs::create_directories(fs::u8path(path)); }

@@ -14,23 +14,20 @@ namespace {
 constexpr TQWindow kPlayer = 0x101;
 constexpr TQWindow kRecorder = 0x102;
 
-class Transfers : public HostTest {
+class Transfers : public StartedHostTest {
   protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        if (HasFatalFailure()) return;
+    void beforeStart() override {
         ControlRecorder::reset();
         ContextRecorder::reset();
         DebugRecorder::lines.clear();
-        ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
+    }
+    void SetUp() override {
+        StartedHostTest::SetUp();
+        if (HasFatalFailure()) return;
         DebugRecorder::install(tq);
         ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(tq, kPlayer));
         ASSERT_EQ(kTQErrorSuccess, ControlRecorder::attach(tq, kRecorder));
         tq.TQInstallEventProc(&EventRecorder::proc);
-    }
-    void TearDown() override {
-        if (tq.CloseSessionManager) tq.CloseSessionManager();
-        HostTest::TearDown();
     }
 
     void session(int32_t id, TQWindow player, TQWindow recorder, const char *remote = "bob") {

@@ -87,6 +87,8 @@ void HostTest::TearDown() {
 void StartedHostTest::SetUp() {
     HostTest::SetUp();
     if (HasFatalFailure()) return;
+    beforeStart();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
 }
 

@@ -56,6 +56,8 @@ class StartedHostTest : public HostTest {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // What a fixture does between loading the library and starting it (e.g. clearing its recorders).
+    virtual void beforeStart() {}
 };
 
 } // namespace tqtest

@@ -75,7 +75,9 @@ class ArchiveSteps : public ::testing::Test {
             {"", "", "ann", "bob", &copies}, transcript, transcript ? int32_t(std::strlen(transcript)) : 0};
         {
             tq::PageOutput output(out);
-            EXPECT_EQ(tq::writePageFromTemplate(in, output, values, text), expected);
+            tq::Expansion result;
+            tq::writePageFromTemplate(result, output, in, values, text);
+            EXPECT_EQ(result, expected);
             EXPECT_TRUE(output.ok());
         }
         tq::platform().closeFile(in);
@@ -108,15 +110,17 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
     for (const auto &c : cases) {
         CountingConversion::install();
         CountingConversion::failAll = c.conversionFails;
-        tq::setLastError(99);
+        int32_t code = 99;
         tq::File *out = open("page", "wb");
         {
             tq::PageOutput output(out);
-            EXPECT_EQ(tq::expandTranscript(sides, c.transcript, c.length, output), c.result) << c.name;
+            tq::Expansion result;
+            code = tq::expandTranscript(result, output, sides, c.transcript, c.length);
+            EXPECT_EQ(result, c.result) << c.name;
             EXPECT_TRUE(output.ok());
         }
         tq::platform().closeFile(out);
-        EXPECT_EQ(tq::lastError(), c.code) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(readFile(path("page")), c.written) << c.name;
         EXPECT_EQ(CountingConversion::made, CountingConversion::freed) << c.name;
     }

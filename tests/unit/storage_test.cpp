@@ -246,8 +246,28 @@ TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {
     // Without a documents folder nothing of the session can be named.
     tqtest::FailNth<&Platform::documentsFolder> noDocuments(0);
     char path[kMaxPath];
-    EXPECT_EQ(fsMakeSessionFolderName(1, path), 0);
+    EXPECT_FALSE(sessionFolderPath(path, 1));
     EXPECT_EQ(TQCreateNewFileName(1, "mov"), nullptr);
+}
+
+// Shut-down empties live and leaves the outcome as the last error; only a live folder that cannot be
+// named leaves the last error alone.
+TEST_F(Storage, ShutDownLeavesTheOutcomeOfEmptyingLiveAsTheLastError) {
+    setLastError(kTQErrorNullPointer);
+    CloseSessionManager();
+    EXPECT_EQ(lastError(), kTQErrorSuccess);
+
+    ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    fs::remove_all(fs::u8path(live()));
+    setLastError(kTQErrorNullPointer);
+    CloseSessionManager();
+    EXPECT_EQ(lastError(), kTQErrorFailure) << "a live folder that cannot be searched";
+
+    ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    tqtest::FailNth<&Platform::documentsFolder> noDocuments(0);
+    setLastError(kTQErrorNullPointer);
+    CloseSessionManager();
+    EXPECT_EQ(lastError(), kTQErrorNullPointer);
 }
 
 TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -60,6 +61,30 @@ void calls(const std::string &text) { terminal().begin("  " + text); }
 void gives(const std::string &result) { terminal().finish(" = " + result, "    = " + result); }
 void givesNothing() { terminal().finish("", "    (no result)"); }
 
+// Arguments whose values say nothing to a reader stand in the call line by what they are: a buffer or
+// a long text by its name, a video control by the host's name for it, a buffer the call reads by its
+// name and its contents.
+template <typename T> struct Named {
+    T value;
+    const char *name;
+};
+template <typename T> Named<T> named(T value, const char *name) { return {value, name}; }
+struct Control {
+    uint32_t handle;
+};
+struct Filled {
+    char *buffer;
+    const char *name;
+};
+
+template <typename T> const T &passed(const T &argument) { return argument; }
+template <typename T> T passed(const Named<T> &argument) { return argument.value; }
+inline uint32_t passed(const Control &argument) { return argument.handle; }
+inline char *passed(const Filled &argument) { return argument.buffer; }
+
+template <typename T> constexpr bool kIsNamed = false;
+template <typename T> constexpr bool kIsNamed<Named<T>> = true;
+
 class Demo {
   public:
     Demo(Host &host, const Workspace &workspace, const DemoOptions &options)
@@ -98,6 +123,11 @@ class Demo {
     std::string bars(const Side &sender, const Side &receiver);
 
     std::string shown(const std::string &path) const;
+
+    // Prints the call from its real arguments, then makes it; what the library does meanwhile stands
+    // under the line, and a call made from inside it (a host answering an event) is indented under it.
+    template <typename F, typename... A> auto call(const char *name, F function, const A &...arguments);
+    template <typename T> std::string argumentText(const T &argument) const;
     Outcome fail(const std::string &why) {
         say("  FAILED: " + why);
         return Outcome::Failed;
@@ -111,6 +141,7 @@ class Demo {
     DemoOptions options_;
 
     int number_ = 0;
+    int depth_ = 0; // calls of the library under way
     std::vector<std::string> done_, failed_;
     bool started_ = false;
 
@@ -130,6 +161,39 @@ std::string Demo::shown(const std::string &path) const {
         return "$work" + path.substr(ws_.folder.size());
     return path;
 }
+
+template <typename T> std::string Demo::argumentText(const T &argument) const {
+    if constexpr (std::is_same_v<T, std::nullptr_t>) {
+        return "null";
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(argument);
+    } else if constexpr (std::is_convertible_v<const T &, const char *>) {
+        const char *text = argument;
+        return text ? quoted(shown(text).c_str()) : std::string("null");
+    } else if constexpr (kIsNamed<T>) {
+        return argument.name;
+    } else if constexpr (std::is_same_v<T, Control>) {
+        return host_.controlLabel(argument.handle);
+    } else {
+        static_assert(std::is_same_v<T, Filled>);
+        return std::string(argument.name) + " " + quoted(argument.buffer);
+    }
+}
+
+template <typename F, typename... A> auto Demo::call(const char *name, F function, const A &...arguments) {
+    std::string list;
+    ((list += (list.empty() ? "" : ", ") + argumentText(arguments)), ...);
+    calls(std::string(size_t(2 * depth_), ' ') + name + "(" + list + ")");
+    struct Under {
+        int &depth;
+        explicit Under(int &d) : depth(d) { ++depth; }
+        ~Under() { --depth; }
+    } under(depth_);
+    return function(passed(arguments)...);
+}
+
+// The call of an export of the loaded library, under the export's own name.
+#define TQHOST_CALL(name, ...) call(#name, L.name __VA_OPT__(, ) __VA_ARGS__)
 
 std::string Demo::myClips(int32_t session) {
     char folder[260] = {0};
@@ -163,9 +227,11 @@ int Demo::run() {
                                                     "to move it for one program)")
                                       : shown(ws_.documents)));
     say(format("  the library defines all %zu exports", L.exportCount()));
-    say("  One program plays both clients: ann's (session 1: local ann, remote bob) and bob's (session 2: "
-        "local "
-        "bob, remote ann). Each transfer copies the bytes from the sender's live folder to the receiver's.");
+    say(format(
+        "  One program plays both clients: ann's (session %d: local ann, remote bob) and bob's (session "
+        "%d: local bob, remote ann). Each transfer copies the bytes from the sender's live folder to the "
+        "receiver's.",
+        kAnnSession, kBobSession));
 
     step("Start-up and configuration", &Demo::startUp);
     if (!started_) {
@@ -202,13 +268,11 @@ int Demo::run() {
 Outcome Demo::startUp() {
     host_.installAll();
     say("  the host installs its event procedure, its dialog and box procedures and its debug output");
-    calls("InitSessionManager()");
-    int32_t r = L.InitSessionManager();
+    int32_t r = TQHOST_CALL(InitSessionManager);
     gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the library did not start");
     started_ = true;
-    calls("InitializeXmlConfigModule()");
-    int32_t loaded = L.InitializeXmlConfigModule();
+    int32_t loaded = TQHOST_CALL(InitializeXmlConfigModule);
     gives(std::to_string(loaded));
     if (loaded != 1) return fail("the configuration did not load");
     // A few of the general parameters, as a client reads them to set itself up.
@@ -217,8 +281,7 @@ Outcome Demo::startUp() {
                                                             {"general", "max_clip_seconds"},
                                                             {"transfer", "max_concurrent"}};
     for (const auto &[block, name] : params) {
-        const char *v = L.TQGetConfigParam(block, name);
-        say(format("  TQGetConfigParam(\"%s\", \"%s\") = %s", block, name, quoted(v).c_str()));
+        gives(quoted(TQHOST_CALL(TQGetConfigParam, block, name)));
     }
     return Outcome::Done;
 }
@@ -229,8 +292,7 @@ Outcome Demo::annOpensSession() {
     if (annPlayer_) annRecorder_ = host_.createControl("ann's recorder", &error);
     if (!annPlayer_ || !annRecorder_) return fail("ann's video controls cannot be made: " + error);
     say(format("  ann's window makes its player (%u) and its recorder (%u)", annPlayer_, annRecorder_));
-    calls(format("TQCreateSession(%d, %u, %u, \"ann\", \"bob\")", kAnnSession, annPlayer_, annRecorder_));
-    int32_t r = L.TQCreateSession(kAnnSession, annPlayer_, annRecorder_, "ann", "bob");
+    int32_t r = TQHOST_CALL(TQCreateSession, kAnnSession, annPlayer_, annRecorder_, "ann", "bob");
     gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the session was not registered");
     std::string clips = myClips(kAnnSession);
@@ -245,12 +307,11 @@ Outcome Demo::annOpensSession() {
 
 Outcome Demo::serviceLevel() {
     int32_t bandwidth = 0;
-    calls(format("TQGetMostRecentBandwidthMeasurement(%d, &bandwidth)", kAnnSession));
-    int32_t r = L.TQGetMostRecentBandwidthMeasurement(kAnnSession, &bandwidth);
+    int32_t r =
+        TQHOST_CALL(TQGetMostRecentBandwidthMeasurement, kAnnSession, named(&bandwidth, "&bandwidth"));
     gives(codeText(r) + format(", bandwidth %d", bandwidth));
     int32_t cpu = 0;
-    calls(format("TQGetCPUSpeed(%d, &speed)", kAnnSession));
-    r = L.TQGetCPUSpeed(kAnnSession, &cpu);
+    r = TQHOST_CALL(TQGetCPUSpeed, kAnnSession, named(&cpu, "&speed"));
     gives(codeText(r) + format(", speed %d", cpu));
 
     TQListCursor *levels = L.TQGetBandwidthLevelIterator();
@@ -351,13 +412,11 @@ Outcome Demo::serviceLevel() {
 
 Outcome Demo::annRecords() {
     const std::string extension = configValue("general", "movie_format", "mov");
-    calls(format("TQCreateNewFileName(%d, \"%s\")", kAnnSession, extension.c_str()));
-    const char *path = L.TQCreateNewFileName(kAnnSession, extension.c_str());
+    const char *path = TQHOST_CALL(TQCreateNewFileName, kAnnSession, extension.c_str());
     gives(path ? quoted(shown(path).c_str()) : "null");
     if (!path) return fail("no name for the new clip");
     annClip_ = path; // the library's buffer changes with its next call
-    calls(format("smGetLiveDirExists(%d)", kAnnSession));
-    gives(std::to_string(L.smGetLiveDirExists(kAnnSession)));
+    gives(std::to_string(TQHOST_CALL(smGetLiveDirExists, kAnnSession)));
     std::error_code ec;
     fs::copy_file(fs::path(ws_.media) / "sample.mov", fs::path(annClip_),
                   fs::copy_options::overwrite_existing, ec);
@@ -369,20 +428,17 @@ Outcome Demo::annRecords() {
     auto size = fs::file_size(fs::path(annClip_), ec);
     say(format("  ann's recorder records %s (%llu bytes)", lastComponent(annClip_).c_str(),
                static_cast<unsigned long long>(size)));
-    calls(format("TQUpdateRecordPosition(%d, 0, 2000)", kAnnSession));
-    L.TQUpdateRecordPosition(kAnnSession, 0, 2000);
+    TQHOST_CALL(TQUpdateRecordPosition, kAnnSession, 0, 2000);
     givesNothing();
-    calls(format("TQDiag(%d, \"recorder: %%s recorded, %%d bytes\", ...)", kAnnSession));
-    L.TQDiag(kAnnSession, "recorder: %s recorded, %d bytes", lastComponent(annClip_).c_str(), int(size));
+    TQHOST_CALL(TQDiag, kAnnSession, "recorder: %s recorded, %d bytes", lastComponent(annClip_).c_str(),
+                int(size));
     givesNothing();
     return Outcome::Done;
 }
 
 bool Demo::registerSide(const Side &side, int32_t size) {
-    calls(format("TQRegisterFile(\"%s\", %s, %d, 0, %d, %d)", side.remoteUser.c_str(),
-                 quoted(lastComponent(side.file).c_str()).c_str(), size, side.local, side.hostValue));
-    int32_t r =
-        L.TQRegisterFile(side.remoteUser.c_str(), side.file.c_str(), size, 0, side.local, side.hostValue);
+    int32_t r = TQHOST_CALL(TQRegisterFile, side.remoteUser.c_str(), side.file.c_str(), size, 0, side.local,
+                            side.hostValue);
     gives(codeText(r));
     if (r != kTQErrorSuccess) {
         say("  FAILED: the transfer was not registered");
@@ -437,8 +493,7 @@ bool Demo::transfer(const Side &sender, const Side &receiver) {
     host_.eventSeen = nullptr;
     terminal().endBar();
     for (const Side *side : {&sender, &receiver}) {
-        calls("TQUnregisterFile(" + quoted(lastComponent(side->file).c_str()) + ")");
-        int32_t r = L.TQUnregisterFile(side->file.c_str());
+        int32_t r = TQHOST_CALL(TQUnregisterFile, side->file.c_str());
         gives(codeText(r));
     }
     std::string arrived;
@@ -463,22 +518,19 @@ Outcome Demo::annSendsMovie() {
     say("  bob's client is offered a movie from ann and asks for her session:");
     host_.sessionNeeded = [this](const std::string &user) -> int32_t {
         if (user != "ann") return -1;
-        calls(format("  TQCreateSession(%d, 0, 0, \"bob\", \"ann\")", kBobSession));
-        int32_t r = L.TQCreateSession(kBobSession, 0, 0, "bob", "ann");
+        int32_t r = TQHOST_CALL(TQCreateSession, kBobSession, 0, 0, "bob", "ann");
         gives(codeText(r));
         bobSessionMade_ = r == kTQErrorSuccess;
         return bobSessionMade_ ? kBobSession : -1;
     };
-    calls("TQGetSessionForRemoteUser(\"ann\", 1)");
-    int32_t session = L.TQGetSessionForRemoteUser("ann", 1);
+    int32_t session = TQHOST_CALL(TQGetSessionForRemoteUser, "ann", 1);
     gives(std::to_string(session));
     host_.sessionNeeded = nullptr;
     if (session != kBobSession) return fail("bob's client has no session for ann");
 
     char path[260] = {0};
-    calls("TQMakeFilenameFullyQualified(\"ann\", " + quoted(lastComponent(annClip_).c_str()) +
-          ", path, 260)");
-    L.TQMakeFilenameFullyQualified("ann", lastComponent(annClip_).c_str(), path, sizeof path);
+    TQHOST_CALL(TQMakeFilenameFullyQualified, "ann", lastComponent(annClip_).c_str(), named(path, "path"),
+                uint32_t(sizeof path));
     gives(quoted(shown(path).c_str()));
     if (lastComponent(path) != lastComponent(annClip_)) return fail("no path for the incoming movie");
     bobMovie_ = path;
@@ -502,8 +554,7 @@ Outcome Demo::bobOpensWindow() {
     if (!bobPlayer_ || !bobRecorder_) return fail("bob's video controls cannot be made: " + error);
     say(format("  bob's window makes its player (%u) and its recorder (%u)", bobPlayer_, bobRecorder_));
     size_t before = host_.deliveries.size();
-    calls(format("TQSetSessionParams(%d, %u, %u, null, null)", kBobSession, bobPlayer_, bobRecorder_));
-    int32_t r = L.TQSetSessionParams(kBobSession, bobPlayer_, bobRecorder_, nullptr, nullptr);
+    int32_t r = TQHOST_CALL(TQSetSessionParams, kBobSession, bobPlayer_, bobRecorder_, nullptr, nullptr);
     gives(codeText(r));
     if (r != kTQErrorSuccess) return fail("the controls were not given to the session");
     if (bobMovie_.empty()) return fail("no movie was sent to bob, so none waits for his player");
@@ -514,8 +565,7 @@ Outcome Demo::bobOpensWindow() {
             delivered || (d.control == bobPlayer_ && d.file == bobMovie_ && d.complete == 1 && d.kind == 1);
     }
     if (!delivered) return fail("the queued movie did not reach bob's player");
-    calls(format("TQUpdatePlayPosition(%d, 0, 1000)", kBobSession));
-    L.TQUpdatePlayPosition(kBobSession, 0, 1000);
+    TQHOST_CALL(TQUpdatePlayPosition, kBobSession, 0, 1000);
     givesNothing();
     return Outcome::Done;
 }
@@ -525,9 +575,8 @@ Outcome Demo::bobSendsPicture() {
     const std::string extension = configValue("general", "picture_format", "jpg");
     char destination[260] = {0};
     std::string picture = (fs::path(ws_.media) / "sample.jpg").string();
-    calls(format("TQCopyFileToLiveDir(%d, \"sample.jpg\", destination, \"%s\")", kBobSession,
-                 extension.c_str()));
-    int32_t r = L.TQCopyFileToLiveDir(kBobSession, picture.c_str(), destination, extension.c_str());
+    int32_t r = TQHOST_CALL(TQCopyFileToLiveDir, kBobSession, picture.c_str(),
+                            named(destination, "destination"), extension.c_str());
     gives(std::to_string(r) + ", destination " + quoted(shown(destination).c_str()));
     if (r != 1) return fail("the picture was not copied into bob's live folder");
     bobPicture_ = destination;
@@ -539,9 +588,8 @@ Outcome Demo::bobSendsPicture() {
 
     say("  ann's client registers the incoming picture with her player:");
     char path[260] = {0};
-    calls(format("TQMakeFilenameFullyQualifiedBySessionID(%d, 0, %s, path)", kAnnSession,
-                 quoted(lastComponent(bobPicture_).c_str()).c_str()));
-    L.TQMakeFilenameFullyQualifiedBySessionID(kAnnSession, 0, lastComponent(bobPicture_).c_str(), path);
+    TQHOST_CALL(TQMakeFilenameFullyQualifiedBySessionID, kAnnSession, 0, lastComponent(bobPicture_).c_str(),
+                named(path, "path"));
     gives(quoted(shown(path).c_str()));
     if (lastComponent(path) != lastComponent(bobPicture_)) return fail("no path for the incoming picture");
     annPicture_ = path;
@@ -578,23 +626,19 @@ Outcome Demo::bobKeepsMovie() {
     if (clips.empty()) return fail("bob has no My Clips folder");
     say("  bob takes the name the save dialog proposes:");
     host_.dialogAnswers.push_back({false, true, ""});
-    calls(format("TQSaveFileToMyClips(%d, %s, 1)", kBobSession,
-                 quoted(lastComponent(bobMovie_).c_str()).c_str()));
-    L.TQSaveFileToMyClips(kBobSession, bobMovie_.c_str(), 1);
+    TQHOST_CALL(TQSaveFileToMyClips, kBobSession, bobMovie_.c_str(), 1);
     givesNothing();
     std::string saved = host_.lastChosen;
     host_.lastChosen.clear();
     if (saved.empty() || !isFile(saved)) return fail("the movie was not saved into bob's My Clips");
     std::string oldName = lastComponent(saved);
     say("  bob renames it, first with a name the library refuses:");
-    calls("TQRenameFileInMyClips(bob's recorder, 2, \"beach?.mov\", " + quoted(oldName.c_str()) + ")");
-    int32_t r = L.TQRenameFileInMyClips(bobRecorder_, kBobSession, "beach?.mov", oldName.c_str());
+    int32_t r =
+        TQHOST_CALL(TQRenameFileInMyClips, Control{bobRecorder_}, kBobSession, "beach?.mov", oldName.c_str());
     gives(std::to_string(r));
     if (r != 0) return fail("a name with a question mark was accepted");
     const char *newName = "Beach with ann.mov";
-    calls("TQRenameFileInMyClips(bob's recorder, 2, " + quoted(newName) + ", " + quoted(oldName.c_str()) +
-          ")");
-    r = L.TQRenameFileInMyClips(bobRecorder_, kBobSession, newName, oldName.c_str());
+    r = TQHOST_CALL(TQRenameFileInMyClips, Control{bobRecorder_}, kBobSession, newName, oldName.c_str());
     gives(std::to_string(r));
     if (r == 0 || !isFile((fs::path(clips) / newName).string())) return fail("the clip was not renamed");
     char name[260] = {0};
@@ -613,31 +657,27 @@ Outcome Demo::annImportsAndDeletes() {
     host_.dialogAnswers.push_back({false, false, picture});
     char destination[260] = {0};
     char folder[260] = {0};
-    calls(format("TQImportFileToLiveDir(%d, ann's recorder, destination, 260, folder \"\", 260, 1)",
-                 kAnnSession));
-    int32_t r = L.TQImportFileToLiveDir(kAnnSession, annRecorder_, destination, sizeof destination, folder,
-                                        sizeof folder, 1);
+    int32_t r = TQHOST_CALL(TQImportFileToLiveDir, kAnnSession, Control{annRecorder_},
+                            named(destination, "destination"), uint32_t(sizeof destination),
+                            Filled{folder, "folder"}, uint32_t(sizeof folder), 1);
     gives(std::to_string(r) + ", folder " + quoted(folder));
     std::string imported = (fs::path(clips) / "sample.jpg").string();
     if (r != 1 || !isFile(imported)) return fail("the picture was not imported into ann's My Clips");
     say("  and deletes it again, answering OK when asked:");
     host_.boxAnswers.push_back(TQ_IDOK);
-    calls(format("TQDeleteFileInMyClips(ann's recorder, %d, \"sample.jpg\")", kAnnSession));
-    r = L.TQDeleteFileInMyClips(annRecorder_, kAnnSession, "sample.jpg");
+    r = TQHOST_CALL(TQDeleteFileInMyClips, Control{annRecorder_}, kAnnSession, "sample.jpg");
     gives(std::to_string(r));
     if (r == 0 || r == -1 || r == TQ_IDCANCEL || isFile(imported)) return fail("the picture was not deleted");
     return Outcome::Done;
 }
 
 Outcome Demo::annTheme() {
-    calls(format("TQCreateDefaultMovieTheme(%d, \"sunset\", \"slow fade\")", kAnnSession));
-    int32_t r = L.TQCreateDefaultMovieTheme(kAnnSession, "sunset", "slow fade");
+    int32_t r = TQHOST_CALL(TQCreateDefaultMovieTheme, kAnnSession, "sunset", "slow fade");
     gives(std::to_string(r));
     if (r != 1) return fail("the theme was not written");
     char first[260] = {0};
     char second[260] = {0};
-    calls(format("TQGetDefaultMovieTheme(%d, first, second)", kAnnSession));
-    r = L.TQGetDefaultMovieTheme(kAnnSession, first, second);
+    r = TQHOST_CALL(TQGetDefaultMovieTheme, kAnnSession, named(first, "first"), named(second, "second"));
     gives(std::to_string(r) + ", " + quoted(first) + ", " + quoted(second));
     if (r != 1 || std::strcmp(first, "sunset") != 0 || std::strcmp(second, "slow fade") != 0)
         return fail("the theme did not read back as written");
@@ -686,15 +726,13 @@ Outcome Demo::annSavesConversation() {
     }
     say("  ann takes the name the save dialog proposes:");
     host_.dialogAnswers.push_back({false, true, ""});
-    calls(format("TQSaveWholeSession(%d, transcript, %d)", kAnnSession, length));
-    int32_t r = L.TQSaveWholeSession(kAnnSession, transcript.c_str(), length);
+    int32_t r = TQHOST_CALL(TQSaveWholeSession, kAnnSession, named(transcript.c_str(), "transcript"), length);
     gives(std::to_string(r));
     std::string archive = host_.lastChosen;
     host_.lastChosen.clear();
     if (r != 1 || archive.empty()) return fail("the conversation was not saved");
     char page[260] = {0};
-    calls("TQIsTQsessionDir(" + quoted(shown(archive).c_str()) + ", page)");
-    r = L.TQIsTQsessionDir(archive.c_str(), page);
+    r = TQHOST_CALL(TQIsTQsessionDir, archive.c_str(), named(page, "page"));
     gives(std::to_string(r) + ", page " + quoted(shown(page).c_str()));
     if (r != 1 || !isFile(page)) return fail("the archive has no readme.html");
     archivePage_ = page;
@@ -716,14 +754,11 @@ Outcome Demo::annSavesConversation() {
 Outcome Demo::shutDown() {
     for (int32_t session : {kBobSession, kAnnSession}) {
         if (session == kBobSession && !bobSessionMade_) continue;
-        calls(format("TQDestroySession(%d)", session));
-        gives(codeText(L.TQDestroySession(session)));
+        gives(codeText(TQHOST_CALL(TQDestroySession, session)));
     }
-    calls("CloseSessionManager()");
-    L.CloseSessionManager();
+    TQHOST_CALL(CloseSessionManager);
     givesNothing();
-    calls("ReleaseXmlConfigResources()");
-    L.ReleaseXmlConfigResources();
+    TQHOST_CALL(ReleaseXmlConfigResources);
     givesNothing();
     for (uint32_t control : {annPlayer_, annRecorder_, bobPlayer_, bobRecorder_})
         if (control) host_.destroyControl(control);
@@ -749,6 +784,8 @@ Outcome Demo::shutDown() {
     }
     return outcome;
 }
+
+#undef TQHOST_CALL
 
 } // namespace
 

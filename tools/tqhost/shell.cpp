@@ -13,7 +13,11 @@
 #include <istream>
 #include <sstream>
 #include <system_error>
+#include <string_view>
 #include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -290,6 +294,12 @@ struct Shell::Call {
         intOuts.push_back({name, 0});
         return &intOuts.back().second;
     }
+
+    // What the calls written by hand reach of the shell.
+    Library &library() { return shell.host_.tq; }
+    Host &host() { return shell.host_; }
+    const Workspace &workspace() const { return shell.workspace_; }
+    void forgetCursors() { shell.cursors_.clear(); }
 };
 
 // ------------------------------------------------------------------------------------------------------
@@ -325,15 +335,13 @@ std::vector<std::string> Shell::commandNames() const {
     return out;
 }
 
-// Each export: its parameters (">name" for what the host provides), a line of help, and the call.
-#define TQ_EXPORT(NAME, PARAMS, SUMMARY, ...)                                                                \
-    add(true, #NAME, PARAMS, SUMMARY, [this](Call &c) -> Result {                                            \
-        Library &L = host_.tq;                                                                               \
-        (void)c;                                                                                             \
-        __VA_ARGS__                                                                                          \
-    })
+// ------------------------------------------------------------------------------------------------------
+// The exports: one row each, called by their C types
+// ------------------------------------------------------------------------------------------------------
 
 namespace {
+
+using Call = Shell::Call;
 
 // printf-style arguments for TQDiag and TQDiagTag, checked against the format so that each conversion
 // gets the type it reads.
@@ -387,7 +395,7 @@ void callFormatted(F &f, const std::vector<FormatArg> &args, A... taken) {
     }
 }
 
-std::vector<FormatArg> formatArgs(Shell::Call &c, size_t formatAt) {
+std::vector<FormatArg> formatArgs(Call &c, size_t formatAt) {
     std::string error;
     std::vector<bool> textAt = conversions(c.str(formatAt), &error);
     if (!error.empty()) throw CommandError{error};
@@ -405,7 +413,8 @@ std::vector<FormatArg> formatArgs(Shell::Call &c, size_t formatAt) {
 }
 
 // TQDiag and TQDiagTag: each conversion of the format gets an argument of the type it reads.
-Result diag(Shell::Call &c, Library &L, bool tagged) {
+Result diag(Call &c, bool tagged) {
+    Library &L = c.library();
     const size_t formatAt = tagged ? 2 : 1;
     const char *fmt = c.str(formatAt);
     if (!fmt) throw CommandError{"the format may not be null"};
@@ -422,226 +431,398 @@ Result diag(Shell::Call &c, Library &L, bool tagged) {
     return none();
 }
 
+// The calls written by hand: the exports whose commands cannot be read from their C types alone.
+Result diagUntagged(Call &c) { return diag(c, false); }
+Result diagTagged(Call &c) { return diag(c, true); }
+
+// The host lets the library empty folders inside its work folder only.
+Result clearOutDirectory(Call &c) {
+    const char *folder = c.str(0);
+    if (folder && !isInside(folder, c.workspace().folder))
+        throw CommandError{"the host clears folders inside its work folder " + c.workspace().folder +
+                           " only, and " + quoted(folder) + " is not one"};
+    return integer(c.library().TQClearOutDirectory(folder));
+}
+
+// The page path is a buffer, or null when the second word is null.
+Result isSessionDir(Call &c) {
+    bool noPage = c.args.size() > 1 && c.str(1) == nullptr;
+    if (c.args.size() > 1 && !noPage) throw CommandError{"the second word may only be null"};
+    return integer(c.library().TQIsTQsessionDir(c.str(0), noPage ? nullptr : c.out("pagePath")));
+}
+
+// The folder is a buffer the word fills before the call and the library writes back.
+Result importFileToLiveDir(Call &c) {
+    uint32_t destinationSize = c.u32(2);
+    uint32_t folderSize = c.u32(4);
+    char *destination = c.out("destination", destinationSize);
+    char *folder = c.out("folder", folderSize, c.str(3) ? c.str(3) : "");
+    return integer(c.library().TQImportFileToLiveDir(c.i32(0), c.u32(1), destination, destinationSize, folder,
+                                                     folderSize, c.i32(5)));
+}
+
+// Every cursor the configuration handed out goes with it.
+Result releaseConfig(Call &c) {
+    c.library().ReleaseXmlConfigResources();
+    c.forgetCursors();
+    return none();
+}
+
+// The host's operations: host or null for each procedure of the record.
+Result setHostOps(Call &c) {
+    return code(c.library().TQHostSetOps(&c.host().ops(c.proc(0), c.proc(1), c.proc(2), c.proc(3))));
+}
+
+Result getHostOps(Call &c) {
+    TQHostOps ops{};
+    ops.size = sizeof ops;
+    int32_t r = c.library().TQHostGetOps(&ops);
+    if (r != kTQErrorSuccess) return code(r);
+    auto side = [](bool set) { return set ? "host" : "null"; };
+    std::string text = std::string("control ") + side(ops.control) + ", fileDialog " + side(ops.fileDialog) +
+                       ", messageBox " + side(ops.messageBox) + ", debugOutput " + side(ops.debugOutput);
+    return textOf(text.c_str());
+}
+
+// The version text alone; the numbers it also gives are the text's.
+Result hostVersion(Call &c) { return textOf(c.library().TQHostGetVersion(nullptr, nullptr, nullptr)); }
+
+// Every export, under its name in hostkit/exports.h.
+enum class Export : size_t {
+#define TQHOST_EXPORT_NAME(name) name,
+    TQ_PLAIN_EXPORTS(TQHOST_EXPORT_NAME) TQ_HOST_EXPORTS(TQHOST_EXPORT_NAME)
+#undef TQHOST_EXPORT_NAME
+        fsMakeMovieClipFullyQualified,
+    count
+};
+
+constexpr const char *kExportNames[] = {
+#define TQHOST_EXPORT_TEXT(name) #name,
+    TQ_PLAIN_EXPORTS(TQHOST_EXPORT_TEXT) TQ_HOST_EXPORTS(TQHOST_EXPORT_TEXT)
+#undef TQHOST_EXPORT_TEXT
+        "fsMakeMovieClipFullyQualified",
+};
+static_assert(std::size(kExportNames) == size_t(Export::count));
+
+// What an int32_t result is; every other result shows by its type.
+enum class Shows { Number, Code, Id };
+
+// An export's command: its words (">name" for a buffer or a number that the host provides, the others
+// for the arguments the command takes; for an export called from its C types, one for each C parameter
+// in order), a line of help, and what its result is.
+struct ExportRow {
+    Export which;
+    const char *params;
+    const char *summary;
+    Shows shows = Shows::Number;
+};
+
+// One row per export, in the order `help` lists them.
+constexpr ExportRow kExportRows[] = {
+    // Start-up and shut-down
+    {Export::InitSessionManager, "", "starts the library: registry, fixed folders, listings, movie queue",
+     Shows::Code},
+    {Export::CloseSessionManager, "", "empties the live folder and releases the registry and the queue"},
+
+    // Host events
+    {Export::TQInstallEventProc, "proc", "installs the host's event procedure (host) or none (null)"},
+    {Export::TQDiag, "first format args...", "sends a formatted diagnostic (event 6)"},
+    {Export::TQDiagTag, "first tag format args...", "sends a tagged formatted diagnostic (event 6)"},
+    {Export::TQDiagTagData, "first tag data", "sends a tag and a data word (event 6); the host's answer"},
+    {Export::TQGetMostRecentBandwidthMeasurement, "first >measurement",
+     "asks the host for the bandwidth (event 5)", Shows::Code},
+    {Export::TQGetCPUSpeed, "first >speed", "asks the host for the processor speed (event 7)", Shows::Code},
+    {Export::TQDisplayAVSetupHelp, "value", "asks the host to show audio/video setup help (event 10)"},
+    {Export::TQUpdatePlayPosition, "first second position", "reports a play position (event 8)"},
+    {Export::TQUpdateRecordPosition, "first second position", "reports a record position (event 9)"},
+
+    // Sessions
+    {Export::TQCreateSession, "sessionId player recorder localUser remoteUser", "registers a session",
+     Shows::Code},
+    {Export::TQSetSessionParams, "sessionId player recorder localUser remoteUser",
+     "changes what is given (0 or null keeps a field); plays queued movies once both controls exist",
+     Shows::Code},
+    {Export::TQDestroySession, "sessionId", "forgets a session", Shows::Code},
+    {Export::TQGetSessionForRemoteUser, "remoteUser askHost",
+     "the session of a remote user, asking the host (event 4)", Shows::Id},
+    {Export::smGetLiveDirExists, "sessionId", "1 once the session's live folders are made"},
+    {Export::smSetLiveDirCreated, "sessionId", "marks the session's live folders as made"},
+    {Export::smGetLocalUserForSession, "sessionId >buffer bufferLength", "the local user's name"},
+    {Export::smGetRemoteUserForSession, "sessionId >buffer bufferLength", "the remote user's name"},
+    {Export::smGetPlayerForSession, "sessionId", "the session's player control"},
+    {Export::smGetRecorderForSession, "sessionId", "the session's recorder control"},
+    {Export::smGetSessionForRemoteUser, "remoteUser", "the first session with that remote user", Shows::Id},
+    {Export::smGetSessionContainingVideoControl, "control", "the session that a control serves", Shows::Id},
+    {Export::smLocalAndRemoteUserAreSame, "sessionId", "1 when both names are equal ignoring case"},
+    {Export::smUpdateRemoteUser, "sessionId remoteUser", "renames the remote user", Shows::Code},
+
+    // Folders
+    {Export::TQGetMyClipsFolderName, "sessionId >folder",
+     "the local user's My Clips folder (made when missing)"},
+    {Export::TQGetMyMovieClipsFolderName, "sessionId >folder", "the local user's clip-settings folder"},
+    {Export::TQGetKAVOMovieClipFolderName, ">folder", "the house clips folder"},
+    {Export::TQGetResourceFolderName, ">folder", "the installed resources folder"},
+    {Export::fsMakeMovieClipFullyQualified, "subfolder fileName >path", "the path of a house clip"},
+
+    // Listings and file kinds
+    {Export::TQGetFirstFileName, "folder >name", "opens a listing of the plain files of a folder"},
+    {Export::TQGetNextFileName, ">name", "the next name of the innermost listing"},
+    {Export::TQGetFirstFolder, "folder >name", "opens a listing of the subfolders of a folder"},
+    {Export::TQGetNextFolder, ">name", "the next name of the innermost listing"},
+    {Export::TQClearOutDirectory, "folder",
+     "deletes everything inside a folder; the host allows it inside its work folder only"},
+    {Export::TQIsMovieFile, "name", "1 for .avi and .mov"},
+    {Export::TQIsPictureFile, "name", "1 for .bmp .gif .jpg .jpeg"},
+    {Export::TQIsTQsessionDir, "path [pagePath]",
+     "1 for a saved session; the page path is written unless the second word is null"},
+
+    // Live session folders
+    {Export::TQCreateNewFileName, "sessionId extension", "a time-stamped path for a new clip"},
+    {Export::TQCopyFileToLiveDir, "sessionId source >destination extension",
+     "copies a file into the local subfolder (extension null keeps its name)"},
+    {Export::TQImportFileToLiveDir,
+     "sessionId owner >destination destinationSize folder folderSize toMyClips",
+     "imports a file picked in the open dialog; folder is read and written back"},
+    {Export::TQMakeFilenameFullyQualified, "remoteUser fileName >path pathSize",
+     "the path of an incoming file in the remote subfolder"},
+    {Export::TQMakeFilenameFullyQualifiedBySessionID, "sessionId localSide fileName >path",
+     "the path of a file in the local (1) or remote (0) subfolder"},
+    {Export::fsGetFirstFileNameInSession, "sessionId localSide >name",
+     "opens the listing of a session subfolder"},
+    {Export::fsGetNextFileNameInSession, ">name", "the next entry of the session listing"},
+
+    // My Clips and themes
+    {Export::TQSaveFileToMyClips, "sessionId clipPath remoteSide",
+     "offers a clip for My Clips (save dialog)"},
+    {Export::TQDeleteFileInMyClips, "owner sessionId fileName", "deletes a clip after asking (message box)"},
+    {Export::TQRenameFileInMyClips, "owner sessionId newName oldName", "renames a clip or saved session"},
+    {Export::TQCreateDefaultMovieTheme, "sessionId first second", "writes themes.cfg, making its folder"},
+    {Export::TQGetDefaultMovieTheme, "sessionId >first >second", "reads themes.cfg"},
+    {Export::TQSetDefaultMovieTheme, "sessionId first second", "writes themes.cfg into an existing folder"},
+
+    // Playback and transfers
+    {Export::TQAddToMainMovieQueue, "sessionId fileName local", "queues a finished file for its control",
+     Shows::Code},
+    {Export::TQPlayQueuedMovies, "sessionId", "hands the session's queued files to its controls"},
+    {Export::TQRegisterFile, "remoteUser fileName totalBytes silent local hostValue",
+     "registers a transfer (event 1, control message)", Shows::Code},
+    {Export::TQFileTransferProgress, "fileName progressValue byteCount", "reports bytes moved (event 2)"},
+    {Export::TQUnregisterFile, "fileName", "ends a transfer (event 3, hand-over or queue)", Shows::Code},
+
+    // Session archive
+    {Export::TQSaveWholeSession, "sessionId transcript transcriptLength",
+     "saves the conversation as an archive (save dialog, event 11 per clip link)"},
+
+    // Configuration
+    {Export::InitializeXmlConfigModule, "", "reads tqconfig.xml"},
+    {Export::ReleaseXmlConfigResources, "", "frees the configuration; every cursor becomes invalid"},
+    {Export::TQGetConfigParam, "blockName parameterName", "a parameter of the CONFIGURATION part"},
+    {Export::TQGetBandwidthLevelIterator, "", "the cursor over the bandwidth levels"},
+    {Export::TQGetBandwidthLevelName, "cursor", "the name of the cursor's entry"},
+    {Export::TQGetBandwidthLevelBoundary, "cursor", "the bandwidth level's boundary"},
+    {Export::TQGetCPULevelIterator, "cursor",
+     "the cursor over the CPU levels of the current bandwidth level"},
+    {Export::TQGetCPULevelName, "cursor", "the name of the cursor's entry"},
+    {Export::TQGetCPULevelBoundary, "cursor", "the CPU level's boundary"},
+    {Export::TQGetServiceLevelItemIterator, "cursor", "the cursor over the items of the current CPU level"},
+    {Export::TQGetServiceLevelItemName, "cursor", "the name of the cursor's entry"},
+    {Export::TQGetServiceLevelItemParam, "cursor blockName parameterName", "a parameter of the current item"},
+
+    // The host extension
+    {Export::TQHostSetOps, "control fileDialog messageBox debugOutput",
+     "installs the host's operations: host or null for each", Shows::Code},
+    {Export::TQHostGetOps, "", "which operations the host has installed"},
+    {Export::TQHostGetVersion, "", "the version of the loaded library"},
+    {Export::TQHostErrorText, "code", "the text of an error code"},
+};
+static_assert(std::size(kExportRows) == size_t(Export::count), "one row per export, no more");
+
+// The exports called by hand, above; every other export is called from its C types.
+struct ByHandRow {
+    Export which;
+    Result (*run)(Call &);
+};
+constexpr ByHandRow kByHand[] = {
+    {Export::TQDiag, &diagUntagged},
+    {Export::TQDiagTag, &diagTagged},
+    {Export::TQClearOutDirectory, &clearOutDirectory},
+    {Export::TQIsTQsessionDir, &isSessionDir},
+    {Export::TQImportFileToLiveDir, &importFileToLiveDir},
+    {Export::ReleaseXmlConfigResources, &releaseConfig},
+    {Export::TQHostSetOps, &setHostOps},
+    {Export::TQHostGetOps, &getHostOps},
+    {Export::TQHostGetVersion, &hostVersion},
+};
+
+constexpr size_t rowCount(Export e) {
+    size_t n = 0;
+    for (const ExportRow &row : kExportRows)
+        n += row.which == e ? 1 : 0;
+    return n;
+}
+
+constexpr const ExportRow &rowOf(Export e) {
+    for (const ExportRow &row : kExportRows)
+        if (row.which == e) return row;
+    return kExportRows[0];
+}
+
+constexpr Result (*byHand(Export e))(Call &) {
+    for (const ByHandRow &row : kByHand)
+        if (row.which == e) return row.run;
+    return nullptr;
+}
+
+// How the shell passes each C parameter type: the argument types that a word gives, and the outputs the
+// host provides (a character buffer, a number).
+template <typename T>
+constexpr bool kTakesWord =
+    std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, const char *> ||
+    std::is_same_v<T, TQListCursor *> || std::is_same_v<T, HostEventProc>;
+template <typename T> constexpr bool kIsOutput = std::is_same_v<T, char *> || std::is_same_v<T, int32_t *>;
+template <typename T>
+constexpr bool kShowable = std::is_void_v<T> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
+                           std::is_same_v<T, uint16_t> || std::is_same_v<T, double> ||
+                           std::is_same_v<T, const char *> || std::is_same_v<T, TQListCursor *>;
+
+// True when the words of `params` stand for the C parameters one by one, in their order.
+template <typename... A> constexpr bool paramsMatch(std::string_view params) {
+    constexpr bool output[] = {kIsOutput<A>..., false};
+    size_t count = 0;
+    for (size_t i = 0; i < params.size();) {
+        if (params[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = params.find(' ', i);
+        if (end == std::string_view::npos) end = params.size();
+        std::string_view word = params.substr(i, end - i);
+        // Optional words and words that repeat are for calls written by hand.
+        if (count == sizeof...(A) || word.find_first_of("[].") != std::string_view::npos) return false;
+        if ((word[0] == '>') != output[count]) return false;
+        ++count;
+        i = end;
+    }
+    return count == sizeof...(A);
+}
+
+template <typename F> struct Signature { static constexpr bool kCallable = false; };
+
+template <typename R, typename... A> struct Signature<R (*)(A...)> {
+    static constexpr bool kCallable = ((kTakesWord<A> || kIsOutput<A>)&&...) && kShowable<R>;
+    using Return = R;
+    static constexpr size_t kArity = sizeof...(A);
+    static constexpr bool matches(std::string_view params) { return paramsMatch<A...>(params); }
+};
+
+// Where the next argument comes from: the next word of the command, the next output of the row.
+struct Position {
+    size_t word = 0;
+    size_t output = 0;
+};
+
+// The argument for the C parameter at `I`, converted by its type.
+template <size_t I, typename... A>
+std::tuple_element_t<I, std::tuple<A...>> argument(Call &c, Position &at,
+                                                   const std::vector<std::string> &outputs) {
+    using T = std::tuple_element_t<I, std::tuple<A...>>;
+    if constexpr (std::is_same_v<T, int32_t>) {
+        return c.i32(at.word++);
+    } else if constexpr (std::is_same_v<T, uint32_t>) {
+        return c.u32(at.word++);
+    } else if constexpr (std::is_same_v<T, const char *>) {
+        return c.str(at.word++);
+    } else if constexpr (std::is_same_v<T, TQListCursor *>) {
+        return static_cast<TQListCursor *>(c.cursor(at.word++));
+    } else if constexpr (std::is_same_v<T, HostEventProc>) {
+        return c.proc(at.word++) ? &Host::eventProc : nullptr;
+    } else if constexpr (std::is_same_v<T, int32_t *>) {
+        return c.intOut(outputs[at.output++]);
+    } else {
+        static_assert(std::is_same_v<T, char *>);
+        // A buffer with a size right after it is as large as that word says (at least a path's).
+        int64_t size = int64_t(kPathBuffer);
+        if constexpr (I + 1 < sizeof...(A)) {
+            using Next = std::tuple_element_t<I + 1, std::tuple<A...>>;
+            if constexpr (std::is_same_v<Next, int32_t>)
+                size = c.i32(at.word);
+            else if constexpr (std::is_same_v<Next, uint32_t>)
+                size = c.u32(at.word);
+        }
+        return c.out(outputs[at.output++], size);
+    }
+}
+
+template <typename R> Result resultOf(R r, Shows shows) {
+    if constexpr (std::is_same_v<R, int32_t>)
+        return shows == Shows::Code ? code(r) : shows == Shows::Id ? id(r) : integer(r);
+    else if constexpr (std::is_same_v<R, uint32_t>)
+        return handle(r); // TQWindow, the one unsigned result
+    else if constexpr (std::is_same_v<R, uint16_t>)
+        return integer(r);
+    else if constexpr (std::is_same_v<R, double>)
+        return real(r);
+    else if constexpr (std::is_same_v<R, const char *>)
+        return textOf(r);
+    else
+        return cursorOf(r);
+}
+
+// Converts the words left to right, calls, and shows the result by its type.
+template <typename R, typename... A, size_t... I>
+Result callExport(Call &c, R (*f)(A...), Shows shows, const std::vector<std::string> &outputs,
+                  std::index_sequence<I...>) {
+    Position at;
+    std::tuple<A...> args{argument<I, A...>(c, at, outputs)...};
+    if constexpr (std::is_void_v<R>) {
+        std::apply(f, args);
+        return none();
+    } else {
+        return resultOf(std::apply(f, args), shows);
+    }
+}
+
+std::vector<std::string> outputNames(const std::string &params) {
+    std::vector<std::string> names;
+    for (const std::string &w : words(params))
+        if (w[0] == '>') names.push_back(w.substr(1));
+    return names;
+}
+
+// The command of one export: its call by hand when it has one, else read from its C type.
+template <Export E, typename F> std::function<Result(Call &)> bind(Library &library, F Library::*pointer) {
+    static_assert(rowCount(E) == 1, "every export has one row in kExportRows");
+    constexpr const ExportRow &row = rowOf(E);
+    if constexpr (byHand(E) != nullptr) {
+        return byHand(E);
+    } else {
+        static_assert(Signature<F>::kCallable,
+                      "the shell cannot call this export from its C types: give it a call in kByHand");
+        static_assert(Signature<F>::matches(row.params),
+                      "the row's words must stand for the export's C parameters one by one");
+        static_assert(row.shows == Shows::Number || std::is_same_v<typename Signature<F>::Return, int32_t>,
+                      "only an int32_t result is a code or an id");
+        std::vector<std::string> outputs = outputNames(row.params);
+        return [&library, pointer, outputs, shows = row.shows](Call &c) {
+            return callExport(c, library.*pointer, shows, outputs,
+                              std::make_index_sequence<Signature<F>::kArity>{});
+        };
+    }
+}
+
 } // namespace
 
 void Shell::addExports() {
-    // Start-up and shut-down
-    TQ_EXPORT(InitSessionManager, "", "starts the library: registry, fixed folders, listings, movie queue",
-              return code(L.InitSessionManager()););
-    TQ_EXPORT(CloseSessionManager, "", "empties the live folder and releases the registry and the queue",
-              L.CloseSessionManager();
-              return none(););
-
-    // Host events
-    TQ_EXPORT(TQInstallEventProc, "proc", "installs the host's event procedure (host) or none (null)",
-              L.TQInstallEventProc(c.proc(0) ? &Host::eventProc : nullptr);
-              return none(););
-    TQ_EXPORT(TQDiag, "first format args...", "sends a formatted diagnostic (event 6)",
-              return diag(c, L, false););
-    TQ_EXPORT(TQDiagTag, "first tag format args...", "sends a tagged formatted diagnostic (event 6)",
-              return diag(c, L, true););
-    TQ_EXPORT(TQDiagTagData, "first tag data", "sends a tag and a data word (event 6); the host's answer",
-              return integer(L.TQDiagTagData(c.i32(0), c.i32(1), c.i32(2))););
-    TQ_EXPORT(TQGetMostRecentBandwidthMeasurement, "first >measurement",
-              "asks the host for the bandwidth (event 5)", int32_t *out = c.intOut("measurement");
-              return code(L.TQGetMostRecentBandwidthMeasurement(c.i32(0), out)););
-    TQ_EXPORT(TQGetCPUSpeed, "first >speed", "asks the host for the processor speed (event 7)",
-              int32_t *out = c.intOut("speed");
-              return code(L.TQGetCPUSpeed(c.i32(0), out)););
-    TQ_EXPORT(TQDisplayAVSetupHelp, "value", "asks the host to show audio/video setup help (event 10)",
-              L.TQDisplayAVSetupHelp(c.i32(0));
-              return none(););
-    TQ_EXPORT(TQUpdatePlayPosition, "first second position", "reports a play position (event 8)",
-              L.TQUpdatePlayPosition(c.i32(0), c.i32(1), c.i32(2));
-              return none(););
-    TQ_EXPORT(TQUpdateRecordPosition, "first second position", "reports a record position (event 9)",
-              L.TQUpdateRecordPosition(c.i32(0), c.i32(1), c.i32(2));
-              return none(););
-
-    // Sessions
-    TQ_EXPORT(TQCreateSession, "sessionId player recorder localUser remoteUser", "registers a session",
-              return code(L.TQCreateSession(c.i32(0), c.u32(1), c.u32(2), c.str(3), c.str(4))););
-    TQ_EXPORT(TQSetSessionParams, "sessionId player recorder localUser remoteUser",
-              "changes what is given (0 or null keeps a field); plays queued movies once both controls exist",
-              return code(L.TQSetSessionParams(c.i32(0), c.u32(1), c.u32(2), c.str(3), c.str(4))););
-    TQ_EXPORT(TQDestroySession, "sessionId", "forgets a session", return code(L.TQDestroySession(c.i32(0))););
-    TQ_EXPORT(TQGetSessionForRemoteUser, "remoteUser askHost",
-              "the session of a remote user, asking the host (event 4)",
-              return id(L.TQGetSessionForRemoteUser(c.str(0), c.i32(1))););
-    TQ_EXPORT(smGetLiveDirExists, "sessionId", "1 once the session's live folders are made",
-              return integer(L.smGetLiveDirExists(c.i32(0))););
-    TQ_EXPORT(smSetLiveDirCreated, "sessionId", "marks the session's live folders as made",
-              return integer(L.smSetLiveDirCreated(c.i32(0))););
-    TQ_EXPORT(smGetLocalUserForSession, "sessionId >buffer bufferLength", "the local user's name",
-              int32_t length = c.i32(1);
-              return integer(L.smGetLocalUserForSession(c.i32(0), c.out("buffer", length), length)););
-    TQ_EXPORT(smGetRemoteUserForSession, "sessionId >buffer bufferLength", "the remote user's name",
-              int32_t length = c.i32(1);
-              return integer(L.smGetRemoteUserForSession(c.i32(0), c.out("buffer", length), length)););
-    TQ_EXPORT(smGetPlayerForSession, "sessionId", "the session's player control",
-              return handle(L.smGetPlayerForSession(c.i32(0))););
-    TQ_EXPORT(smGetRecorderForSession, "sessionId", "the session's recorder control",
-              return handle(L.smGetRecorderForSession(c.i32(0))););
-    TQ_EXPORT(smGetSessionForRemoteUser, "remoteUser", "the first session with that remote user",
-              return id(L.smGetSessionForRemoteUser(c.str(0))););
-    TQ_EXPORT(smGetSessionContainingVideoControl, "control", "the session that a control serves",
-              return id(L.smGetSessionContainingVideoControl(c.u32(0))););
-    TQ_EXPORT(smLocalAndRemoteUserAreSame, "sessionId", "1 when both names are equal ignoring case",
-              return integer(L.smLocalAndRemoteUserAreSame(c.i32(0))););
-    TQ_EXPORT(smUpdateRemoteUser, "sessionId remoteUser", "renames the remote user",
-              return code(L.smUpdateRemoteUser(c.i32(0), c.str(1))););
-
-    // Folders
-    TQ_EXPORT(TQGetMyClipsFolderName, "sessionId >folder",
-              "the local user's My Clips folder (made when missing)",
-              return integer(L.TQGetMyClipsFolderName(c.i32(0), c.out("folder"))););
-    TQ_EXPORT(TQGetMyMovieClipsFolderName, "sessionId >folder", "the local user's clip-settings folder",
-              return integer(L.TQGetMyMovieClipsFolderName(c.i32(0), c.out("folder"))););
-    TQ_EXPORT(TQGetKAVOMovieClipFolderName, ">folder", "the house clips folder",
-              return integer(L.TQGetKAVOMovieClipFolderName(c.out("folder"))););
-    TQ_EXPORT(TQGetResourceFolderName, ">folder", "the installed resources folder",
-              return integer(L.TQGetResourceFolderName(c.out("folder"))););
-    TQ_EXPORT(fsMakeMovieClipFullyQualified, "subfolder fileName >path", "the path of a house clip",
-              L.fsMakeMovieClipFullyQualified(c.str(0), c.str(1), c.out("path"));
-              return none(););
-
-    // Listings and file kinds
-    TQ_EXPORT(TQGetFirstFileName, "folder >name", "opens a listing of the plain files of a folder",
-              return integer(L.TQGetFirstFileName(c.str(0), c.out("name"))););
-    TQ_EXPORT(TQGetNextFileName, ">name", "the next name of the innermost listing",
-              return integer(L.TQGetNextFileName(c.out("name"))););
-    TQ_EXPORT(TQGetFirstFolder, "folder >name", "opens a listing of the subfolders of a folder",
-              return integer(L.TQGetFirstFolder(c.str(0), c.out("name"))););
-    TQ_EXPORT(TQGetNextFolder, ">name", "the next name of the innermost listing",
-              return integer(L.TQGetNextFolder(c.out("name"))););
-    TQ_EXPORT(
-        TQClearOutDirectory, "folder",
-        "deletes everything inside a folder; the host allows it inside its work folder only",
-        const char *folder = c.str(0);
-        if (folder && !isInside(folder, workspace_.folder)) throw CommandError{
-            "the host clears folders inside its work folder " + workspace_.folder + " only, and " +
-            quoted(folder) + " is not one"};
-        return integer(L.TQClearOutDirectory(folder)););
-    TQ_EXPORT(TQIsMovieFile, "name", "1 for .avi and .mov", return integer(L.TQIsMovieFile(c.str(0))););
-    TQ_EXPORT(TQIsPictureFile, "name", "1 for .bmp .gif .jpg .jpeg",
-              return integer(L.TQIsPictureFile(c.str(0))););
-    TQ_EXPORT(TQIsTQsessionDir, "path [pagePath]",
-              "1 for a saved session; the page path is written unless the second word is null",
-              bool noPage = c.args.size() > 1 && c.str(1) == nullptr;
-              if (c.args.size() > 1 && !noPage) throw CommandError{"the second word may only be null"};
-              return integer(L.TQIsTQsessionDir(c.str(0), noPage ? nullptr : c.out("pagePath"))););
-
-    // Live session folders
-    TQ_EXPORT(TQCreateNewFileName, "sessionId extension", "a time-stamped path for a new clip",
-              return textOf(L.TQCreateNewFileName(c.i32(0), c.str(1))););
-    TQ_EXPORT(TQCopyFileToLiveDir, "sessionId source >destination extension",
-              "copies a file into the local subfolder (extension null keeps its name)",
-              return integer(L.TQCopyFileToLiveDir(c.i32(0), c.str(1), c.out("destination"), c.str(2))););
-    TQ_EXPORT(TQImportFileToLiveDir,
-              "sessionId owner >destination destinationSize folder folderSize toMyClips",
-              "imports a file picked in the open dialog; folder is read and written back",
-              uint32_t destinationSize = c.u32(2);
-              uint32_t folderSize = c.u32(4); char *destination = c.out("destination", destinationSize);
-              char *folder = c.out("folder", folderSize, c.str(3) ? c.str(3) : "");
-              return integer(L.TQImportFileToLiveDir(c.i32(0), c.u32(1), destination, destinationSize, folder,
-                                                     folderSize, c.i32(5))););
-    TQ_EXPORT(TQMakeFilenameFullyQualified, "remoteUser fileName >path pathSize",
-              "the path of an incoming file in the remote subfolder", uint32_t size = c.u32(2);
-              L.TQMakeFilenameFullyQualified(c.str(0), c.str(1), c.out("path", size), size); return none(););
-    TQ_EXPORT(TQMakeFilenameFullyQualifiedBySessionID, "sessionId localSide fileName >path",
-              "the path of a file in the local (1) or remote (0) subfolder",
-              L.TQMakeFilenameFullyQualifiedBySessionID(c.i32(0), c.i32(1), c.str(2), c.out("path"));
-              return none(););
-    TQ_EXPORT(fsGetFirstFileNameInSession, "sessionId localSide >name",
-              "opens the listing of a session subfolder",
-              return integer(L.fsGetFirstFileNameInSession(c.i32(0), c.i32(1), c.out("name"))););
-    TQ_EXPORT(fsGetNextFileNameInSession, ">name", "the next entry of the session listing",
-              return integer(L.fsGetNextFileNameInSession(c.out("name"))););
-
-    // My Clips and themes
-    TQ_EXPORT(TQSaveFileToMyClips, "sessionId clipPath remoteSide",
-              "offers a clip for My Clips (save dialog)", L.TQSaveFileToMyClips(c.i32(0), c.str(1), c.i32(2));
-              return none(););
-    TQ_EXPORT(TQDeleteFileInMyClips, "owner sessionId fileName", "deletes a clip after asking (message box)",
-              return integer(L.TQDeleteFileInMyClips(c.u32(0), c.i32(1), c.str(2))););
-    TQ_EXPORT(TQRenameFileInMyClips, "owner sessionId newName oldName", "renames a clip or saved session",
-              return integer(L.TQRenameFileInMyClips(c.u32(0), c.i32(1), c.str(2), c.str(3))););
-    TQ_EXPORT(TQCreateDefaultMovieTheme, "sessionId first second", "writes themes.cfg, making its folder",
-              return integer(L.TQCreateDefaultMovieTheme(c.i32(0), c.str(1), c.str(2))););
-    TQ_EXPORT(
-        TQGetDefaultMovieTheme, "sessionId >first >second", "reads themes.cfg", char *first = c.out("first");
-        char *second = c.out("second"); return integer(L.TQGetDefaultMovieTheme(c.i32(0), first, second)););
-    TQ_EXPORT(TQSetDefaultMovieTheme, "sessionId first second", "writes themes.cfg into an existing folder",
-              return integer(L.TQSetDefaultMovieTheme(c.i32(0), c.str(1), c.str(2))););
-
-    // Playback and transfers
-    TQ_EXPORT(TQAddToMainMovieQueue, "sessionId fileName local", "queues a finished file for its control",
-              return code(L.TQAddToMainMovieQueue(c.i32(0), c.str(1), c.i32(2))););
-    TQ_EXPORT(TQPlayQueuedMovies, "sessionId", "hands the session's queued files to its controls",
-              L.TQPlayQueuedMovies(c.i32(0));
-              return none(););
-    TQ_EXPORT(TQRegisterFile, "remoteUser fileName totalBytes silent local hostValue",
-              "registers a transfer (event 1, control message)",
-              return code(L.TQRegisterFile(c.str(0), c.str(1), c.i32(2), c.i32(3), c.i32(4), c.i32(5))););
-    TQ_EXPORT(TQFileTransferProgress, "fileName progressValue byteCount", "reports bytes moved (event 2)",
-              L.TQFileTransferProgress(c.str(0), c.i32(1), c.i32(2));
-              return none(););
-    TQ_EXPORT(TQUnregisterFile, "fileName", "ends a transfer (event 3, hand-over or queue)",
-              return code(L.TQUnregisterFile(c.str(0))););
-
-    // Session archive
-    TQ_EXPORT(TQSaveWholeSession, "sessionId transcript transcriptLength",
-              "saves the conversation as an archive (save dialog, event 11 per clip link)",
-              return integer(L.TQSaveWholeSession(c.i32(0), c.str(1), c.i32(2))););
-
-    // Configuration
-    TQ_EXPORT(InitializeXmlConfigModule, "", "reads tqconfig.xml",
-              return integer(L.InitializeXmlConfigModule()););
-    TQ_EXPORT(ReleaseXmlConfigResources, "", "frees the configuration; every cursor becomes invalid",
-              L.ReleaseXmlConfigResources();
-              cursors_.clear(); return none(););
-    TQ_EXPORT(TQGetConfigParam, "blockName parameterName", "a parameter of the CONFIGURATION part",
-              return textOf(L.TQGetConfigParam(c.str(0), c.str(1))););
-    TQ_EXPORT(TQGetBandwidthLevelIterator, "", "the cursor over the bandwidth levels",
-              return cursorOf(L.TQGetBandwidthLevelIterator()););
-    TQ_EXPORT(TQGetBandwidthLevelName, "cursor", "the name of the cursor's entry",
-              return textOf(L.TQGetBandwidthLevelName(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetBandwidthLevelBoundary, "cursor", "the bandwidth level's boundary",
-              return real(L.TQGetBandwidthLevelBoundary(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetCPULevelIterator, "cursor",
-              "the cursor over the CPU levels of the current bandwidth level",
-              return cursorOf(L.TQGetCPULevelIterator(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetCPULevelName, "cursor", "the name of the cursor's entry",
-              return textOf(L.TQGetCPULevelName(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetCPULevelBoundary, "cursor", "the CPU level's boundary",
-              return integer(L.TQGetCPULevelBoundary(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetServiceLevelItemIterator, "cursor", "the cursor over the items of the current CPU level",
-              return cursorOf(L.TQGetServiceLevelItemIterator(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetServiceLevelItemName, "cursor", "the name of the cursor's entry",
-              return textOf(L.TQGetServiceLevelItemName(static_cast<TQListCursor *>(c.cursor(0)))););
-    TQ_EXPORT(TQGetServiceLevelItemParam, "cursor blockName parameterName", "a parameter of the current item",
-              return textOf(L.TQGetServiceLevelItemParam(static_cast<TQListCursor *>(c.cursor(0)), c.str(1),
-                                                         c.str(2))););
-
-    // The host extension
-    TQ_EXPORT(TQHostSetOps, "control fileDialog messageBox debugOutput",
-              "installs the host's operations: host or null for each",
-              return code(L.TQHostSetOps(&host_.ops(c.proc(0), c.proc(1), c.proc(2), c.proc(3)))););
-    TQ_EXPORT(
-        TQHostGetOps, "", "which operations the host has installed", TQHostOps ops{}; ops.size = sizeof ops;
-        int32_t r = L.TQHostGetOps(&ops); if (r != kTQErrorSuccess) return code(r);
-        auto side = [](bool set) { return set ? "host" : "null"; };
-        std::string text = std::string("control ") + side(ops.control) + ", fileDialog " +
-                           side(ops.fileDialog) + ", messageBox " + side(ops.messageBox) + ", debugOutput " +
-                           side(ops.debugOutput);
-        return textOf(text.c_str()););
-    TQ_EXPORT(TQHostGetVersion, "", "the version of the loaded library",
-              return textOf(L.TQHostGetVersion(nullptr, nullptr, nullptr)););
-    TQ_EXPORT(TQHostErrorText, "code", "the text of an error code",
-              return textOf(L.TQHostErrorText(c.i32(0))););
+    std::function<Result(Call &)> runs[size_t(Export::count)];
+#define TQHOST_BIND(name) runs[size_t(Export::name)] = bind<Export::name>(host_.tq, &Library::name);
+    TQ_PLAIN_EXPORTS(TQHOST_BIND)
+    TQ_HOST_EXPORTS(TQHOST_BIND)
+    TQHOST_BIND(fsMakeMovieClipFullyQualified)
+#undef TQHOST_BIND
+    for (const ExportRow &row : kExportRows)
+        add(true, kExportNames[size_t(row.which)], row.params, row.summary,
+            std::move(runs[size_t(row.which)]));
 }
-
-#undef TQ_EXPORT
 
 void Shell::addHostCommands() {
     add(false, "help", "[command]", "lists the commands, or explains one", [this](Call &c) {

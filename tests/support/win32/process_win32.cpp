@@ -15,7 +15,12 @@ std::string cmdQuoted(const std::string &s) { return "\"" + s + "\""; }
 } // namespace
 
 ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &input) {
-    std::string base = (fs::temp_directory_path() / ("tq-run-" + std::to_string(_getpid()))).string();
+    // Files of their own for each run: a file that the last program still holds (Wine lets go of one late)
+    // can then neither refuse this run's output nor be read as it.
+    static int runs = 0;
+    std::string base =
+        (fs::temp_directory_path() / ("tq-run-" + std::to_string(_getpid()) + "-" + std::to_string(++runs)))
+            .string();
     std::string out = base + ".out";
     std::string in = base + ".in";
     writeFile(in, input);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <sstream>
 
 using namespace tqtest;
@@ -46,42 +48,100 @@ class TqhostDemo : public ::testing::Test {
     std::string folder;
 };
 
+// What the demo printed under a step's title, up to the next step's or the demo's summary; empty when no
+// step has the title.
+std::string stepTranscript(std::string output, const std::string &title) {
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    size_t heading = output.find(". " + title + "\n");
+    if (heading == std::string::npos || output.rfind("== ", heading) == std::string::npos)
+        return std::string();
+    size_t begin = heading + title.size() + 3;
+    size_t end = std::min(output.find("\n== ", begin), output.find("\ntqhost: demo, ", begin));
+    return output.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 TEST_F(TqhostDemo, RunsFromACleanFolderAndLeavesTheFoldersOfEveryStepThatLanded) {
     folder = freshFolder("demo");
     ProgramRun run = tqhost({"demo", "--folder", folder, "--pace", "0"});
     SCOPED_TRACE(run.output);
     ASSERT_EQ(run.status, 0);
-    ASSERT_TRUE(contains(run.output, "tqhost: demo, 13 of 13 steps done, 0 failed"));
 
     const std::string documents = join({folder, "Documents", "lumo"});
     const std::string myClips = join({documents, "myclips"});
     const std::string movie = readFile(join({TQHOST_MEDIA_DIR, "sample.mov"}));
     const std::string picture = readFile(join({TQHOST_MEDIA_DIR, "sample.jpg"}));
-
-    // Shut-down leaves the live folder empty, whatever else has landed.
-    EXPECT_TRUE(isDirectory(join({documents, "live"})));
-    EXPECT_TRUE(entries(join({documents, "live"})).empty());
-    EXPECT_TRUE(isDirectory(join({folder, "app", "lumo", "funclips", "kavo"})));
-
-    EXPECT_TRUE(exists(join({myClips, "ann", "KAVOPicture.jpg"})));
-    EXPECT_TRUE(contains(run.output, "arrived whole at $work"));
-    EXPECT_TRUE(contains(run.output, "bob's player: shows the movie"));
-    EXPECT_EQ(readFile(join({myClips, "bob", "Beach with ann.mov"})), movie);
-    EXPECT_TRUE(exists(join({myClips, "bob", "KAVOPicture.jpg"})));
-    EXPECT_FALSE(exists(join({myClips, "ann", "sample.jpg"})));
-    EXPECT_TRUE(exists(join({folder, "app", "lumo", "funclips", "ann", "themes.cfg"})));
     const std::string archive = join({myClips, "ann", "ann and bob 1.TQsession"});
-    const std::string page = readFile(join({archive, "readme.html"}));
-    ASSERT_FALSE(page.empty());
-    for (const char *image : {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"})
-        EXPECT_TRUE(exists(join({archive, "images", image}))) << image;
-    // The transcript's clip links name the copies inside the archive, which are the clips sent.
-    const std::string copiedMovie = onlyEntryWith(join({archive, "ann"}), ".mov");
-    const std::string copiedPicture = onlyEntryWith(join({archive, "bob"}), ".jpg");
-    EXPECT_EQ(readFile(copiedMovie), movie);
-    EXPECT_EQ(readFile(copiedPicture), picture);
-    EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
-    EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
+
+    // Every step of the demo in its order, by its title, with what it leaves behind.
+    struct Step {
+        const char *title;
+        std::function<void(const std::string &transcript)> check;
+    } const steps[] = {
+        {"Start-up and configuration",
+         [&](const std::string &) {
+             EXPECT_TRUE(isDirectory(join({folder, "app", "lumo", "funclips", "kavo"})));
+         }},
+        {"ann opens a conversation with bob",
+         [&](const std::string &) {
+             EXPECT_TRUE(exists(join({myClips, "ann", "KAVOPicture.jpg"})));
+         }},
+        {"The video controls ask for the service level", nullptr},
+        {"ann records a clip under a time-stamped name", nullptr},
+        {"ann sends the movie to bob, whose conversation window is not open yet",
+         [&](const std::string &transcript) {
+             EXPECT_TRUE(contains(transcript, "arrived whole at $work"));
+             // bob's session, opened when the library asked for it, has its default picture too.
+             EXPECT_TRUE(exists(join({myClips, "bob", "KAVOPicture.jpg"})));
+         }},
+        {"bob's window opens: the queued movie reaches his player",
+         [&](const std::string &transcript) {
+             EXPECT_TRUE(contains(transcript, "bob's player: shows the movie"));
+         }},
+        {"bob sends a picture back", nullptr},
+        {"ann's clip browser lists the conversation", nullptr},
+        {"bob keeps ann's movie in My Clips and renames it",
+         [&](const std::string &) {
+             EXPECT_EQ(readFile(join({myClips, "bob", "Beach with ann.mov"})), movie);
+         }},
+        {"ann imports a picture into My Clips and deletes it again",
+         [&](const std::string &) {
+             EXPECT_FALSE(exists(join({myClips, "ann", "sample.jpg"})));
+         }},
+        {"ann's default movie theme",
+         [&](const std::string &) {
+             EXPECT_TRUE(exists(join({folder, "app", "lumo", "funclips", "ann", "themes.cfg"})));
+         }},
+        {"ann saves the conversation as an archive",
+         [&](const std::string &) {
+             const std::string page = readFile(join({archive, "readme.html"}));
+             ASSERT_FALSE(page.empty());
+             for (const char *image : {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"})
+                 EXPECT_TRUE(exists(join({archive, "images", image}))) << image;
+             // The transcript's clip links name the copies inside the archive, which are the clips sent.
+             const std::string copiedMovie = onlyEntryWith(join({archive, "ann"}), ".mov");
+             const std::string copiedPicture = onlyEntryWith(join({archive, "bob"}), ".jpg");
+             EXPECT_EQ(readFile(copiedMovie), movie);
+             EXPECT_EQ(readFile(copiedPicture), picture);
+             EXPECT_TRUE(contains(page, fs::path(copiedMovie).filename().string()));
+             EXPECT_TRUE(contains(page, fs::path(copiedPicture).filename().string()));
+         }},
+        {"Shut-down",
+         [&](const std::string &) {
+             // Shut-down leaves the live folder empty, whatever else has landed.
+             EXPECT_TRUE(isDirectory(join({documents, "live"})));
+             EXPECT_TRUE(entries(join({documents, "live"})).empty());
+         }},
+    };
+    const size_t count = sizeof steps / sizeof steps[0];
+    EXPECT_TRUE(contains(run.output, "tqhost: demo, " + std::to_string(count) + " of " +
+                                         std::to_string(count) + " steps done, 0 failed"));
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.title);
+        const std::string transcript = stepTranscript(run.output, step.title);
+        EXPECT_FALSE(transcript.empty()) << "the demo has this step";
+        EXPECT_FALSE(contains(transcript, "FAILED"));
+        if (step.check) step.check(transcript);
+    }
     EXPECT_TRUE(contains(run.output, "tqhost: the saved conversation: file://"));
 }
 

@@ -1,0 +1,16 @@
+// The session archive export.
+#include "api/exit.h"
+#include "archive/session_archive.h"
+#include "tqsessionmanager.h"
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength) {
+    int32_t result = 0;
+    int32_t code = saveWholeSession(result, sessionId, transcript, transcriptLength);
+    return apiExit(code, result);
+}
+
+} // extern "C"

@@ -1,0 +1,38 @@
+// The listing and file-kind exports.
+#include "api/exit.h"
+#include "storage/file_kinds.h"
+#include "storage/listings.h"
+#include "tqsessionmanager.h"
+
+using namespace tq;
+
+namespace {
+int32_t listingExit(int32_t code) { return apiExit(code, code == kTQErrorSuccess ? 1 : 0); }
+} // namespace
+
+extern "C" {
+
+TQ_API int32_t TQGetFirstFileName(const char *folder, char *name) {
+    return listingExit(openListing(name, folder, false));
+}
+
+// A next call leaves the last error as it is.
+TQ_API int32_t TQGetNextFileName(char *name) { return continueListing(name, false) ? 1 : 0; }
+
+TQ_API int32_t TQGetFirstFolder(const char *folder, char *name) {
+    return listingExit(openListing(name, folder, true));
+}
+
+TQ_API int32_t TQGetNextFolder(char *name) { return continueListing(name, true) ? 1 : 0; }
+
+TQ_API int32_t TQClearOutDirectory(const char *folder) { return listingExit(clearFolder(folder)); }
+
+TQ_API int32_t TQIsMovieFile(const char *name) { return isMovieFile(name) ? 1 : 0; }
+
+TQ_API int32_t TQIsPictureFile(const char *name) { return isPictureFile(name) ? 1 : 0; }
+
+TQ_API int32_t TQIsTQsessionDir(const char *path, char *pagePath) {
+    return listingExit(checkSavedSession(pagePath, path));
+}
+
+} // extern "C"

@@ -1,0 +1,65 @@
+// The live folder exports: new clip names, copies and imports into the local subfolder, paths in
+// either subfolder, and the listing of one subfolder.
+#include "api/exit.h"
+#include "platform/platform.h"
+#include "sessions/registry.h"
+#include "storage/live_folders.h"
+#include "tqsessionmanager.h"
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension) {
+    const char *path = nullptr;
+    int32_t code = newClipPath(path, sessionId, extension);
+    return apiExit(code, code == kTQErrorSuccess ? path : nullptr);
+}
+
+TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
+                                   const char *extension) {
+    int32_t code = copyToLiveFolder(destination, sessionId, source, extension);
+    return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
+}
+
+TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
+                                         uint32_t pathSize) {
+    // No buffer: nothing is looked up, and the last error stays.
+    if (!path || pathSize == 0) return;
+    const SessionRecord *r = sessionFindByRemoteUser(remoteUser);
+    // No such session: the buffer is not touched.
+    if (!r) return (void)apiExit(kTQErrorNullPointer);
+    apiExit(sidePath(path, pathSize, r->sessionId, false, fileName));
+}
+
+TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
+                                                    const char *fileName, char *path) {
+    // No buffer or no such session: the buffer is not touched, and the last error stays.
+    if (!path || !sessionFindById(sessionId)) return;
+    apiExit(sidePath(path, kMaxPath, sessionId, localSide != 0, fileName));
+}
+
+TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
+    bool found = false;
+    int32_t code = openSessionListing(name, found, sessionId, localSide != 0);
+    return apiExit(code, found ? 1 : 0);
+}
+
+// A next call leaves the last error as it is.
+TQ_API int32_t fsGetNextFileNameInSession(char *name) { return continueSessionListing(name) ? 1 : 0; }
+
+TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
+                                     uint32_t destinationSize, char *folder, uint32_t folderSize,
+                                     int32_t toMyClips) {
+    if (!destination || !folder) return 0;
+    char picked[kMaxPath] = {};
+    if (int32_t code = pickImportFile(picked, owner, folder)) return apiExit(code, 0);
+    // A folder buffer too small for the picked file's folder ends the import with the last error as
+    // it is.
+    if (!importFolder(folder, folderSize, picked)) return 0;
+    bool copied = false;
+    int32_t code = importPicked(copied, destination, destinationSize, sessionId, picked, toMyClips != 0);
+    return apiExit(code, copied ? 1 : 0);
+}
+
+} // extern "C"

@@ -1,0 +1,29 @@
+// The My Clips exports: saving a clip into the collection, deleting and renaming in it.
+#include "api/exit.h"
+#include "storage/my_clips.h"
+#include "tqsessionmanager.h"
+
+using namespace tq;
+
+extern "C" {
+
+TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide) {
+    apiExit(saveToMyClips(sessionId, clipPath, remoteSide != 0));
+}
+
+TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName) {
+    // Any answer but OK is given back as it is, and leaves the last error alone.
+    int answer = askToDelete(owner);
+    if (answer != TQ_IDOK) return answer;
+    int32_t result;
+    int32_t code = deleteMyClip(result, sessionId, fileName);
+    return apiExit(code, result);
+}
+
+TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
+                                     const char *oldName) {
+    int32_t code = renameMyClip(owner, sessionId, newName, oldName);
+    return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
+}
+
+} // extern "C"
