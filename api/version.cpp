@@ -1,10 +1,12 @@
 // The version of the loaded library and the texts of the error codes, for hosts that report what
-// happened in words.
+// happened in words. Neither touches the last error.
 #include "core/interface_texts.h"
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
 
 #include <iterator>
+
+using namespace tq;
 
 extern "C" {
 
@@ -16,8 +18,8 @@ TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int3
 }
 
 TQ_API const char *TQ_CALL TQHostErrorText(int32_t code) {
-    if (code >= 0 && code < int32_t(std::size(tq::kErrorCodeTexts))) return tq::kErrorCodeTexts[code];
-    return tq::kErrorCodeUnknown;
+    if (code >= 0 && code < int32_t(std::size(kErrorCodeTexts))) return kErrorCodeTexts[code];
+    return kErrorCodeUnknown;
 }
 
 } // extern "C"

@@ -1,7 +1,8 @@
 // Host events, diagnostics, the host's answers to queries, position updates and setup help.
 #include "core/host_events.h"
 
-#include "api/module_state.h"
+#include "core/host_state.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
@@ -15,7 +16,36 @@ EventState &events() { return eventState(); }
 constexpr size_t kDiagFormatLimit = 1024;
 constexpr size_t kDiagBuffer = 1028;
 
-void sendDiagnostic(int32_t first, const int32_t *tag, const char *format, va_list args) {
+// The record (0 first, 1 second) cleared whole and given its code; null when no procedure listens.
+HostEvent *clearedRecord(int record, int32_t code) {
+    if (!events().proc) return nullptr;
+    HostEvent &e = events().records[record];
+    std::memset(&e, 0, sizeof e);
+    e.eventCode = code;
+    return &e;
+}
+
+// Where the host writes a query's answer.
+enum class AnswerAt { word12, word16 };
+
+int32_t query(int32_t *out, int32_t code, int32_t first, AnswerAt answer) {
+    if (out) *out = 0;
+    HostEvent *e = clearedRecord(0, code);
+    if (!e) return kTQErrorResourceUnavailable;
+    e->sessionWord.i = first;
+    int32_t result = events().proc(e);
+    if (result == 0 && out) *out = answer == AnswerAt::word12 ? e->word12 : TQ_EVENT_WORD(e, 16);
+    return result;
+}
+
+} // namespace
+
+void installEventProc(HostEventProc proc) { events().proc = proc; }
+bool hostEventInstalled() { return events().proc != nullptr; }
+HostEvent &firstEventRecord() { return events().records[0]; }
+int32_t sendFirstEvent() { return events().proc ? events().proc(&events().records[0]) : 0; }
+
+void sendDiagnosticText(int32_t first, const int32_t *tag, const char *format, va_list args) {
     char text[kDiagBuffer];
     text[0] = 0;
     platform().formatV(text, kDiagFormatLimit, format, args);
@@ -32,54 +62,7 @@ void sendDiagnostic(int32_t first, const int32_t *tag, const char *format, va_li
     events().proc(&e);
 }
 
-// The record (0 first, 1 second) cleared whole and given its code; null when no procedure listens.
-HostEvent *clearedRecord(int record, int32_t code) {
-    if (!events().proc) return nullptr;
-    HostEvent &e = events().records[record];
-    std::memset(&e, 0, sizeof e);
-    e.eventCode = code;
-    return &e;
-}
-
-int32_t query(int32_t code, int32_t first, int32_t *out, int answerOffset) {
-    if (out) *out = 0;
-    HostEvent *e = clearedRecord(0, code);
-    if (!e) return kTQErrorResourceUnavailable;
-    e->sessionWord.i = first;
-    int32_t result = events().proc(e);
-    if (result == 0 && out) *out = answerOffset == 12 ? e->word12 : TQ_EVENT_WORD(e, 16);
-    return result;
-}
-
-} // namespace
-
-bool hostEventInstalled() { return events().proc != nullptr; }
-HostEvent &firstEventRecord() { return events().records[0]; }
-int32_t sendFirstEvent() { return events().proc ? events().proc(&events().records[0]) : 0; }
-
-} // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API void TQInstallEventProc(HostEventProc proc) { events().proc = proc; }
-
-TQ_API void TQDiag(int32_t first, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    sendDiagnostic(first, nullptr, format, args);
-    va_end(args);
-}
-
-TQ_API void TQDiagTag(int32_t first, int32_t tag, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    sendDiagnostic(first, &tag, format, args);
-    va_end(args);
-}
-
-TQ_API int32_t TQDiagTagData(int32_t first, int32_t tag, int32_t data) {
+int32_t sendDiagnosticData(int32_t first, int32_t tag, int32_t data) {
     if (!events().proc) return 0;
     HostEvent &e = events().records[0];
     e.eventCode = kTQEventDiagnostic;
@@ -89,22 +72,33 @@ TQ_API int32_t TQDiagTagData(int32_t first, int32_t tag, int32_t data) {
     return events().proc(&e);
 }
 
-TQ_API int32_t TQGetMostRecentBandwidthMeasurement(int32_t first, int32_t *out) {
-    return query(kTQEventBandwidthQuery, first, out, 12);
+int32_t askBandwidth(int32_t *out, int32_t first) {
+    return query(out, kTQEventBandwidthQuery, first, AnswerAt::word12);
 }
 
-TQ_API int32_t TQGetCPUSpeed(int32_t first, int32_t *out) {
-    return query(kTQEventCPUSpeedQuery, first, out, 16);
+int32_t askCPUSpeed(int32_t *out, int32_t first) {
+    return query(out, kTQEventCPUSpeedQuery, first, AnswerAt::word16);
 }
 
-TQ_API void TQDisplayAVSetupHelp(int32_t value) {
+int32_t askSessionForRemoteUser(const char *remoteUser) {
+    if (!events().proc) return -1;
+    HostEvent &e = events().records[0];
+    e.eventCode = kTQEventSessionNeeded;
+    e.sessionWord.i = -1;
+    // Where pointers are wider than the word, the word stays 0 and the name travels beside the record.
+    TQ_EVENT_WORD(&e, 44) = 0;
+    TQ_EVENT_REMOTE_USER(&e) = const_cast<char *>(remoteUser);
+    return events().proc(&e);
+}
+
+void sendAVSetupHelp(int32_t value) {
     if (HostEvent *e = clearedRecord(0, kTQEventAVSetupHelp)) {
         TQ_EVENT_WORD(e, 20) = value;
         events().proc(e);
     }
 }
 
-TQ_API void TQUpdatePlayPosition(int32_t first, int32_t second, int32_t position) {
+void sendPlayPosition(int32_t first, int32_t second, int32_t position) {
     if (HostEvent *e = clearedRecord(1, kTQEventPlayPosition)) {
         e->sessionWord.i = first;
         e->word8.i = second;
@@ -113,7 +107,7 @@ TQ_API void TQUpdatePlayPosition(int32_t first, int32_t second, int32_t position
     }
 }
 
-TQ_API void TQUpdateRecordPosition(int32_t first, int32_t second, int32_t position) {
+void sendRecordPosition(int32_t first, int32_t second, int32_t position) {
     if (HostEvent *e = clearedRecord(1, kTQEventRecordPosition)) {
         e->sessionWord.i = first;
         e->word8.i = second;
@@ -122,4 +116,4 @@ TQ_API void TQUpdateRecordPosition(int32_t first, int32_t second, int32_t positi
     }
 }
 
-} // extern "C"
+} // namespace tq

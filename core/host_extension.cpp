@@ -1,9 +1,11 @@
-#include "platform/entry.h"
 #include "core/host_extension.h"
 
-#include "api/module_state.h"
+#include "core/host_state.h"
+#include "platform/entry.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace tq {
@@ -14,7 +16,53 @@ namespace {
 // from one record even when the host installs another from inside the call.
 TQHostOps ops() { return hostExtensionState().ops; }
 
+constexpr uint32_t kSizeFieldEnd = sizeof(TQHostOps::size);
+
+// The size a host's record declares, read on its own: the record may be smaller than this library's.
+uint32_t declaredSize(const TQHostOps *ops) {
+    uint32_t size;
+    std::memcpy(&size, ops, sizeof size);
+    return size;
+}
+
+// Copies the fields that both sizes cover whole, field by field, so that a record of another version's
+// size is neither overread nor overwritten.
+void copyCovered(TQHostOps &to, const TQHostOps &from, uint32_t size) {
+#define TQ_COPY_FIELD(field)                                                                                 \
+    if (offsetof(TQHostOps, field) + sizeof(TQHostOps::field) <= size)                                       \
+        std::memcpy(reinterpret_cast<char *>(&to) + offsetof(TQHostOps, field),                              \
+                    reinterpret_cast<const char *>(&from) + offsetof(TQHostOps, field),                      \
+                    sizeof(TQHostOps::field));
+    TQ_COPY_FIELD(context)
+    TQ_COPY_FIELD(control)
+    TQ_COPY_FIELD(fileDialog)
+    TQ_COPY_FIELD(messageBox)
+    TQ_COPY_FIELD(debugOutput)
+#undef TQ_COPY_FIELD
+}
+
 } // namespace
+
+int32_t installHostOps(const TQHostOps *ops) {
+    TQHostOps installed{};
+    installed.size = sizeof(TQHostOps);
+    if (ops) {
+        uint32_t size = declaredSize(ops);
+        if (size < kSizeFieldEnd) return kTQErrorNullPointer;
+        // Built whole before it replaces the old one, in one assignment, with no call out in between.
+        copyCovered(installed, *ops, size);
+    }
+    hostExtensionState().ops = installed;
+    return kTQErrorSuccess;
+}
+
+int32_t readHostOps(TQHostOps *ops) {
+    if (!ops) return kTQErrorNullPointer;
+    uint32_t size = declaredSize(ops);
+    if (size < kSizeFieldEnd) return kTQErrorNullPointer;
+    copyCovered(*ops, hostExtensionState().ops, size);
+    return kTQErrorSuccess;
+}
 
 intptr_t sendControlMessage(TQWindow control, ControlMessage *message) {
     auto lParam = reinterpret_cast<intptr_t>(message);
@@ -74,54 +122,3 @@ void filterBarsToTerminators(char *text) {
 }
 
 } // namespace tq
-
-using namespace tq;
-
-namespace {
-
-constexpr uint32_t kSizeFieldEnd = sizeof(TQHostOps::size);
-
-// Copies the fields that both sizes cover whole, field by field, so that a record of another version's
-// size is neither overread nor overwritten.
-void copyCovered(TQHostOps &to, const TQHostOps &from, uint32_t size) {
-#define TQ_COPY_FIELD(field)                                                                                 \
-    if (offsetof(TQHostOps, field) + sizeof(TQHostOps::field) <= size)                                       \
-        std::memcpy(reinterpret_cast<char *>(&to) + offsetof(TQHostOps, field),                              \
-                    reinterpret_cast<const char *>(&from) + offsetof(TQHostOps, field),                      \
-                    sizeof(TQHostOps::field));
-    TQ_COPY_FIELD(context)
-    TQ_COPY_FIELD(control)
-    TQ_COPY_FIELD(fileDialog)
-    TQ_COPY_FIELD(messageBox)
-    TQ_COPY_FIELD(debugOutput)
-#undef TQ_COPY_FIELD
-}
-
-} // namespace
-
-extern "C" {
-
-TQ_API int32_t TQHostSetOps(const TQHostOps *ops) {
-    TQHostOps installed{};
-    installed.size = sizeof(TQHostOps);
-    if (ops) {
-        uint32_t size;
-        std::memcpy(&size, ops, sizeof size);
-        if (size < kSizeFieldEnd) return kTQErrorNullPointer;
-        // Built whole before it replaces the old one, in one assignment, with no call out in between.
-        copyCovered(installed, *ops, size);
-    }
-    hostExtensionState().ops = installed;
-    return kTQErrorSuccess;
-}
-
-TQ_API int32_t TQHostGetOps(TQHostOps *ops) {
-    if (!ops) return kTQErrorNullPointer;
-    uint32_t size;
-    std::memcpy(&size, ops, sizeof size);
-    if (size < kSizeFieldEnd) return kTQErrorNullPointer;
-    copyCovered(*ops, hostExtensionState().ops, size);
-    return kTQErrorSuccess;
-}
-
-} // extern "C"

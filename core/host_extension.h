@@ -1,13 +1,24 @@
 // Where the library meets the host's window system: control messages, file dialogs, message boxes and
-// debug output go to the host's procedures when it installed them, else to the platform.
+// debug output go to the host's procedures when it installed them (TQHostSetOps, in api/host.cpp), else
+// to the platform. None of it touches the last error.
 #pragma once
 
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
+#include "tqsessionmanager_host.h"
 
 #include <cstdint>
 
 namespace tq {
+
+// Installs the host's operations, replacing all of the ones before, from a record of the host's size:
+// the fields that size covers whole, the others null; null installs none. kTQErrorSuccess;
+// kTQErrorNullPointer when the size is too small to hold itself (the record installed before stays).
+int32_t installHostOps(const TQHostOps *ops);
+// Copies the installed operations into the fields that the caller's size covers whole; its size and any
+// bytes past them stay. kTQErrorSuccess; kTQErrorNullPointer for null or a size too small to hold itself
+// (nothing written).
+int32_t readHostOps(TQHostOps *ops);
 
 // Sends the control message synchronously to a control; the control's answer, 0 when nothing answers.
 intptr_t sendControlMessage(TQWindow control, ControlMessage *message);

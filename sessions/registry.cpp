@@ -1,10 +1,7 @@
 #include "sessions/registry.h"
 
-#include "api/module_state.h"
-
-#include "core/host_events.h"
 #include "core/runtime.h"
-#include "storage/my_clips.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
@@ -27,23 +24,16 @@ SessionRecord *findWithMode(int32_t mode, const void *target) {
     return static_cast<SessionRecord *>(listCurrent(listFind(sessions().list, target)));
 }
 
-// Records the lookup's outcome in LastError: 0 when found, 6 when not.
-SessionRecord *lookup(int32_t sessionId) {
+int32_t copyName(char *out, int32_t size, int32_t sessionId, bool local) {
     SessionRecord *r = sessionFindById(sessionId);
-    setLastError(r ? kTQErrorSuccess : kTQErrorNullPointer);
-    return r;
-}
-
-int32_t copyUser(int32_t sessionId, char *buffer, int32_t bufferLength, bool local) {
-    SessionRecord *r = lookup(sessionId);
-    if (!r) return 0;
-    if (buffer && bufferLength > 0) {
-        // Exactly bufferLength bytes: the name, zeros after it, and a zero in the last byte.
+    if (!r) return kTQErrorNullPointer;
+    if (out && size > 0) {
+        // Exactly `size` bytes: the name, zeros after it, and a zero in the last byte.
         const char *name = local ? r->localUser : r->remoteUser;
-        std::memset(buffer, 0, size_t(bufferLength));
-        std::memcpy(buffer, name, wholeCharacterCut(name, size_t(bufferLength) - 1));
+        std::memset(out, 0, size_t(size));
+        std::memcpy(out, name, wholeCharacterCut(name, size_t(size) - 1));
     }
-    return 1;
+    return kTQErrorSuccess;
 }
 
 } // namespace
@@ -80,6 +70,30 @@ SessionRecord *sessionFindByControl(TQWindow control) {
     return nullptr;
 }
 
+int32_t sessionAdd(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
+                   const char *remoteUser) {
+    auto *r = static_cast<SessionRecord *>(platform().allocate(sizeof(SessionRecord)));
+    if (!r) return kTQErrorFailure;
+    r->sessionId = sessionId;
+    r->player = player;
+    r->recorder = recorder;
+    storeName(r->localUser, localUser);
+    storeName(r->remoteUser, remoteUser);
+    if (!listAppend(sessions().list, r)) {
+        releaseRecord(r);
+        return kTQErrorFailure;
+    }
+    return kTQErrorSuccess;
+}
+
+void sessionUpdate(SessionRecord &record, TQWindow player, TQWindow recorder, const char *localUser,
+                   const char *remoteUser) {
+    if (player) record.player = player;
+    if (recorder) record.recorder = recorder;
+    if (localUser) storeName(record.localUser, localUser);
+    if (remoteUser) storeName(record.remoteUser, remoteUser);
+}
+
 void sessionRemove(SessionRecord *record) {
     sessions().compareMode = kSessionCompareByRecord;
     CursorList *list = sessions().list;
@@ -87,6 +101,18 @@ void sessionRemove(SessionRecord *record) {
 }
 
 void sessionMarkLiveFolders(SessionRecord &record) { record.liveDirCreated = 1; }
+
+int32_t sessionLocalUser(char *out, int32_t size, int32_t sessionId) {
+    return copyName(out, size, sessionId, true);
+}
+
+int32_t sessionRemoteUser(char *out, int32_t size, int32_t sessionId) {
+    return copyName(out, size, sessionId, false);
+}
+
+bool sessionUsersAreSame(const SessionRecord &record) {
+    return foldCompare(record.localUser, record.remoteUser) == 0;
+}
 
 bool sessionRegistryCreate() {
     sessions().list = listCreate(releaseRecord, sessionCompare);
@@ -99,121 +125,3 @@ void sessionRegistryDestroy() {
 }
 
 } // namespace tq
-
-using namespace tq;
-
-extern "C" {
-
-TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
-                               const char *remoteUser) {
-    if (!localUser || !remoteUser) return kTQErrorNullPointer;
-    if (sessionFindById(sessionId)) return kTQErrorSuccess;
-    auto *r = static_cast<SessionRecord *>(platform().allocate(sizeof(SessionRecord)));
-    if (!r) return kTQErrorFailure;
-    r->sessionId = sessionId;
-    r->player = player;
-    r->recorder = recorder;
-    storeName(r->localUser, localUser);
-    storeName(r->remoteUser, remoteUser);
-    if (!listAppend(sessions().list, r)) {
-        releaseRecord(r);
-        return kTQErrorFailure;
-    }
-    // A session is registered even when the picture cannot be put in place; the last error says whether
-    // it is there.
-    setLastError(provisionDefaultPicture(sessionId) ? kTQErrorSuccess : kTQErrorFailure);
-    return kTQErrorSuccess;
-}
-
-TQ_API int32_t TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
-                                  const char *localUser, const char *remoteUser) {
-    if (sessionId == 0) return kTQErrorSuccess;
-    SessionRecord *r = sessionFindById(sessionId);
-    if (!r) {
-        setLastError(kTQErrorNullPointer);
-        return kTQErrorNullPointer;
-    }
-    if (player) r->player = player;
-    if (recorder) r->recorder = recorder;
-    if (localUser) storeName(r->localUser, localUser);
-    if (remoteUser) storeName(r->remoteUser, remoteUser);
-    // Both controls known: what was queued for the session can reach them now.
-    if (r->player && r->recorder) TQPlayQueuedMovies(sessionId);
-    return kTQErrorSuccess;
-}
-
-TQ_API int32_t TQDestroySession(int32_t sessionId) {
-    SessionRecord *r = lookup(sessionId);
-    if (!r) return kTQErrorNullPointer;
-    sessionRemove(r);
-    return kTQErrorSuccess;
-}
-
-TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost) {
-    int32_t id = smGetSessionForRemoteUser(remoteUser);
-    if (id >= 0) return id;
-    if (!askHost || !hostEventInstalled()) return -1;
-    HostEvent &e = firstEventRecord();
-    e.eventCode = kTQEventSessionNeeded;
-    e.sessionWord.i = -1;
-    // Where pointers are wider than the word, the word stays 0 and the name travels beside the record.
-    TQ_EVENT_WORD(&e, 44) = 0;
-    TQ_EVENT_REMOTE_USER(&e) = const_cast<char *>(remoteUser);
-    return sendFirstEvent();
-}
-
-TQ_API int32_t smGetLiveDirExists(int32_t sessionId) {
-    SessionRecord *r = lookup(sessionId);
-    return r ? r->liveDirCreated : 0;
-}
-
-TQ_API int32_t smSetLiveDirCreated(int32_t sessionId) {
-    SessionRecord *r = lookup(sessionId);
-    if (!r) return 0;
-    r->liveDirCreated = 1;
-    return 1;
-}
-
-TQ_API int32_t smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
-    return copyUser(sessionId, buffer, bufferLength, true);
-}
-
-TQ_API int32_t smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
-    return copyUser(sessionId, buffer, bufferLength, false);
-}
-
-TQ_API TQWindow smGetPlayerForSession(int32_t sessionId) {
-    SessionRecord *r = sessionFindById(sessionId);
-    return r ? r->player : 0;
-}
-
-TQ_API TQWindow smGetRecorderForSession(int32_t sessionId) {
-    SessionRecord *r = sessionFindById(sessionId);
-    return r ? r->recorder : 0;
-}
-
-TQ_API int32_t smGetSessionForRemoteUser(const char *remoteUser) {
-    SessionRecord *r = sessionFindByRemoteUser(remoteUser);
-    setLastError(r ? kTQErrorSuccess : kTQErrorNullPointer);
-    return r ? r->sessionId : -1;
-}
-
-TQ_API int32_t smGetSessionContainingVideoControl(TQWindow control) {
-    SessionRecord *r = sessionFindByControl(control);
-    setLastError(r ? kTQErrorSuccess : kTQErrorNullPointer);
-    return r ? r->sessionId : -1;
-}
-
-TQ_API int32_t smLocalAndRemoteUserAreSame(int32_t sessionId) {
-    SessionRecord *r = lookup(sessionId);
-    return r && foldCompare(r->localUser, r->remoteUser) == 0 ? 1 : 0;
-}
-
-TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser) {
-    SessionRecord *r = lookup(sessionId);
-    if (!r) return kTQErrorNullPointer;
-    if (remoteUser) storeName(r->remoteUser, remoteUser);
-    return kTQErrorSuccess;
-}
-
-} // extern "C"

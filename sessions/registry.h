@@ -1,4 +1,5 @@
-// The session registry as the other subsystems reach it.
+// The session registry as the exports and the other subsystems reach it. Nothing here touches the last
+// error: what can fail returns a result code, a lookup a record or null.
 #pragma once
 
 #include "sessions/session_state.h"
@@ -9,13 +10,32 @@ enum { kSessionCompareById = 1, kSessionCompareByRecord = 2, kSessionCompareByRe
 
 int32_t sessionCompare(const void *record, const void *target);
 
-// Lookups; none of them touches LastError.
+// Lookups: the first session (in creation order) that matches, null when none does.
 SessionRecord *sessionFindById(int32_t sessionId);
+// The remote user is compared without regard to case; null names none.
 SessionRecord *sessionFindByRemoteUser(const char *name);
+// The session that has the control as its player or recorder; 0 names none.
 SessionRecord *sessionFindByControl(TQWindow control);
+
+// Registers a session whose id is not registered yet; longer names are cut to kScreenNameMax, at a whole
+// character. kTQErrorSuccess; kTQErrorFailure when the record cannot be made or registered (also without
+// a registry).
+int32_t sessionAdd(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
+                   const char *remoteUser);
+// Changes what is given: a non-zero control, a non-null name (cut as sessionAdd cuts it).
+void sessionUpdate(SessionRecord &record, TQWindow player, TQWindow recorder, const char *localUser,
+                   const char *remoteUser);
 void sessionRemove(SessionRecord *record);
-// Records that the session's live folders exist.
+// Records that the session's live folders exist; the mark stays for the session's life.
 void sessionMarkLiveFolders(SessionRecord &record);
+
+// Copies the session's local or remote screen name: exactly `size` bytes, the name cut to size - 1 at a
+// whole character and zeros after it; nothing is written for a null `out` or a size of 0 or less.
+// kTQErrorSuccess; kTQErrorNullPointer for an unknown session.
+int32_t sessionLocalUser(char *out, int32_t size, int32_t sessionId);
+int32_t sessionRemoteUser(char *out, int32_t size, int32_t sessionId);
+// Whether the session's local and remote names are equal without regard to case.
+bool sessionUsersAreSame(const SessionRecord &record);
 
 // Creates the empty registry (start-up); false when memory runs out.
 bool sessionRegistryCreate();
