@@ -7,7 +7,8 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int32_t TQSaveWholeSession(int32_t sessionId, const char *transcript, int32_t transcriptLength) {
+TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,
+                                          int32_t transcriptLength) {
     int32_t result = 0;
     int32_t code = saveWholeSession(result, sessionId, transcript, transcriptLength);
     return apiExit(code, result);

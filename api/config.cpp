@@ -22,7 +22,7 @@ const char *entryName(TQListCursor *cursor) {
 
 extern "C" {
 
-TQ_API int32_t InitializeXmlConfigModule(void) {
+TQ_API int32_t TQ_CALL InitializeXmlConfigModule(void) {
     // Loaded once: a later call reports nothing new and leaves LastError as it is.
     if (configLoaded()) return 1;
     char folder[kMaxPath];
@@ -31,50 +31,50 @@ TQ_API int32_t InitializeXmlConfigModule(void) {
     return apiExit(code, configLoaded() ? 1 : 0);
 }
 
-TQ_API void ReleaseXmlConfigResources(void) { configRelease(); }
+TQ_API void TQ_CALL ReleaseXmlConfigResources(void) { configRelease(); }
 
-TQ_API const char *TQGetConfigParam(const char *blockName, const char *parameterName) {
+TQ_API const char *TQ_CALL TQGetConfigParam(const char *blockName, const char *parameterName) {
     const char *value;
     const int32_t code = configParameter(&value, blockName, parameterName);
     return apiExit(code, value);
 }
 
-TQ_API TQListCursor *TQGetBandwidthLevelIterator(void) {
+TQ_API TQListCursor *TQ_CALL TQGetBandwidthLevelIterator(void) {
     TQListCursor *levels;
     const int32_t code = configBandwidthLevels(&levels);
     return apiExit(code, levels);
 }
 
-TQ_API const char *TQGetBandwidthLevelName(TQListCursor *cursor) { return entryName(cursor); }
-TQ_API const char *TQGetCPULevelName(TQListCursor *cursor) { return entryName(cursor); }
-TQ_API const char *TQGetServiceLevelItemName(TQListCursor *cursor) { return entryName(cursor); }
+TQ_API const char *TQ_CALL TQGetBandwidthLevelName(TQListCursor *cursor) { return entryName(cursor); }
+TQ_API const char *TQ_CALL TQGetCPULevelName(TQListCursor *cursor) { return entryName(cursor); }
+TQ_API const char *TQ_CALL TQGetServiceLevelItemName(TQListCursor *cursor) { return entryName(cursor); }
 
-TQ_API double TQGetBandwidthLevelBoundary(TQListCursor *cursor) {
+TQ_API double TQ_CALL TQGetBandwidthLevelBoundary(TQListCursor *cursor) {
     double boundary;
     const int32_t code = configBandwidthBoundary(&boundary, cursor);
     return apiExit(code, boundary);
 }
 
-TQ_API TQListCursor *TQGetCPULevelIterator(TQListCursor *bandwidthLevels) {
+TQ_API TQListCursor *TQ_CALL TQGetCPULevelIterator(TQListCursor *bandwidthLevels) {
     TQListCursor *levels;
     const int32_t code = configCpuLevels(&levels, bandwidthLevels);
     return apiExit(code, levels);
 }
 
-TQ_API uint16_t TQGetCPULevelBoundary(TQListCursor *cursor) {
+TQ_API uint16_t TQ_CALL TQGetCPULevelBoundary(TQListCursor *cursor) {
     uint16_t boundary;
     const int32_t code = configCpuBoundary(&boundary, cursor);
     return apiExit(code, boundary);
 }
 
-TQ_API TQListCursor *TQGetServiceLevelItemIterator(TQListCursor *cpuLevels) {
+TQ_API TQListCursor *TQ_CALL TQGetServiceLevelItemIterator(TQListCursor *cpuLevels) {
     TQListCursor *items;
     const int32_t code = configServiceLevelItems(&items, cpuLevels);
     return apiExit(code, items);
 }
 
-TQ_API const char *TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
-                                              const char *parameterName) {
+TQ_API const char *TQ_CALL TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
+                                                      const char *parameterName) {
     const char *value;
     const int32_t code = configItemParameter(&value, items, blockName, parameterName);
     return apiExit(code, value);

@@ -12,21 +12,23 @@ int32_t folderExit(int32_t code) { return apiExit(code, code == kTQErrorSuccess 
 
 extern "C" {
 
-TQ_API int32_t TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
+TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
     return folderExit(myClipsFolder(folder, sessionId));
 }
 
-TQ_API int32_t TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
+TQ_API int32_t TQ_CALL TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
     return folderExit(myMovieClipsFolder(folder, sessionId));
 }
 
-TQ_API int32_t TQGetKAVOMovieClipFolderName(char *folder) { return folderExit(houseClipsFolder(folder)); }
+TQ_API int32_t TQ_CALL TQGetKAVOMovieClipFolderName(char *folder) {
+    return folderExit(houseClipsFolder(folder));
+}
 
-TQ_API int32_t TQGetResourceFolderName(char *folder) { return folderExit(resourceFolder(folder)); }
+TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder) { return folderExit(resourceFolder(folder)); }
 
 } // extern "C"
 
 // C++ linkage, so that its exported name carries its argument types.
-TQ_API void fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path) {
+TQ_API void TQ_CALL fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path) {
     apiExit(houseClipPath(path, subfolder, fileName));
 }

@@ -10,20 +10,20 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API const char *TQCreateNewFileName(int32_t sessionId, const char *extension) {
+TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *extension) {
     const char *path = nullptr;
     int32_t code = newClipPath(path, sessionId, extension);
     return apiExit(code, code == kTQErrorSuccess ? path : nullptr);
 }
 
-TQ_API int32_t TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
-                                   const char *extension) {
+TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
+                                           const char *extension) {
     int32_t code = copyToLiveFolder(destination, sessionId, source, extension);
     return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
 }
 
-TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
-                                         uint32_t pathSize) {
+TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
+                                                 uint32_t pathSize) {
     // No buffer: nothing is looked up, and the last error stays.
     if (!path || pathSize == 0) return;
     const SessionRecord *r = sessionFindByRemoteUser(remoteUser);
@@ -32,25 +32,25 @@ TQ_API void TQMakeFilenameFullyQualified(const char *remoteUser, const char *fil
     apiExit(sidePath(path, pathSize, r->sessionId, false, fileName));
 }
 
-TQ_API void TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
-                                                    const char *fileName, char *path) {
+TQ_API void TQ_CALL TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
+                                                            const char *fileName, char *path) {
     // No buffer or no such session: the buffer is not touched, and the last error stays.
     if (!path || !sessionFindById(sessionId)) return;
     apiExit(sidePath(path, kMaxPath, sessionId, localSide != 0, fileName));
 }
 
-TQ_API int32_t fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
+TQ_API int32_t TQ_CALL fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
     bool found = false;
     int32_t code = openSessionListing(name, found, sessionId, localSide != 0);
     return apiExit(code, found ? 1 : 0);
 }
 
 // A next call leaves the last error as it is.
-TQ_API int32_t fsGetNextFileNameInSession(char *name) { return continueSessionListing(name) ? 1 : 0; }
+TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name) { return continueSessionListing(name) ? 1 : 0; }
 
-TQ_API int32_t TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
-                                     uint32_t destinationSize, char *folder, uint32_t folderSize,
-                                     int32_t toMyClips) {
+TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
+                                             uint32_t destinationSize, char *folder, uint32_t folderSize,
+                                             int32_t toMyClips) {
     if (!destination || !folder) return 0;
     char picked[kMaxPath] = {};
     if (int32_t code = pickImportFile(picked, owner, folder)) return apiExit(code, 0);

@@ -7,11 +7,11 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API void TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide) {
+TQ_API void TQ_CALL TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide) {
     apiExit(saveToMyClips(sessionId, clipPath, remoteSide != 0));
 }
 
-TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName) {
+TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName) {
     // Any answer but OK is given back as it is, and leaves the last error alone.
     int answer = askToDelete(owner);
     if (answer != TQ_IDOK) return answer;
@@ -20,8 +20,8 @@ TQ_API int32_t TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const ch
     return apiExit(code, result);
 }
 
-TQ_API int32_t TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
-                                     const char *oldName) {
+TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
+                                             const char *oldName) {
     int32_t code = renameMyClip(owner, sessionId, newName, oldName);
     return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
 }

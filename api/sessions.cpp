@@ -18,8 +18,8 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
-                               const char *remoteUser) {
+TQ_API int32_t TQ_CALL TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder,
+                                       const char *localUser, const char *remoteUser) {
     if (!localUser || !remoteUser) return kTQErrorNullPointer;
     if (sessionFindById(sessionId)) return kTQErrorSuccess;
     int32_t code = sessionAdd(sessionId, player, recorder, localUser, remoteUser);
@@ -28,8 +28,8 @@ TQ_API int32_t TQCreateSession(int32_t sessionId, TQWindow player, TQWindow reco
     return apiExit(provisionDefaultPicture(sessionId) ? kTQErrorSuccess : kTQErrorFailure, kTQErrorSuccess);
 }
 
-TQ_API int32_t TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
-                                  const char *localUser, const char *remoteUser) {
+TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
+                                          const char *localUser, const char *remoteUser) {
     if (sessionId == 0) return kTQErrorSuccess;
     SessionRecord *r = sessionFindById(sessionId);
     if (!r) return apiExit(kTQErrorNullPointer);
@@ -39,13 +39,13 @@ TQ_API int32_t TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow r
     return kTQErrorSuccess;
 }
 
-TQ_API int32_t TQDestroySession(int32_t sessionId) {
+TQ_API int32_t TQ_CALL TQDestroySession(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     if (r) sessionRemove(r);
     return apiExit(found(r));
 }
 
-TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost) {
+TQ_API int32_t TQ_CALL TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost) {
     if (SessionRecord *r = sessionFindByRemoteUser(remoteUser)) return apiExit(kTQErrorSuccess, r->sessionId);
     // Set before the host is asked, so that what its procedure leaves by calling back into the library
     // is what stays.
@@ -53,53 +53,53 @@ TQ_API int32_t TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost
     return askHost ? askSessionForRemoteUser(remoteUser) : -1;
 }
 
-TQ_API int32_t smGetLiveDirExists(int32_t sessionId) {
+TQ_API int32_t TQ_CALL smGetLiveDirExists(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     return apiExit(found(r), r ? r->liveDirCreated : 0);
 }
 
-TQ_API int32_t smSetLiveDirCreated(int32_t sessionId) {
+TQ_API int32_t TQ_CALL smSetLiveDirCreated(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     if (r) sessionMarkLiveFolders(*r);
     return apiExit(found(r), r ? 1 : 0);
 }
 
-TQ_API int32_t smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
+TQ_API int32_t TQ_CALL smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
     int32_t code = sessionLocalUser(buffer, bufferLength, sessionId);
     return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
 }
 
-TQ_API int32_t smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
+TQ_API int32_t TQ_CALL smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
     int32_t code = sessionRemoteUser(buffer, bufferLength, sessionId);
     return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
 }
 
-TQ_API TQWindow smGetPlayerForSession(int32_t sessionId) {
+TQ_API TQWindow TQ_CALL smGetPlayerForSession(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     return r ? r->player : 0;
 }
 
-TQ_API TQWindow smGetRecorderForSession(int32_t sessionId) {
+TQ_API TQWindow TQ_CALL smGetRecorderForSession(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     return r ? r->recorder : 0;
 }
 
-TQ_API int32_t smGetSessionForRemoteUser(const char *remoteUser) {
+TQ_API int32_t TQ_CALL smGetSessionForRemoteUser(const char *remoteUser) {
     SessionRecord *r = sessionFindByRemoteUser(remoteUser);
     return apiExit(found(r), r ? r->sessionId : -1);
 }
 
-TQ_API int32_t smGetSessionContainingVideoControl(TQWindow control) {
+TQ_API int32_t TQ_CALL smGetSessionContainingVideoControl(TQWindow control) {
     SessionRecord *r = sessionFindByControl(control);
     return apiExit(found(r), r ? r->sessionId : -1);
 }
 
-TQ_API int32_t smLocalAndRemoteUserAreSame(int32_t sessionId) {
+TQ_API int32_t TQ_CALL smLocalAndRemoteUserAreSame(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     return apiExit(found(r), r && sessionUsersAreSame(*r) ? 1 : 0);
 }
 
-TQ_API int32_t smUpdateRemoteUser(int32_t sessionId, const char *remoteUser) {
+TQ_API int32_t TQ_CALL smUpdateRemoteUser(int32_t sessionId, const char *remoteUser) {
     SessionRecord *r = sessionFindById(sessionId);
     if (r) sessionUpdate(*r, 0, 0, nullptr, remoteUser);
     return apiExit(found(r));

@@ -50,7 +50,7 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int32_t InitSessionManager(void) {
+TQ_API int32_t TQ_CALL InitSessionManager(void) {
     // A second start without a shut-down starts a new, empty registry and queue: what was queued belongs
     // to sessions that are no longer known.
     movieQueueDestroy();
@@ -67,7 +67,7 @@ TQ_API int32_t InitSessionManager(void) {
     return apiExit(kTQErrorSuccess);
 }
 
-TQ_API void CloseSessionManager(void) {
+TQ_API void TQ_CALL CloseSessionManager(void) {
     // The session-file listing searches a folder inside live, which is about to go; a search left open
     // would keep that folder from being removed where open searches hold their folder.
     sessionListingEnd();

@@ -11,15 +11,15 @@ int32_t themeExit(int32_t code) { return apiExit(code, code == kTQErrorSuccess ?
 
 extern "C" {
 
-TQ_API int32_t TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
+TQ_API int32_t TQ_CALL TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
     return themeExit(writeTheme(sessionId, first, second, true));
 }
 
-TQ_API int32_t TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
+TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
     return themeExit(writeTheme(sessionId, first, second, false));
 }
 
-TQ_API int32_t TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second) {
+TQ_API int32_t TQ_CALL TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second) {
     return themeExit(readTheme(first, second, sessionId));
 }
 

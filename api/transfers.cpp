@@ -9,22 +9,22 @@ using namespace tq;
 
 extern "C" {
 
-TQ_API int32_t TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local) {
+TQ_API int32_t TQ_CALL TQAddToMainMovieQueue(int32_t sessionId, const char *fileName, int32_t local) {
     return movieQueueAdd(sessionId, fileName, local);
 }
 
-TQ_API void TQPlayQueuedMovies(int32_t sessionId) { movieQueuePlay(sessionId); }
+TQ_API void TQ_CALL TQPlayQueuedMovies(int32_t sessionId) { movieQueuePlay(sessionId); }
 
-TQ_API int32_t TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
-                              int32_t silent, int32_t local, int32_t hostValue) {
+TQ_API int32_t TQ_CALL TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
+                                      int32_t silent, int32_t local, int32_t hostValue) {
     return transferRegister(remoteUser, fileName, totalBytes, silent, local, hostValue);
 }
 
-TQ_API void TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount) {
+TQ_API void TQ_CALL TQFileTransferProgress(const char *fileName, int32_t progressValue, int32_t byteCount) {
     transferProgress(fileName, progressValue, byteCount);
 }
 
-TQ_API int32_t TQUnregisterFile(const char *fileName) {
+TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName) {
     transferUnregister(fileName);
     return kTQErrorSuccess;
 }

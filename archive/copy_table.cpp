@@ -60,7 +60,7 @@ CopyTable::Entry *CopyTable::holder(int side, const char *name) const {
 
 bool CopyTable::taken(int side, const char *name) const { return holder(side, name) != nullptr; }
 
-bool CopyTable::chooseName(int side, std::string_view name, std::string_view ext, char *out, size_t size) {
+bool CopyTable::chooseName(char *out, size_t size, int side, std::string_view name, std::string_view ext) {
     int nameLen = int(name.size()), extLen = int(ext.size());
     if (!compose(out, size, "%.*s%.*s", nameLen, name.data(), extLen, ext.data())) return false;
     Entry *first = holder(side, out);

@@ -21,7 +21,7 @@ class CopyTable {
     // A file name on `side` that no copy holds yet (letter case aside, as Windows names compare):
     // `<name><ext>`, else `<name> <n><ext>` for the first free n from 2. false when it does not fit in
     // `size` characters with the terminator.
-    bool chooseName(int side, std::string_view name, std::string_view ext, char *out, size_t size);
+    bool chooseName(char *out, size_t size, int side, std::string_view name, std::string_view ext);
     // Records the copy `copyName` of `source` on `side`; false when memory runs out.
     bool add(int side, const char *source, const char *copyName);
 

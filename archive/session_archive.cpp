@@ -62,7 +62,7 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
     char myClips[kMaxPath];
     if (myClipsFolder(myClips, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     char format[kFormatSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
-    if (!loadText(kTextArchiveName, format, sizeof format) ||
+    if (!loadText(format, sizeof format, kTextArchiveName) ||
         !compose(base, sizeof base, format, local, remote) ||
         !compose(extension, sizeof extension, ".%s", kArchiveExtension) ||
         uniqueClipName(file, myClips, base, extension) != kTQErrorSuccess)

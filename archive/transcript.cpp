@@ -83,7 +83,7 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
     bool fresh = !made;
     if (fresh) {
         // A name such as ".." (a path that ends in "/..") would name the side folder's parent.
-        if (!sides.copies->chooseName(side, parts.name, parts.extension, copyName, sizeof copyName) ||
+        if (!sides.copies->chooseName(copyName, sizeof copyName, side, parts.name, parts.extension) ||
             !isPlainComponent(copyName)) {
             page.put(kDeadLink);
             return kClipLost;

@@ -110,7 +110,7 @@ void debugLine(const char *format, ...) {
         platform().debugOutput(line);
 }
 
-int loadText(unsigned id, char *out, int size) {
+int loadText(char *out, int size, unsigned id) {
     return platform().loadString(moduleInstance(), id, out, size);
 }
 

@@ -37,7 +37,7 @@ void debugLine(const char *format, ...)
     ;
 
 // Loads text `id` of the string table into `out`; its length, 0 when missing.
-int loadText(unsigned id, char *out, int size);
+int loadText(char *out, int size, unsigned id);
 // Turns every '|' of a filter text into a terminator, giving the list of pairs that dialogs take.
 void filterBarsToTerminators(char *text);
 

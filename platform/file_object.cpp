@@ -62,7 +62,7 @@ File *openFile(const char *path, const char *mode) {
     f->writing = mode[0] == 'w';
     f->text = text && native::kTextModeTranslates;
     std::memcpy(f->path, path, length + 1);
-    f->handle = f->writing ? native::createBeside(path, f->temporary, 0666) : native::openToRead(path);
+    f->handle = f->writing ? native::createBeside(f->temporary, path, 0666) : native::openToRead(path);
     if (f->handle == native::kNoHandle) {
         free(f);
         return nullptr;

@@ -23,7 +23,7 @@ Handle openToRead(const char *path);
 // that name to `temporary` (kTemporarySize). Fails when `path` is a folder or another entry that is no
 // plain file, or is a file that may not be written. A new file gets the permissions `mode` allows (on
 // POSIX, under the umask); one that replaces a file gets that file's permissions.
-Handle createBeside(const char *path, char *temporary, unsigned mode);
+Handle createBeside(char *temporary, const char *path, unsigned mode);
 // Bytes read, 0 at the end, -1 on an error.
 intptr_t read(Handle handle, void *out, size_t size);
 // Writes all of `data`; false on an error.

@@ -3,6 +3,10 @@
 // Every service is reached through one table, so that a test can wrap any of them (to fail on its Nth
 // call, to stand in for a clock) the way the rest of the library sees the real thing. Each platform folder
 // (posix/, win32/) fills the table with its real implementation.
+//
+// Where the rest of the library puts a function's outputs first, an entry of the table keeps the order of
+// the system call it stands for (GetModuleFileName, LoadString, FindFirstFile), so that each reads as the
+// call it wraps.
 #pragma once
 
 #include <cstdarg>

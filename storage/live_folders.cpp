@@ -40,15 +40,15 @@ bool readNames(int32_t sessionId, Names &n) {
     return true;
 }
 
-bool sessionFolder(const Names &n, char *out) {
+bool sessionFolder(char *out, const Names &n) {
     char liveFolder[kMaxPath];
     return documentsPath(liveFolder, "live") &&
            compose(out, kMaxPath, "%s%c%s_%s.tqsession", liveFolder, kSeparator, n.local, n.remote);
 }
 
-bool subfolder(const Names &n, bool localSide, char *out) {
+bool subfolder(char *out, const Names &n, bool localSide) {
     char session[kMaxPath];
-    if (!sessionFolder(n, session)) return false;
+    if (!sessionFolder(session, n)) return false;
     if (localSide)
         return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.local, n.same ? "_out" : "");
     return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "");
@@ -65,7 +65,7 @@ bool ensureFolders(int32_t sessionId) {
 // "<local>-<mmddyy>T<hhmmss>.<extension>": the runtime's _strdate (mm/dd/yy) and _strtime (hh:mm:ss) of
 // the local clock, without their separators. The name must stay one component, so an extension that
 // holds a separator makes no name.
-bool clipName(const char *local, const char *extension, char *out) {
+bool clipName(char *out, const char *local, const char *extension) {
     LocalTime t{};
     platform().localTime(&t);
     auto two = [](int v) { return unsigned(v) % 100u; };
@@ -76,7 +76,7 @@ bool clipName(const char *local, const char *extension, char *out) {
 
 // The last component of a path (after a drive prefix and the last separator of either kind); false when
 // that leaves no plain name. Names from elsewhere never pick their own folder this way.
-bool bareName(const char *path, char *out) {
+bool bareName(char *out, const char *path) {
     if (!path) return false;
     PathParts parts = splitPath(path); // drive and folder lead the path; the name is what follows
     return copyWhole(out, kMaxPath, path + parts.drive.size() + parts.folder.size()) && isPlainComponent(out);
@@ -85,9 +85,9 @@ bool bareName(const char *path, char *out) {
 // Writes `<folder>/<file name>` into `path` when the file name is a plain name and the whole fits in
 // `limit` characters with the terminator; otherwise the folder alone, or an empty text when even that
 // does not fit.
-void folderAndName(const char *folder, const char *fileName, char *path, size_t limit) {
+void folderAndName(char *path, size_t limit, const char *folder, const char *fileName) {
     char name[kMaxPath], whole[kMaxPath];
-    if (fileName && bareName(fileName, name) && joinPath(whole, sizeof whole, folder, name) &&
+    if (fileName && bareName(name, fileName) && joinPath(whole, sizeof whole, folder, name) &&
         copyWhole(path, limit, whole))
         return;
     if (!copyWhole(path, limit, folder)) path[0] = 0;
@@ -108,7 +108,7 @@ bool reportSessionEntry(char *name) {
 
 bool sideFolderPath(char *out, int32_t sessionId, bool localSide) {
     Names n;
-    return out && readNames(sessionId, n) && subfolder(n, localSide, out);
+    return out && readNames(sessionId, n) && subfolder(out, n, localSide);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ void sessionListingEnd() {
 
 bool sessionFolderPath(char *out, int32_t sessionId) {
     Names n;
-    return out && readNames(sessionId, n) && sessionFolder(n, out);
+    return out && readNames(sessionId, n) && sessionFolder(out, n);
 }
 
 bool localFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out, sessionId, true); }
@@ -130,8 +130,8 @@ bool remoteFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out,
 int32_t createLiveFolders(int32_t sessionId) {
     Names n;
     char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
-    if (!readNames(sessionId, n) || !sessionFolder(n, session) || !subfolder(n, true, local) ||
-        !subfolder(n, false, remote))
+    if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true) ||
+        !subfolder(remote, n, false))
         return kTQErrorFailure;
     // One level at a time: the live folder itself comes from start-up.
     for (const char *folder : {session, local, remote})
@@ -144,8 +144,8 @@ int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension)
     Names n;
     char folder[kMaxPath], name[kMaxPath], made[kMaxPath];
     if (!extension) return kTQErrorNullPointer;
-    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(n, true, folder) ||
-        !clipName(n.local, extension, name) || !joinPath(made, sizeof made, folder, name))
+    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(folder, n, true) ||
+        !clipName(name, n.local, extension) || !joinPath(made, sizeof made, folder, name))
         return kTQErrorFailure;
     // Nothing is created: the caller writes the file.
     std::memcpy(live().newFileName, made, sizeof made);
@@ -158,8 +158,8 @@ int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *sourc
     char name[kMaxPath], folder[kMaxPath];
     if (!source || !destination) return kTQErrorNullPointer;
     if (!readNames(sessionId, n)) return kTQErrorFailure;
-    bool named = extension ? clipName(n.local, extension, name) : bareName(source, name);
-    if (!named || !ensureFolders(sessionId) || !subfolder(n, true, folder)) return kTQErrorFailure;
+    bool named = extension ? clipName(name, n.local, extension) : bareName(name, source);
+    if (!named || !ensureFolders(sessionId) || !subfolder(folder, n, true)) return kTQErrorFailure;
     char target[kMaxPath];
     if (!joinPath(target, sizeof target, folder, name)) return kTQErrorFailure;
     std::memcpy(destination, target, std::strlen(target) + 1);
@@ -170,11 +170,11 @@ int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *sourc
 int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName) {
     Names n;
     char folder[kMaxPath];
-    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(n, localSide, folder)) {
+    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(folder, n, localSide)) {
         path[0] = 0;
         return kTQErrorFailure;
     }
-    folderAndName(folder, fileName, path, pathSize < size_t(kMaxPath) ? pathSize : size_t(kMaxPath));
+    folderAndName(path, pathSize < size_t(kMaxPath) ? pathSize : size_t(kMaxPath), folder, fileName);
     return kTQErrorSuccess;
 }
 
@@ -185,7 +185,7 @@ int32_t openSessionListing(char *name, bool &found, int32_t sessionId, bool loca
     Names n;
     char folder[kMaxPath], pattern[kMaxPath];
     if (!name) return kTQErrorNullPointer;
-    if (!readNames(sessionId, n) || !subfolder(n, localSide, folder) ||
+    if (!readNames(sessionId, n) || !subfolder(folder, n, localSide) ||
         !joinPath(pattern, sizeof pattern, folder, "*"))
         return kTQErrorFailure;
     // A subfolder that is empty or cannot be searched is no failure of the library's own.
@@ -210,7 +210,7 @@ int32_t pickImportFile(char *picked, TQWindow owner, const char *folder) {
     if (!*folder) initialDir = documentsPath(myClipsRoot, "myclips") ? myClipsRoot : nullptr;
 
     char filter[kFilterSize] = {};
-    loadText(kTextImportFilter, filter, kFilterSize - 1);
+    loadText(filter, kFilterSize - 1, kTextImportFilter);
     filterBarsToTerminators(filter);
 
     picked[0] = 0;
@@ -246,7 +246,7 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
     if (toMyClips) {
         // The user's My Clips folder exists once the session does; it is not made here.
         char myClips[kMaxPath], user[kMaxPath], name[kMaxPath];
-        if (!bareName(picked, name) || !documentsPath(myClips, "myclips") ||
+        if (!bareName(name, picked) || !documentsPath(myClips, "myclips") ||
             !joinPath(user, sizeof user, myClips, n.local) || !joinPath(target, sizeof target, user, name))
             return kTQErrorFailure;
     } else {
@@ -255,7 +255,7 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
         // the picked path.
         PathParts parts = splitPath(picked);
         const char *extension = parts.extension.empty() ? "" : parts.extension.data() + 1;
-        if (!clipName(n.local, extension, name) || !ensureFolders(sessionId) || !subfolder(n, true, local))
+        if (!clipName(name, n.local, extension) || !ensureFolders(sessionId) || !subfolder(local, n, true))
             return kTQErrorFailure;
         // The destination holds the subfolder, and the file's whole path only when it fits.
         if (!copyWhole(destination, destinationSize, local)) {

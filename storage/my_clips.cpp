@@ -50,8 +50,8 @@ bool entryPath(char *out, const char *folder, const char *name, bool wildcardsMa
 
 int32_t refuseName(TQWindow owner, unsigned text) {
     char message[kTextSize], caption[kTextSize];
-    loadText(text, message, sizeof message);
-    loadText(kTextInvalidName, caption, sizeof caption);
+    loadText(message, sizeof message, text);
+    loadText(caption, sizeof caption, kTextInvalidName);
     showMessageBox(owner, message, caption, TQ_MB_ICONERROR);
     return kTQErrorFailure;
 }
@@ -99,7 +99,7 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
         return kTQErrorFailure;
 
     char filter[kTextSize];
-    loadText(movie ? kTextMovieFilter : kTextPictureFilter, filter, sizeof filter);
+    loadText(filter, sizeof filter, movie ? kTextMovieFilter : kTextPictureFilter);
     filterBarsToTerminators(filter);
 
     FileDialogRequest request{};
@@ -123,8 +123,8 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
 
 int askToDelete(TQWindow owner) {
     char text[kTextSize], caption[kTextSize];
-    loadText(kTextConfirmDelete, text, sizeof text);
-    loadText(kTextDeletingClip, caption, sizeof caption);
+    loadText(text, sizeof text, kTextConfirmDelete);
+    loadText(caption, sizeof caption, kTextDeletingClip);
     return showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);
 }
 

@@ -33,7 +33,7 @@ int32_t themePath(char *path, int32_t sessionId, bool createFolder) {
 // CR LF as a file written on Windows has it). A value that fills the buffer exactly still takes the line
 // break that follows it, so that it reads back whole; a longer one is cut and the next read goes on
 // with the rest of its line. False when nothing at all was left.
-bool takeValue(const char *&p, const char *end, char *out) {
+bool takeValue(char *out, const char *&p, const char *end) {
     if (p == end) return false;
     size_t n = 0;
     while (p < end && n < kValueSize - 1) {
@@ -86,7 +86,7 @@ int32_t readTheme(char *first, char *second, int32_t sessionId) {
     size_t length = read > 0 ? size_t(read) : 0;
     platform().closeFile(file);
     const char *p = data, *end = data + length;
-    return takeValue(p, end, first) && takeValue(p, end, second) ? kTQErrorSuccess : kTQErrorFailure;
+    return takeValue(first, p, end) && takeValue(second, p, end) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
 } // namespace tq

@@ -44,7 +44,7 @@ Handle openToRead(const char *path) {
     return fd;
 }
 
-Handle createBeside(const char *path, char *temporary, unsigned mode) {
+Handle createBeside(char *temporary, const char *path, unsigned mode) {
     if (!path || !temporary) return kNoHandle;
     // What stands at the final name decides whether it may be replaced: a file only if it could be
     // written, a link by a file of its own (never what the link names), nothing else at all.
@@ -192,7 +192,7 @@ int copyFile(const char *from, const char *to, int failIfExists) {
         (failIfExists && lstat(to, &target) == 0);
     char temporary[native::kTemporarySize];
     native::Handle out =
-        refused ? native::kNoHandle : native::createBeside(to, temporary, unsigned(source.st_mode & 0777));
+        refused ? native::kNoHandle : native::createBeside(temporary, to, unsigned(source.st_mode & 0777));
     if (out == native::kNoHandle) {
         native::close(in);
         return 0;

@@ -93,7 +93,7 @@ bool makeFolders(char *path) {
 
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute
 // path; the last such line counts. False when the file names none that fits.
-bool documentsFromUserDirs(const char *home, char *out) {
+bool documentsFromUserDirs(char *out, const char *home) {
     char file[kMaxPath];
     size_t length = 0;
     const char *config = std::getenv("XDG_CONFIG_HOME");
@@ -157,7 +157,7 @@ int documentsFolder(char *out) {
     if (env && *env == '/') {
         if (!append(path, length, env)) return 0;
     } else if (home && *home) {
-        if (documentsFromUserDirs(home, path))
+        if (documentsFromUserDirs(path, home))
             length = std::strlen(path);
         else if (!append(path, length, home) || !append(path, length, "/Documents"))
             return 0;

@@ -38,7 +38,7 @@ Handle openToRead(const char *path) {
     return reinterpret_cast<Handle>(h);
 }
 
-Handle createBeside(const char *path, char *temporary, unsigned) {
+Handle createBeside(char *temporary, const char *path, unsigned) {
     if (!path || !temporary) return kNoHandle;
     // A folder or a read-only file is never replaced, as the runtime's own open for writing refuses both.
     DWORD attributes = GetFileAttributesA(path);
@@ -161,7 +161,7 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     native::close(in);
     if (refused) return 0;
     char temporary[native::kTemporarySize];
-    native::Handle out = native::createBeside(to, temporary, 0);
+    native::Handle out = native::createBeside(temporary, to, 0);
     if (out == native::kNoHandle) return 0;
     native::close(out);
     bool ok = CopyFileA(from, temporary, FALSE) && native::publish(temporary, to, !failIfExists);
