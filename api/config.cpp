@@ -11,11 +11,12 @@ using namespace tq;
 
 namespace {
 
-// One operation under three names: every entry of every level has a name.
-const char *entryName(TQListCursor *cursor) {
-    const char *name;
-    const int32_t code = configEntryName(&name, cursor);
-    return apiExit(code, name);
+// A lookup that gives its value through its first argument: the value, with the lookup's code as the
+// last error.
+template <class T, class... Args> T lookup(int32_t (*find)(T *, Args...), Args... args) {
+    T value{};
+    const int32_t code = find(&value, args...);
+    return apiExit(code, value);
 }
 
 } // namespace
@@ -34,50 +35,38 @@ TQ_API int32_t TQ_CALL InitializeXmlConfigModule(void) {
 TQ_API void TQ_CALL ReleaseXmlConfigResources(void) { configRelease(); }
 
 TQ_API const char *TQ_CALL TQGetConfigParam(const char *blockName, const char *parameterName) {
-    const char *value;
-    const int32_t code = configParameter(&value, blockName, parameterName);
-    return apiExit(code, value);
+    return lookup(configParameter, blockName, parameterName);
 }
 
-TQ_API TQListCursor *TQ_CALL TQGetBandwidthLevelIterator(void) {
-    TQListCursor *levels;
-    const int32_t code = configBandwidthLevels(&levels);
-    return apiExit(code, levels);
-}
+TQ_API TQListCursor *TQ_CALL TQGetBandwidthLevelIterator(void) { return lookup(configBandwidthLevels); }
 
-TQ_API const char *TQ_CALL TQGetBandwidthLevelName(TQListCursor *cursor) { return entryName(cursor); }
-TQ_API const char *TQ_CALL TQGetCPULevelName(TQListCursor *cursor) { return entryName(cursor); }
-TQ_API const char *TQ_CALL TQGetServiceLevelItemName(TQListCursor *cursor) { return entryName(cursor); }
+TQ_API const char *TQ_CALL TQGetBandwidthLevelName(TQListCursor *cursor) {
+    return lookup(configEntryName, cursor);
+}
+TQ_API const char *TQ_CALL TQGetCPULevelName(TQListCursor *cursor) { return lookup(configEntryName, cursor); }
+TQ_API const char *TQ_CALL TQGetServiceLevelItemName(TQListCursor *cursor) {
+    return lookup(configEntryName, cursor);
+}
 
 TQ_API double TQ_CALL TQGetBandwidthLevelBoundary(TQListCursor *cursor) {
-    double boundary;
-    const int32_t code = configBandwidthBoundary(&boundary, cursor);
-    return apiExit(code, boundary);
+    return lookup(configBandwidthBoundary, cursor);
 }
 
 TQ_API TQListCursor *TQ_CALL TQGetCPULevelIterator(TQListCursor *bandwidthLevels) {
-    TQListCursor *levels;
-    const int32_t code = configCpuLevels(&levels, bandwidthLevels);
-    return apiExit(code, levels);
+    return lookup(configCpuLevels, bandwidthLevels);
 }
 
 TQ_API uint16_t TQ_CALL TQGetCPULevelBoundary(TQListCursor *cursor) {
-    uint16_t boundary;
-    const int32_t code = configCpuBoundary(&boundary, cursor);
-    return apiExit(code, boundary);
+    return lookup(configCpuBoundary, cursor);
 }
 
 TQ_API TQListCursor *TQ_CALL TQGetServiceLevelItemIterator(TQListCursor *cpuLevels) {
-    TQListCursor *items;
-    const int32_t code = configServiceLevelItems(&items, cpuLevels);
-    return apiExit(code, items);
+    return lookup(configServiceLevelItems, cpuLevels);
 }
 
 TQ_API const char *TQ_CALL TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
                                                       const char *parameterName) {
-    const char *value;
-    const int32_t code = configItemParameter(&value, items, blockName, parameterName);
-    return apiExit(code, value);
+    return lookup(configItemParameter, items, blockName, parameterName);
 }
 
 } // extern "C"

@@ -26,7 +26,6 @@ constexpr const char *kImagesFolder = "images";
 constexpr const char *kPage = "readme.html";
 // The extension the dialog appends, which the proposed name must be free with.
 constexpr const char *kArchiveExtension = "TQsession";
-constexpr size_t kFormatSize = 256;    // the proposed name's format, from the string table
 constexpr size_t kExtensionSize = 16;  // the extension with its dot
 constexpr size_t kLocaleTextSize = 32; // the date and the time in the user's format
 
@@ -61,7 +60,7 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
                      const char *remote) {
     char myClips[kMaxPath];
     if (myClipsFolder(myClips, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
-    char format[kFormatSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
+    char format[kLoadedTextSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
     if (!loadText(format, sizeof format, kTextArchiveName) ||
         !compose(base, sizeof base, format, local, remote) ||
         !compose(extension, sizeof extension, ".%s", kArchiveExtension) ||

@@ -97,7 +97,7 @@ int showMessageBox(TQWindow owner, const char *text, const char *caption, uint32
 }
 
 void debugLine(const char *format, ...) {
-    char line[256];
+    char line[kDebugLineSize];
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(line, sizeof line, format, args);

@@ -29,14 +29,17 @@ int showFileDialog(FileDialogRequest &request);
 // Shows a message box; the button the user pressed, 0 when the box could not be shown.
 int showMessageBox(TQWindow owner, const char *text, const char *caption, uint32_t style);
 
-// Writes one debug line, formatted into 256 characters and cut to fit.
+// Writes one debug line, formatted into kDebugLineSize characters (terminator included) and cut to fit.
+inline constexpr int kDebugLineSize = 256;
 void debugLine(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
 
-// Loads text `id` of the string table into `out`; its length, 0 when missing.
+// Loads text `id` of the string table into `out`; its length, 0 when missing. Every text of the table
+// fits in kLoadedTextSize characters with its terminator.
+inline constexpr int kLoadedTextSize = 256;
 int loadText(char *out, int size, unsigned id);
 // Turns every '|' of a filter text into a terminator, giving the list of pairs that dialogs take.
 void filterBarsToTerminators(char *text);

@@ -18,7 +18,6 @@ namespace tq {
 
 namespace {
 
-constexpr int kFilterSize = 256;
 constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; // 4100
 
 LiveState &live() { return liveState(); }
@@ -209,8 +208,8 @@ int32_t pickImportFile(char *picked, TQWindow owner, const char *folder) {
     const char *initialDir = folder;
     if (!*folder) initialDir = documentsPath(myClipsRoot, "myclips") ? myClipsRoot : nullptr;
 
-    char filter[kFilterSize] = {};
-    loadText(filter, kFilterSize - 1, kTextImportFilter);
+    char filter[kLoadedTextSize] = {};
+    loadText(filter, kLoadedTextSize - 1, kTextImportFilter);
     filterBarsToTerminators(filter);
 
     picked[0] = 0;

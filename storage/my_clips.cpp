@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char *kDefaultPicture = "KAVOPicture.jpg";
 
-constexpr int kTextSize = 256;
-
 constexpr uint32_t kSaveFlags = TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY;
 // The characters that no new name may hold anywhere.
 constexpr const char *kForbiddenInName = "\\/:*?\"<>|";
@@ -49,7 +47,7 @@ bool entryPath(char *out, const char *folder, const char *name, bool wildcardsMa
 }
 
 int32_t refuseName(TQWindow owner, unsigned text) {
-    char message[kTextSize], caption[kTextSize];
+    char message[kLoadedTextSize], caption[kLoadedTextSize];
     loadText(message, sizeof message, text);
     loadText(caption, sizeof caption, kTextInvalidName);
     showMessageBox(owner, message, caption, TQ_MB_ICONERROR);
@@ -98,7 +96,7 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
                        std::strcmp(extension, defaultExt) ? defaultExt : nullptr) != kTQErrorSuccess)
         return kTQErrorFailure;
 
-    char filter[kTextSize];
+    char filter[kLoadedTextSize];
     loadText(filter, sizeof filter, movie ? kTextMovieFilter : kTextPictureFilter);
     filterBarsToTerminators(filter);
 
@@ -122,7 +120,7 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
 }
 
 int askToDelete(TQWindow owner) {
-    char text[kTextSize], caption[kTextSize];
+    char text[kLoadedTextSize], caption[kLoadedTextSize];
     loadText(text, sizeof text, kTextConfirmDelete);
     loadText(caption, sizeof caption, kTextDeletingClip);
     return showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);

@@ -94,14 +94,15 @@ int localeTime(char *out, int size) {
 
 // wvsprintfA writes at most 1024 bytes and takes no size: it formats into a buffer of that size, and the
 // caller's buffer gets what fits.
+constexpr int kFormatLimit = 1024;
 int formatV(char *out, size_t size, const char *format, va_list args) {
     if (!out || size == 0) return 0;
     out[0] = 0;
     if (!format) return 0;
-    char text[1025];
+    char text[kFormatLimit + 1];
     int n = wvsprintfA(text, format, args);
     if (n < 0) return 0;
-    text[n < 1024 ? n : 1024] = 0;
+    text[n < kFormatLimit ? n : kFormatLimit] = 0;
     size_t len = std::strlen(text);
     if (len > size - 1) len = size - 1;
     std::memcpy(out, text, len);
