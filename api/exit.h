@@ -20,4 +20,8 @@ template <class T> T apiExit(int32_t code, T result) {
     return result;
 }
 
+// Stores `code` as the last error and gives 1 when it is kTQErrorSuccess, else 0: for the exports whose
+// result says only whether they succeeded.
+inline int32_t apiExitFlag(int32_t code) { return apiExit(code, code == kTQErrorSuccess ? 1 : 0); }
+
 } // namespace tq

@@ -5,26 +5,21 @@
 
 using namespace tq;
 
-namespace {
-// Each folder export gives 1 on success and 0 on failure, with the code as the last error.
-int32_t folderExit(int32_t code) { return apiExit(code, code == kTQErrorSuccess ? 1 : 0); }
-} // namespace
-
 extern "C" {
 
 TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
-    return folderExit(myClipsFolder(folder, sessionId));
+    return apiExitFlag(myClipsFolder(folder, sessionId));
 }
 
 TQ_API int32_t TQ_CALL TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
-    return folderExit(myMovieClipsFolder(folder, sessionId));
+    return apiExitFlag(myMovieClipsFolder(folder, sessionId));
 }
 
 TQ_API int32_t TQ_CALL TQGetKAVOMovieClipFolderName(char *folder) {
-    return folderExit(houseClipsFolder(folder));
+    return apiExitFlag(houseClipsFolder(folder));
 }
 
-TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder) { return folderExit(resourceFolder(folder)); }
+TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder) { return apiExitFlag(resourceFolder(folder)); }
 
 } // extern "C"
 

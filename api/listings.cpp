@@ -6,33 +6,29 @@
 
 using namespace tq;
 
-namespace {
-int32_t listingExit(int32_t code) { return apiExit(code, code == kTQErrorSuccess ? 1 : 0); }
-} // namespace
-
 extern "C" {
 
 TQ_API int32_t TQ_CALL TQGetFirstFileName(const char *folder, char *name) {
-    return listingExit(openListing(name, folder, false));
+    return apiExitFlag(openListing(name, folder, false));
 }
 
 // A next call leaves the last error as it is.
 TQ_API int32_t TQ_CALL TQGetNextFileName(char *name) { return continueListing(name, false) ? 1 : 0; }
 
 TQ_API int32_t TQ_CALL TQGetFirstFolder(const char *folder, char *name) {
-    return listingExit(openListing(name, folder, true));
+    return apiExitFlag(openListing(name, folder, true));
 }
 
 TQ_API int32_t TQ_CALL TQGetNextFolder(char *name) { return continueListing(name, true) ? 1 : 0; }
 
-TQ_API int32_t TQ_CALL TQClearOutDirectory(const char *folder) { return listingExit(clearFolder(folder)); }
+TQ_API int32_t TQ_CALL TQClearOutDirectory(const char *folder) { return apiExitFlag(clearFolder(folder)); }
 
 TQ_API int32_t TQ_CALL TQIsMovieFile(const char *name) { return isMovieFile(name) ? 1 : 0; }
 
 TQ_API int32_t TQ_CALL TQIsPictureFile(const char *name) { return isPictureFile(name) ? 1 : 0; }
 
 TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath) {
-    return listingExit(checkSavedSession(pagePath, path));
+    return apiExitFlag(checkSavedSession(pagePath, path));
 }
 
 } // extern "C"

@@ -18,8 +18,7 @@ TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *ex
 
 TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
                                            const char *extension) {
-    int32_t code = copyToLiveFolder(destination, sessionId, source, extension);
-    return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
+    return apiExitFlag(copyToLiveFolder(destination, sessionId, source, extension));
 }
 
 TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,

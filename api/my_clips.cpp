@@ -22,8 +22,7 @@ TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, 
 
 TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
                                              const char *oldName) {
-    int32_t code = renameMyClip(owner, sessionId, newName, oldName);
-    return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
+    return apiExitFlag(renameMyClip(owner, sessionId, newName, oldName));
 }
 
 } // extern "C"

@@ -65,13 +65,11 @@ TQ_API int32_t TQ_CALL smSetLiveDirCreated(int32_t sessionId) {
 }
 
 TQ_API int32_t TQ_CALL smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
-    int32_t code = sessionLocalUser(buffer, bufferLength, sessionId);
-    return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
+    return apiExitFlag(sessionLocalUser(buffer, bufferLength, sessionId));
 }
 
 TQ_API int32_t TQ_CALL smGetRemoteUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
-    int32_t code = sessionRemoteUser(buffer, bufferLength, sessionId);
-    return apiExit(code, code == kTQErrorSuccess ? 1 : 0);
+    return apiExitFlag(sessionRemoteUser(buffer, bufferLength, sessionId));
 }
 
 TQ_API TQWindow TQ_CALL smGetPlayerForSession(int32_t sessionId) {
