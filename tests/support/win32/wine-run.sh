@@ -52,4 +52,25 @@ if [ -z "${TQ_TEST_DOCUMENTS:-}" ]; then
 fi
 # Wine shows the Linux file system as drive Z:.
 export WINEPATH="Z:${dll_dir//\//\\}${WINEPATH:+;$WINEPATH}"
-exec wine "$@"
+
+# The first Wine process that finds no wineserver starts one, and Wine's own processes with it
+# (services.exe, explorer.exe and the rest), which live on after it while other programs keep the server
+# busy, and which inherit its standard output and error. A caller reading the program's output through
+# a pipe, as CTest does, would then wait for those processes to end long after the program has (until
+# the test's timeout, on a busy machine). On a terminal that does no harm; otherwise the program writes
+# into files of this run's own, which reach the caller once it has ended.
+if [ -t 1 ]; then
+  exec wine "$@"
+fi
+out=$(mktemp "$wine_dir/run.XXXXXXXX.out")
+err=${out%.out}.err
+trap 'rm -f "$out" "$err"' EXIT
+# Standard input given explicitly: a job started with & would read /dev/null otherwise.
+wine "$@" <&0 >"$out" 2>"$err" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' INT TERM HUP
+status=0
+wait "$pid" || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"
