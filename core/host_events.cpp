@@ -12,9 +12,10 @@ namespace {
 
 EventState &events() { return eventState(); }
 
-// The formatting routine writes at most 1024 bytes, terminator included, into a buffer of 1028.
-constexpr size_t kDiagFormatLimit = 1024;
-constexpr size_t kDiagBuffer = 1028;
+// The text is formatted into at most kFormatLimit bytes, terminator included, in a buffer with room to
+// spare.
+constexpr size_t kDiagFormatLimit = kFormatLimit;
+constexpr size_t kDiagBuffer = kDiagFormatLimit + 4;
 
 // The record (0 first, 1 second) cleared whole and given its code; null when no procedure listens.
 HostEvent *clearedRecord(int record, int32_t code) {

@@ -30,6 +30,8 @@ inline constexpr const char *kTextLineBreak = "\n";
 inline constexpr bool kNamesInCodePage = false;
 #endif
 inline constexpr int kMaxPath = 260;
+// The most that the Windows formatting routine (wvsprintfA) writes: formatV keeps to it on Windows.
+inline constexpr int kFormatLimit = 1024;
 
 // Attribute bits of a directory entry, with the values of the Windows file attributes. On POSIX a name
 // that starts with a dot (other than "." and "..") is hidden, an entry that is neither a plain file nor a

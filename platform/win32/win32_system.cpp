@@ -94,7 +94,6 @@ int localeTime(char *out, int size) {
 
 // wvsprintfA writes at most 1024 bytes and takes no size: it formats into a buffer of that size, and the
 // caller's buffer gets what fits.
-constexpr int kFormatLimit = 1024;
 int formatV(char *out, size_t size, const char *format, va_list args) {
     if (!out || size == 0) return 0;
     out[0] = 0;
