@@ -56,17 +56,17 @@ int32_t refuseName(TQWindow owner, unsigned text) {
 
 } // namespace
 
-int provisionDefaultPicture(int32_t sessionId) {
+bool provisionDefaultPicture(int32_t sessionId) {
     char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
-    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return 0;
-    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return 0;
-    if (platform().pathExists(target)) return 1;
+    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return false;
+    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return false;
+    if (platform().pathExists(target)) return true;
     if (resourceFolder(resources) != kTQErrorSuccess ||
         !joinPath(source, sizeof source, resources, kDefaultPicture))
-        return 0;
+        return false;
     // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
     // user's and stays.
-    return platform().copyFile(source, target, 1) || platform().pathExists(target) ? 1 : 0;
+    return platform().copyFile(source, target, 1) || platform().pathExists(target);
 }
 
 int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) {

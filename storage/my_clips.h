@@ -9,9 +9,9 @@
 namespace tq {
 
 // Makes sure the session's local user has the default picture in My Clips: one already there (whatever
-// it holds, file or folder) is kept, otherwise the installed one is copied in. Non-zero when the picture
-// is there afterwards.
-int provisionDefaultPicture(int32_t sessionId);
+// it holds, file or folder) is kept, otherwise the installed one is copied in. True when the picture is
+// there afterwards.
+bool provisionDefaultPicture(int32_t sessionId);
 
 // Offers a clip for saving into My Clips with a save dialog, then copies it to the chosen file.
 // kTQErrorNullPointer for a null path or one without a dot; kTQErrorFailure when nothing could be
