@@ -189,16 +189,6 @@ void initList(CursorList *list) {
     list->destructor = nullptr;
 }
 
-// What listAppend does, with the entry the node carries instead of a new one.
-void appendTo(CursorList *list, TQListNode *place, void *node) {
-    place->element = node;
-    place->next = nullptr;
-    if (list->tail) list->tail->next = place;
-    list->tail = place;
-    if (!list->head) list->head = place;
-    ++list->count;
-}
-
 bool isNamed(int32_t kind) {
     return kind != kConfigRoot && kind != kConfigConfiguration && kind != kConfigServiceLevels;
 }
@@ -323,7 +313,7 @@ int32_t takeElement(ConfigParseStack *stack, int32_t kind, const XML_Char **attr
     else if (kind == kConfigServiceLevels)
         static_cast<ConfigRootNode *>(top)->serviceLevels = static_cast<ServiceLevelsNode *>(node);
     else if (kind != kConfigRoot)
-        appendTo(childListOf(top), placeOf(node), node);
+        listAppendNode(childListOf(top), placeOf(node), node);
     push(stack, node);
     return kTQErrorSuccess;
 }

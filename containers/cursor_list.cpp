@@ -23,12 +23,7 @@ int listAppend(CursorList *list, void *element) {
     if (!list) return 0;
     auto *node = static_cast<TQListNode *>(platform().allocate(sizeof(TQListNode)));
     if (!node) return 0;
-    node->element = element;
-    node->next = nullptr;
-    if (list->tail) list->tail->next = node;
-    list->tail = node;
-    if (!list->head) list->head = node;
-    ++list->count;
+    listAppendNode(list, node, element);
     return 1;
 }
 

@@ -26,6 +26,18 @@ struct CursorList {
 
 int32_t listDefaultCompare(const void *element, const void *target);
 
+// listAppend with a node the caller provides (one that lives inside the element, say): nothing is
+// allocated. Removing, clearing and destroying free nodes, so a list built this way is only read.
+// Inline: the configuration load links every node of a large document through it.
+inline void listAppendNode(CursorList *list, TQListNode *node, void *element) {
+    node->element = element;
+    node->next = nullptr;
+    if (list->tail) list->tail->next = node;
+    list->tail = node;
+    if (!list->head) list->head = node;
+    ++list->count;
+}
+
 CursorList *listCreate(ListDestructor destructor, ListCompare compare);
 int listAppend(CursorList *list, void *element);
 TQListCursor *listRewind(CursorList *list);

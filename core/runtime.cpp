@@ -66,11 +66,17 @@ bool copyWhole(char *out, size_t size, const char *text) {
     return true;
 }
 
+namespace {
+// The first `length` bytes of `text`, terminated.
+void copyPrefix(char *out, const char *text, size_t length) {
+    if (length) std::memcpy(out, text, length);
+    out[length] = 0;
+}
+} // namespace
+
 void copyCut(char *out, size_t size, const char *text) {
     if (!out || size == 0) return;
-    size_t len = text ? strnlen(text, size - 1) : 0;
-    if (len) std::memcpy(out, text, len);
-    out[len] = 0;
+    copyPrefix(out, text, text ? strnlen(text, size - 1) : 0);
 }
 
 size_t wholeCharacterCut(const char *text, size_t limit) {
@@ -95,9 +101,7 @@ size_t wholeCharacterCut(const char *text, size_t limit) {
 
 void copyCutWhole(char *out, size_t size, const char *text) {
     if (!out || size == 0) return;
-    size_t len = text ? wholeCharacterCut(text, size - 1) : 0;
-    if (len) std::memcpy(out, text, len);
-    out[len] = 0;
+    copyPrefix(out, text, text ? wholeCharacterCut(text, size - 1) : 0);
 }
 
 bool composeV(char *out, size_t size, const char *format, va_list args) {

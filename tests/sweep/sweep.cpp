@@ -251,6 +251,12 @@ void useSource(const Env &env, const char *name) {
     copyOut(join({env.host, name}).c_str(), g_source, sizeof g_source);
 }
 
+// A started library whose open dialog will pick the host's picture.
+void startedPickingCat(Env &env) {
+    started(env);
+    copyOut(join({env.host, "cat.jpg"}).c_str(), g_pick, sizeof g_pick);
+}
+
 int64_t importTo(int32_t toMyClips) {
     g_folderArg[0] = 0;
     return TQImportFileToLiveDir(kSession, 0, g_out, sizeof g_out, g_folderArg, sizeof g_folderArg,
@@ -334,20 +340,8 @@ std::vector<Scenario> makeScenarios() {
                     },
                     [] { return int64_t(TQCopyFileToLiveDir(kSession, g_source, g_out, "mov")); },
                     {0}});
-    list.push_back({"ImportToLiveFolder",
-                    [](Env &env) {
-                        started(env);
-                        copyOut(join({env.host, "cat.jpg"}).c_str(), g_pick, sizeof g_pick);
-                    },
-                    [] { return importTo(0); },
-                    {0}});
-    list.push_back({"ImportToMyClips",
-                    [](Env &env) {
-                        started(env);
-                        copyOut(join({env.host, "cat.jpg"}).c_str(), g_pick, sizeof g_pick);
-                    },
-                    [] { return importTo(1); },
-                    {0}});
+    list.push_back({"ImportToLiveFolder", startedPickingCat, [] { return importTo(0); }, {0}});
+    list.push_back({"ImportToMyClips", startedPickingCat, [] { return importTo(1); }, {0}});
     list.push_back({"SaveToMyClips",
                     [](Env &env) {
                         started(env);
