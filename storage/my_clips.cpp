@@ -102,8 +102,7 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
 
     FileDialogRequest request{};
     request.save = true;
-    r = sessionFindById(sessionId);
-    request.owner = !r ? 0 : remoteSide ? r->player : r->recorder;
+    request.owner = remoteSide ? r->player : r->recorder;
     request.instance = nullptr;
     request.filter = filter;
     request.filterIndex = 1;
