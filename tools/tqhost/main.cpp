@@ -1,13 +1,13 @@
 // tqhost: the reference host. It loads the library at run time from an install folder, as a video client
 // does, and drives it: a whole conversation (demo), an interactive prompt (shell) or a file of commands
 // (run).
-#include "demo.h"
-#include "host.h"
-#include "library.h"
-#include "os.h"
-#include "shell.h"
-#include "text.h"
-#include "workspace.h"
+#include "demo/demo.h"
+#include "common/host.h"
+#include "common/library.h"
+#include "common/os.h"
+#include "shell/shell.h"
+#include "common/text.h"
+#include "common/workspace.h"
 
 #include "tqsessionmanager_version.h"
 

@@ -2,12 +2,11 @@
 // and a few commands of the host's own (variables, scripted answers, controls, files, checks).
 #pragma once
 
-#include "host.h"
-#include "workspace.h"
+#include "common/host.h"
+#include "common/workspace.h"
 
-#include <functional>
+#include <istream>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,45 +24,34 @@ struct Token {
 bool tokenize(const std::string &line, const std::map<std::string, std::string> &variables,
               std::vector<Token> *tokens, std::string *error);
 
+struct Command;
+
+// What a line of the shell works on: the host, the work folder, the variables, and what the commands
+// before it left (the last result, the cursors the library handed out).
 class Shell {
   public:
     Shell(Host &host, const Workspace &workspace);
 
     // Runs one line; false when the command failed, after its message was printed.
     bool execute(const std::string &line);
-    bool quitRequested() const { return quit_; }
+    bool quitRequested() const { return quit; }
     std::vector<std::string> commandNames() const;
+    // The command of that name, or null.
+    const Command *find(const std::string &name) const;
+    // Every command: the host's own first, then the exports, in the order `help` lists them.
+    const std::vector<const Command *> &commands() const { return commands_; }
 
+    Host &host;
+    const Workspace &workspace;
     std::map<std::string, std::string> variables;
-
-    struct Result;
-    struct Call;
-    struct Command {
-        std::string name;
-        std::string
-            params; // words; ">name" is an output the host provides, "[name]" optional, "name..." more
-        std::string summary;
-        bool isExport;
-        std::function<Result(Call &)> run;
-    };
+    std::set<const void *> cursors; // cursors the library handed out; only these may be passed back
+    std::string lastResult;
+    bool haveResult = false;
+    bool quit = false;
 
   private:
-    void addExports();
-    void addHostCommands();
-    void add(bool isExport, const char *name, const char *params, const char *summary,
-             std::function<Result(Call &)> run);
-    const Command *find(const std::string &name) const;
-    void printResult(const Command &command, const Result &result, Call &call);
-    void help(const std::string &name);
-
-    Host &host_;
-    const Workspace &workspace_;
-    std::vector<Command> commands_;
-    std::map<std::string, size_t> byName_;
-    std::set<const void *> cursors_; // cursors the library handed out; only these may be passed back
-    std::string lastResult_;
-    bool haveResult_ = false;
-    bool quit_ = false;
+    std::vector<const Command *> commands_;
+    std::map<std::string, const Command *> byName_;
 };
 
 // The interactive shell (prompts, line editing, answers at the terminal) and the script runner. Both

@@ -1,7 +1,7 @@
 #include "demo.h"
 
-#include "os.h"
-#include "text.h"
+#include "common/os.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cfloat>
