@@ -27,11 +27,6 @@ constexpr int32_t kAnnSession = 1; // ann's client: local ann, remote bob
 constexpr int32_t kBobSession = 2; // bob's client: local bob, remote ann
 constexpr int kChunks = 20;
 
-std::string lastComponent(const std::string &path) {
-    size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 bool readAll(const std::string &path, std::string *out) {
     std::ifstream f(fs::path(path), std::ios::binary);
     if (!f) return false;

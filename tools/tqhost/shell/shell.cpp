@@ -7,7 +7,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <system_error>
 
@@ -20,12 +23,6 @@ namespace {
 constexpr size_t kLargestBuffer = size_t(1) << 20;
 constexpr size_t kGuard = 16;
 constexpr unsigned char kGuardByte = 0xA5;
-
-std::string lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 } // namespace
 
@@ -519,6 +516,30 @@ int runScript(Shell &shell, const std::string &name, std::istream &in) {
         say("tqhost: " + m);
     say(format("tqhost: %d command%s run, %d failed", commands, commands == 1 ? "" : "s", failures));
     return failures ? 1 : 0;
+}
+
+int runShellMode(Host &host, const Workspace &workspace, const ShellInput &input) {
+    // Relative paths in commands then name places inside the work folder.
+    std::error_code ec;
+    fs::current_path(fs::path(workspace.folder), ec);
+    host.installAll();
+    const char *mode = input.path.empty() ? "shell" : "run";
+    say("tqhost: " + std::string(mode) + " with " + workspace.library);
+    say(format("  all %zu exports defined", host.tq.exportCount()));
+    say("  work folder " + workspace.folder +
+        (workspace.documents.empty() ? "" : ", documents " + workspace.documents));
+    say("  the host's event procedure, dialog and box procedures and debug output are installed");
+    Shell shell(host, workspace);
+    if (input.path == "-" || (input.path.empty() && !os::stdinIsTerminal()))
+        return runScript(shell, "standard input", std::cin);
+    if (input.path.empty()) return runInteractive(shell, host);
+    std::ifstream in{fs::path(input.path)};
+    if (!in) {
+        terminal().endBar();
+        std::fprintf(stderr, "tqhost: cannot read the script %s\n", input.path.c_str());
+        return 2;
+    }
+    return runScript(shell, input.name, in);
 }
 
 } // namespace tqhost

@@ -54,6 +54,17 @@ class Shell {
     std::map<std::string, const Command *> byName_;
 };
 
+// Where the commands come from: a script file (`tqhost run FILE`, - for standard input), else the
+// terminal, or standard input when that is no terminal (`tqhost shell`).
+struct ShellInput {
+    std::string path; // absolute, or -
+    std::string name; // as the user named it, for messages
+};
+
+// `tqhost shell` and `tqhost run`: works in the work folder with every procedure of the host installed.
+// The exit status: 0 when every command succeeded, 1 when one failed, 2 when the script cannot be read.
+int runShellMode(Host &host, const Workspace &workspace, const ShellInput &input);
+
 // The interactive shell (prompts, line editing, answers at the terminal) and the script runner. Both
 // return the process's exit status: 0 when every command succeeded.
 int runInteractive(Shell &shell, Host &host);
