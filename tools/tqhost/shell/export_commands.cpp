@@ -137,31 +137,29 @@ Result TQDisplayAVSetupHelp(Call &c) {
     return none();
 }
 
-Result TQUpdatePlayPosition(Call &c) {
+// The player's and the recorder's position reports take the same words.
+Result reportPosition(Call &c, decltype(&::TQUpdatePlayPosition) report) {
     int32_t first = c.i32(0), second = c.i32(1), position = c.i32(2);
-    c.tq().TQUpdatePlayPosition(first, second, position);
+    report(first, second, position);
     return none();
 }
 
-Result TQUpdateRecordPosition(Call &c) {
-    int32_t first = c.i32(0), second = c.i32(1), position = c.i32(2);
-    c.tq().TQUpdateRecordPosition(first, second, position);
-    return none();
-}
+Result TQUpdatePlayPosition(Call &c) { return reportPosition(c, c.tq().TQUpdatePlayPosition); }
+
+Result TQUpdateRecordPosition(Call &c) { return reportPosition(c, c.tq().TQUpdateRecordPosition); }
 
 // Sessions
 
-Result TQCreateSession(Call &c) {
+// Making a session and changing one take the same words.
+Result sessionFields(Call &c, decltype(&::TQCreateSession) give) {
     int32_t session = c.i32(0);
     TQWindow player = c.u32(1), recorder = c.u32(2);
-    return code(c.tq().TQCreateSession(session, player, recorder, c.str(3), c.str(4)));
+    return code(give(session, player, recorder, c.str(3), c.str(4)));
 }
 
-Result TQSetSessionParams(Call &c) {
-    int32_t session = c.i32(0);
-    TQWindow player = c.u32(1), recorder = c.u32(2);
-    return code(c.tq().TQSetSessionParams(session, player, recorder, c.str(3), c.str(4)));
-}
+Result TQCreateSession(Call &c) { return sessionFields(c, c.tq().TQCreateSession); }
+
+Result TQSetSessionParams(Call &c) { return sessionFields(c, c.tq().TQSetSessionParams); }
 
 Result TQDestroySession(Call &c) { return code(c.tq().TQDestroySession(c.i32(0))); }
 
@@ -171,15 +169,15 @@ Result smGetLiveDirExists(Call &c) { return integer(c.tq().smGetLiveDirExists(c.
 
 Result smSetLiveDirCreated(Call &c) { return integer(c.tq().smSetLiveDirCreated(c.i32(0))); }
 
-Result smGetLocalUserForSession(Call &c) {
+// Either user's name, into a buffer as large as the word after it says.
+Result userName(Call &c, decltype(&::smGetLocalUserForSession) get) {
     int32_t session = c.i32(0), length = c.i32(1);
-    return integer(c.tq().smGetLocalUserForSession(session, c.out("buffer", length), length));
+    return integer(get(session, c.out("buffer", length), length));
 }
 
-Result smGetRemoteUserForSession(Call &c) {
-    int32_t session = c.i32(0), length = c.i32(1);
-    return integer(c.tq().smGetRemoteUserForSession(session, c.out("buffer", length), length));
-}
+Result smGetLocalUserForSession(Call &c) { return userName(c, c.tq().smGetLocalUserForSession); }
+
+Result smGetRemoteUserForSession(Call &c) { return userName(c, c.tq().smGetRemoteUserForSession); }
 
 Result smGetPlayerForSession(Call &c) { return handle(c.tq().smGetPlayerForSession(c.i32(0))); }
 
@@ -198,13 +196,11 @@ Result smUpdateRemoteUser(Call &c) { return code(c.tq().smUpdateRemoteUser(c.i32
 // Folders
 
 Result TQGetMyClipsFolderName(Call &c) {
-    int32_t session = c.i32(0);
-    return integer(c.tq().TQGetMyClipsFolderName(session, c.out("folder")));
+    return integer(c.tq().TQGetMyClipsFolderName(c.i32(0), c.out("folder")));
 }
 
 Result TQGetMyMovieClipsFolderName(Call &c) {
-    int32_t session = c.i32(0);
-    return integer(c.tq().TQGetMyMovieClipsFolderName(session, c.out("folder")));
+    return integer(c.tq().TQGetMyMovieClipsFolderName(c.i32(0), c.out("folder")));
 }
 
 Result TQGetKAVOMovieClipFolderName(Call &c) {
