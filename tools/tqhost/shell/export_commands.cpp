@@ -414,7 +414,7 @@ Result TQHostErrorText(Call &c) { return textOf(c.tq().TQHostErrorText(c.i32(0))
 
 } // namespace
 
-// One row per export, as libuv's test list names one function per test.
+// One row per export: its words, its line of help and the function that calls it.
 const Command kExportCommands[] = {
     // Start-up and shut-down
     {"InitSessionManager", "", "starts the library: registry, fixed folders, listings, movie queue",
