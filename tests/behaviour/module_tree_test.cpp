@@ -78,8 +78,11 @@ TEST_F(ModuleTree, ARelativeLoadKeepsItsTreeWhenTheWorkingFolderChanges) {
 
 TEST_F(ModuleTree, ALinkRepointedWhileLoadedDoesNotMoveTheTree) {
     const fs::path link = base / "current";
-    if (!createFolderLink(link.string(), (base / "one").string())) GTEST_SKIP() << "no symbolic links here";
-    load(join({link.string(), TQ_LIBRARY_FILE}));
+    const std::string file = join({link.string(), TQ_LIBRARY_FILE});
+    // A system may report a link made that it never made (Wine does): only one that leads there counts.
+    if (!createFolderLink(link.string(), (base / "one").string()) || !exists(file))
+        GTEST_SKIP() << "no symbolic links here";
+    load(file);
     // An upgrade points the link at the new install while the library runs.
     std::error_code ec;
     fs::remove(link, ec);
