@@ -23,13 +23,12 @@ struct QueuedMovie {
     uint32_t serial; // order of queueing: a play pass delivers only what was queued before it began
 };
 
-// The queue and what a play pass needs to notice when a control's handler changes it underneath: the
-// epoch moves whenever the queue is created or destroyed, `changes` whenever an item enters or leaves.
+// The queue and what a play pass needs to notice when a call out of the library shuts it down: the
+// epoch moves whenever the queue is created or destroyed.
 inline constexpr int kMaxNestedPlays = 16;
 struct QueueState {
     CursorList *list = nullptr;
     uint32_t epoch = 0;
-    uint32_t changes = 0;
     uint32_t nextSerial = 0;
     int32_t playing[kMaxNestedPlays] = {}; // sessions whose pass is running, innermost last
     int32_t playDepth = 0;
@@ -47,7 +46,8 @@ struct TransferEntry {
     int32_t local;
     int32_t hostValue;
     ControlTransferContext *context;
-    int32_t deliverAtEnd;
+    int32_t handOverAtEnd; // the control did not exist at the start: the file goes to it (or the queue) at
+                           // the end
     // Bookkeeping of the table's own: the name's length and its last 16 bytes folded to lower case, so
     // that a lookup compares whole names only where both already agree; a serial that finds the entry
     // again after a call out of the library has moved it; and where the transfer stands.

@@ -68,15 +68,27 @@ int findActive(const char *fileName) {
     return -1;
 }
 
-// The entry of a transfer wherever the calls out of the library have moved it; null once it is gone.
-// Most calls out move nothing, so the slot where it stood is looked at first.
-TransferEntry *bySerial(uint32_t serial, int hint = -1) {
-    TransferTable &t = table();
-    if (hint >= 0 && hint < t.count && t.slots[hint].serial == serial) return &t.slots[hint];
-    for (int i = 0, n = t.count; i < n; ++i)
-        if (t.slots[i].serial == serial) return &t.slots[i];
-    return nullptr;
-}
+// A transfer as the calls out of the library leave it. Any call out (an event, a control's message or
+// callback) may end this transfer, or end and register others and so move it to another slot: after each
+// one, the transfer is taken up again through its reference, which finds it by its serial, or says that
+// it is gone. Most calls out move nothing, so the slot where it stood is looked at first.
+class TransferRef {
+  public:
+    explicit TransferRef(const TransferEntry &entry)
+        : serial_(entry.serial), slot_(int(&entry - table().slots)) {}
+    // The transfer's entry, or null once it is gone.
+    TransferEntry *get() {
+        TransferTable &t = table();
+        if (slot_ < t.count && t.slots[slot_].serial == serial_) return &t.slots[slot_];
+        for (int i = 0, n = t.count; i < n; ++i)
+            if (t.slots[i].serial == serial_) return &t.slots[slot_ = i];
+        return nullptr;
+    }
+
+  private:
+    uint32_t serial_;
+    int slot_;
+};
 
 // The last slot is never filled: at most kTransferSlots - 1 entries are in use.
 bool tableFull() { return table().count + 1 >= kTransferSlots; }
@@ -84,32 +96,18 @@ bool tableFull() { return table().count + 1 >= kTransferSlots; }
 // Sums wrap as the 32-bit counters of the host do, never as undefined overflow.
 int32_t wrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-// The words of an event that every transfer event carries. On platforms with wide pointers the word at 36
-// stays 0 and the context travels in the record's pointer field; elsewhere both name the same word.
-HostEvent &transferEvent(int32_t code, const TransferEntry &entry, ControlTransferContext *context) {
-    HostEvent &e = firstEventRecord();
-    e.eventCode = code;
-    e.sessionWord.i = entry.sessionId;
-    TQ_EVENT_WORD(&e, 24) = entry.silent;
-    TQ_EVENT_WORD(&e, 28) = entry.local;
-    TQ_EVENT_WORD(&e, 32) = entry.hostValue;
-    TQ_EVENT_WORD(&e, 36) = 0;
-    TQ_EVENT_CONTEXT(&e) = context;
-    return e;
-}
-
-void setEventFileName(HostEvent &e, const char *fileName) {
-    TQ_EVENT_WORD(&e, 40) = 0;
-    TQ_EVENT_FILE_NAME(&e) = const_cast<char *>(fileName);
+// What every event of a transfer tells the host about it.
+TransferEventFields eventFields(const TransferEntry &entry, ControlTransferContext *context) {
+    return TransferEventFields{entry.sessionId, entry.silent, entry.local, entry.hostValue, context};
 }
 
 // Tells the control of a transfer that is starting; the control's answer. A missing control leaves the
-// file to be handed over at the end. The entry is found again by its serial after each call out.
-int32_t announceStart(uint32_t serial, const char *fileName, int32_t kind) {
-    TransferEntry *entry = bySerial(serial);
+// file to be handed over at the end.
+int32_t announceStart(TransferRef transfer, const char *fileName, int32_t kind) {
+    TransferEntry *entry = transfer.get();
     TQWindow control = chosenControl(entry->sessionId, entry->local);
     if (!control) {
-        entry->deliverAtEnd = 1;
+        entry->handOverAtEnd = 1;
         return kTQErrorSuccess;
     }
     ControlMessage message{};
@@ -120,17 +118,17 @@ int32_t announceStart(uint32_t serial, const char *fileName, int32_t kind) {
     auto answer = int32_t(sendControlMessage(control, &message));
     if (answer != 0) return answer;
     ControlTransferContext *context = TQ_MESSAGE_CONTEXT(&message);
-    if (!(entry = bySerial(serial))) return kTQErrorSuccess;
+    if (!(entry = transfer.get())) return kTQErrorSuccess;
     entry->context = context;
     if (context && context->userData && context->onStarted) context->onStarted(context->userData);
     return kTQErrorSuccess;
 }
 
 // Hands a file whose control did not exist at its start to that control now, or queues it.
-void deliverAtEnd(const TransferEntry &entry, const char *fileName) {
-    TQWindow control = chosenControl(entry.sessionId, entry.local);
+void handOver(int32_t sessionId, int32_t local, const char *fileName) {
+    TQWindow control = chosenControl(sessionId, local);
     if (!control) {
-        movieQueueAdd(entry.sessionId, fileName, entry.local);
+        movieQueueAdd(sessionId, fileName, local);
         return;
     }
     ControlMessage message{};
@@ -178,25 +176,20 @@ int32_t transferRegister(const char *remoteUser, const char *fileName, int32_t t
     entry.phase = kTransferRegistering;
     // Serial 0 stands for no entry; the counter skips it when it wraps.
     if (++t.nextSerial == 0) ++t.nextSerial;
-    const uint32_t serial = entry.serial = t.nextSerial;
+    entry.serial = t.nextSerial;
+    TransferRef transfer(entry);
 
-    if (hostEventInstalled()) {
-        HostEvent &e = transferEvent(kTQEventFileRegistered, entry, nullptr);
-        e.word12 = 0;
-        setEventFileName(e, fileName);
-        sendFirstEvent();
-    }
-
+    sendFileRegistered(eventFields(entry, nullptr), fileName);
     int32_t result = kTQErrorSuccess;
     if (!silent) {
         int32_t kind = fileKind(fileName);
         if (kind == 0) {
-            if (TransferEntry *e = bySerial(serial)) removeEntry(e);
+            if (TransferEntry *e = transfer.get()) removeEntry(e);
             return kTQErrorFailure;
         }
-        if (bySerial(serial)) result = announceStart(serial, fileName, kind);
+        if (transfer.get()) result = announceStart(transfer, fileName, kind);
     }
-    if (TransferEntry *e = bySerial(serial)) e->phase = kTransferActive;
+    if (TransferEntry *e = transfer.get()) e->phase = kTransferActive;
     return result;
 }
 
@@ -212,12 +205,11 @@ void transferProgress(const char *fileName, int32_t progressValue, int32_t byteC
         if (context) context->bytesReceived = wrappingAdd(context->bytesReceived, byteCount);
         return;
     }
-    const uint32_t serial = entry->serial;
+    TransferRef transfer(*entry);
     entry->reporting = 1;
     if (progressValue != 0 && context && context->userData && context->onProgress) {
         context->onProgress(context->userData, progressValue, byteCount);
-        // The callback may have ended this transfer or others, moving the entries.
-        if (!(entry = bySerial(serial, index))) return;
+        if (!(entry = transfer.get())) return;
         if (entry->phase != kTransferActive) {
             entry->reporting = 0;
             return;
@@ -239,11 +231,8 @@ void transferProgress(const char *fileName, int32_t progressValue, int32_t byteC
     int32_t percentage = mulDiv(entry->bytesDone, 100, entry->totalBytes);
 
     if (hostEventInstalled()) {
-        HostEvent &e = transferEvent(kTQEventTransferProgress, *entry, entry->context);
-        e.word8.i = percentage;
-        e.word12 = rate;
-        sendFirstEvent();
-        if (!(entry = bySerial(serial, index))) return;
+        sendTransferProgress(eventFields(*entry, entry->context), percentage, rate);
+        if (!(entry = transfer.get())) return;
     }
     entry->reporting = 0;
 }
@@ -252,31 +241,27 @@ void transferUnregister(const char *fileName) {
     int index = findActive(fileName);
     if (index < 0) return;
     // From here on the transfer is ending: an unregistration made from inside the calls below finds
-    // nothing to end, so each transfer ends once. Every call out may end or add other transfers, moving
-    // the entries; the entry is found again by its serial after each.
+    // nothing to end, so each transfer ends once.
     TransferEntry *entry = &table().slots[index];
     entry->phase = kTransferEnding;
-    const uint32_t serial = entry->serial;
+    TransferRef transfer(*entry);
     if (!entry->silent && entry->context) {
         ControlTransferContext *context = entry->context;
         if (context->userData && context->onFinished) {
             context->onFinished(context->userData);
-            if (!(entry = bySerial(serial, index))) return;
+            if (!(entry = transfer.get())) return;
         }
         context->done = 1;
     }
 
-    if (entry->deliverAtEnd) {
-        TransferEntry copy = *entry;
-        deliverAtEnd(copy, fileName);
-        if (!(entry = bySerial(serial, index))) return;
+    if (entry->handOverAtEnd) {
+        handOver(entry->sessionId, entry->local, fileName);
+        if (!(entry = transfer.get())) return;
     }
 
     if (hostEventInstalled()) {
-        HostEvent &e = transferEvent(kTQEventFileUnregistered, *entry, entry->context);
-        setEventFileName(e, fileName);
-        sendFirstEvent();
-        if (!(entry = bySerial(serial, index))) return;
+        sendFileUnregistered(eventFields(*entry, entry->context), fileName);
+        if (!(entry = transfer.get())) return;
     }
 
     removeEntry(entry);
