@@ -20,18 +20,14 @@ TransferTable &table() { return transferTable(); }
 
 constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 
-// What a lookup compares before whole names: the length and the last 16 bytes folded to lower case.
-// Paths of one session share long prefixes and differ near their end, so the key tells them apart
-// without reading the prefix; names that differ only in case share a key, which lets one key serve the
-// registration's comparison without regard to case as well as the exact one of the other calls.
-struct NameKey {
-    uint32_t length;
-    decltype(TransferEntry::nameTail) tail;
-};
-constexpr size_t kTailBytes = sizeof(NameKey::tail);
+// Paths of one session share long prefixes and differ near their end, so a key of the length and the
+// last bytes tells them apart without reading the prefix; names that differ only in case share a key,
+// which lets one key serve the registration's comparison without regard to case as well as the exact one
+// of the other calls.
+constexpr size_t kTailBytes = sizeof(TransferKey::tail);
 
-NameKey keyOf(const char *name) {
-    NameKey k{uint32_t(std::strlen(name)), {}};
+TransferKey keyOf(const char *name) {
+    TransferKey k{uint32_t(std::strlen(name)), {}};
     size_t take = k.length < kTailBytes ? k.length : kTailBytes;
     unsigned char bytes[kTailBytes] = {};
     std::memcpy(bytes, name + k.length - take, take);
@@ -41,17 +37,24 @@ NameKey keyOf(const char *name) {
     return k;
 }
 
-bool sameKey(const TransferEntry &e, const NameKey &k) {
-    return e.nameLength == k.length && e.nameTail[0] == k.tail[0] && e.nameTail[1] == k.tail[1];
+uint32_t hashOf(const TransferKey &k) {
+    uint64_t h = (k.tail[0] ^ (k.tail[1] * 0x9E3779B97F4A7C15u) ^ k.length) * 0xFF51AFD7ED558CCDu;
+    return uint32_t(h >> 32);
+}
+
+bool sameKey(const TransferKey &a, const TransferKey &b) {
+    return a.length == b.length && a.tail[0] == b.tail[0] && a.tail[1] == b.tail[1];
 }
 
 // Registration matches names without regard to case, and every entry holds its name from the start of
 // its registration to the end of its removal.
 int findIgnoringCase(const char *fileName) {
     const TransferTable &t = table();
-    const NameKey k = keyOf(fileName);
+    const TransferKey k = keyOf(fileName);
+    const uint32_t h = hashOf(k);
     for (int i = 0, n = t.count; i < n; ++i)
-        if (sameKey(t.slots[i], k) && foldCompare(t.slots[i].fileName, fileName) == 0) return i;
+        if (t.hashes[i] == h && sameKey(t.keys[i], k) && foldCompare(t.slots[i].fileName, fileName) == 0)
+            return i;
     return -1;
 }
 
@@ -60,10 +63,12 @@ int findIgnoringCase(const char *fileName) {
 int findActive(const char *fileName) {
     if (!fileName) return -1;
     const TransferTable &t = table();
-    const NameKey k = keyOf(fileName);
+    const TransferKey k = keyOf(fileName);
+    const uint32_t h = hashOf(k);
     for (int i = 0, n = t.count; i < n; ++i) {
+        if (t.hashes[i] != h || !sameKey(t.keys[i], k)) continue;
         const TransferEntry &e = t.slots[i];
-        if (sameKey(e, k) && e.phase == kTransferActive && std::strcmp(e.fileName, fileName) == 0) return i;
+        if (e.phase == kTransferActive && std::strcmp(e.fileName, fileName) == 0) return i;
     }
     return -1;
 }
@@ -140,10 +145,15 @@ void handOver(int32_t sessionId, int32_t local, const char *fileName) {
 
 void removeEntry(const TransferEntry *entry) {
     TransferTable &t = table();
-    for (auto i = int(entry - t.slots); i + 1 < t.count; ++i)
+    for (auto i = int(entry - t.slots); i + 1 < t.count; ++i) {
         t.slots[i] = t.slots[i + 1];
+        t.keys[i] = t.keys[i + 1];
+        t.hashes[i] = t.hashes[i + 1];
+    }
     --t.count;
     t.slots[t.count] = TransferEntry{};
+    t.keys[t.count] = TransferKey{};
+    t.hashes[t.count] = 0;
 }
 
 } // namespace
@@ -161,13 +171,11 @@ int32_t transferRegister(const char *remoteUser, const char *fileName, int32_t t
     // The entry takes its slot and its name at once, so that a registration made from inside the calls
     // below finds both taken; progress and unregistration find it only once the control has heard of it.
     TransferTable &t = table();
+    t.keys[t.count] = keyOf(fileName);
+    t.hashes[t.count] = hashOf(t.keys[t.count]);
     TransferEntry &entry = t.slots[t.count++];
     entry = TransferEntry{};
     std::strcpy(entry.fileName, fileName);
-    NameKey key = keyOf(fileName);
-    entry.nameLength = key.length;
-    entry.nameTail[0] = key.tail[0];
-    entry.nameTail[1] = key.tail[1];
     entry.totalBytes = totalBytes;
     entry.sessionId = session->sessionId;
     entry.silent = silent;
