@@ -208,19 +208,21 @@ typedef struct HostEvent {
 #define TQ_EVENT_HOST_VALUE(e) TQ_EVENT_WORD(e, 32)
 /** Event 5, out: the bandwidth (word 12). */
 #define TQ_EVENT_BANDWIDTH(e) ((e)->word12)
-/** Event 6: the tag (word 8) and the data (word 12). */
+/** Event 6: the tag (word 8). */
 #define TQ_EVENT_DIAG_TAG(e) ((e)->word8.i)
+/** Event 6: the data (word 12). */
 #define TQ_EVENT_DIAG_DATA(e) ((e)->word12)
 /** Event 7, out: the processor speed (word 16). */
 #define TQ_EVENT_CPU_SPEED(e) TQ_EVENT_WORD(e, 16)
-/** Event 8: the play position (word 12); event 9: the record position (word 16). */
+/** Event 8: the play position (word 12). */
 #define TQ_EVENT_PLAY_POSITION(e) ((e)->word12)
+/** Event 9: the record position (word 16). */
 #define TQ_EVENT_RECORD_POSITION(e) TQ_EVENT_WORD(e, 16)
 /** Event 10: the argument of TQDisplayAVSetupHelp (word 20). */
 #define TQ_EVENT_SETUP_HELP(e) TQ_EVENT_WORD(e, 20)
-/** Event 11, out: the side of the resolved clip, 1 local, else remote (word 12), and whether the link
- * was resolved, non-zero when it was (word 16). */
+/** Event 11, out: the side of the resolved clip, 1 local, else remote (word 12). */
 #define TQ_EVENT_LINK_SIDE(e) ((e)->word12)
+/** Event 11, out: non-zero when the host resolved the link (word 16). */
 #define TQ_EVENT_LINK_RESOLVED(e) TQ_EVENT_WORD(e, 16)
 
 #if TQ_WIDE_POINTERS
