@@ -52,7 +52,7 @@ TEST_F(StartUp, MissingDocumentsRootIsMadeWithItsFolders) {
     fs::create_directories(fs::u8path(documents));
     ASSERT_FALSE(exists(documentsLumo()));
     ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
-    EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{"live", "myclips"}));
+    EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{kLiveLock, "live", "myclips"}));
 }
 
 TEST_F(StartUp, MissingModuleRootStopsBeforeTheLiveFolder) {
