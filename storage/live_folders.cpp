@@ -119,9 +119,7 @@ bool freeClockPath(char *out, int &from, size_t limit, const char *folder, const
 // `target` (`limit` characters, at most kMaxPath) whatever the outcome, or an empty text when none could
 // be named; a copy made is recorded as this instance's.
 int32_t copyToClockName(char *target, size_t limit, const char *source, const char *folder, const char *local,
-                        const char *extension) {
-    char stamp[16];
-    if (!clockStamp(stamp)) return kTQErrorFailure;
+                        const char *stamp, const char *extension) {
     char tried[kMaxPath] = "";
     for (int variant = 1; freeClockPath(target, variant, limit, folder, local, stamp, extension); ++variant) {
         if (int32_t code = liveShareRecord(target, false)) return code;
@@ -219,14 +217,15 @@ int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension)
 
 int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension) {
     Names n;
-    char name[kMaxPath], folder[kMaxPath], stamp[16] = "000000T000000";
+    char name[kMaxPath], folder[kMaxPath], stamp[16];
     if (!source || !destination) return kTQErrorNullPointer;
     if (!readNames(sessionId, n)) return kTQErrorFailure;
-    bool named = extension ? clipName(name, n.local, stamp, extension, 1) : bareName(name, source);
+    bool named = extension ? clockStamp(stamp) && clipName(name, n.local, stamp, extension, 1)
+                           : bareName(name, source);
     if (!named || !ensureFolders(sessionId, true) || !subfolder(folder, n, true)) return kTQErrorFailure;
     char target[kMaxPath] = "";
     if (extension) {
-        int32_t code = copyToClockName(target, kMaxPath, source, folder, n.local, extension);
+        int32_t code = copyToClockName(target, kMaxPath, source, folder, n.local, stamp, extension);
         if (*target) std::memcpy(destination, target, std::strlen(target) + 1);
         return code;
     }
@@ -234,9 +233,12 @@ int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *sourc
     std::memcpy(destination, target, std::strlen(target) + 1);
     // The source's own name replaces a file of that name; a failed copy leaves the tried path in the
     // destination.
-    if (!liveShareMade(target))
+    bool fresh = !liveShareMade(target);
+    if (fresh)
         if (int32_t code = liveShareRecord(target, false)) return code;
-    return platform().copyFile(source, destination, 0) ? kTQErrorSuccess : kTQErrorFailure;
+    if (platform().copyFile(source, destination, 0)) return kTQErrorSuccess;
+    if (fresh) liveShareForget(target);
+    return kTQErrorFailure;
 }
 
 int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName) {
@@ -323,13 +325,13 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
             !joinPath(user, sizeof user, myClips, n.local) || !joinPath(target, sizeof target, user, name))
             return kTQErrorFailure;
     } else {
-        char name[kMaxPath], local[kMaxPath], stamp[16] = "000000T000000";
+        char name[kMaxPath], local[kMaxPath], stamp[16];
         // The extension as the dialog reports it: the text after the file name's last dot, which ends
         // the picked path.
         PathParts parts = splitPath(picked);
         const char *extension = parts.extension.empty() ? "" : parts.extension.data() + 1;
-        if (!clipName(name, n.local, stamp, extension, 1) || !ensureFolders(sessionId, true) ||
-            !subfolder(local, n, true))
+        if (!clockStamp(stamp) || !clipName(name, n.local, stamp, extension, 1) ||
+            !ensureFolders(sessionId, true) || !subfolder(local, n, true))
             return kTQErrorFailure;
         // The destination holds the subfolder, and the file's whole path only when it fits.
         if (!copyWhole(destination, destinationSize, local)) {
@@ -339,7 +341,7 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
         if (!joinPath(target, sizeof target, local, name)) return kTQErrorFailure;
         if (!copyWhole(destination, destinationSize, target)) return kTQErrorSuccess;
         size_t limit = destinationSize < uint32_t(kMaxPath) ? destinationSize : size_t(kMaxPath);
-        int32_t code = copyToClockName(target, limit, picked, local, n.local, extension);
+        int32_t code = copyToClockName(target, limit, picked, local, n.local, stamp, extension);
         if (*target) copyWhole(destination, destinationSize, target);
         copied = code == kTQErrorSuccess;
         return code;

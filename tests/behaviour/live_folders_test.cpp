@@ -183,8 +183,8 @@ TEST_F(LiveFolders, AnotherInstanceShutsDownWithoutTouchingWhatThisOneHas) {
     writeFile(received, "sent by bob");
     const std::string library = join({appDir, TQ_LIBRARY_FILE});
 
-    auto other = [&](const char *how) {
-        ProgramRun run = runProgram({TQ_SECOND_INSTANCE, library, source, how});
+    auto other = [&](const char *how, const char *remote) {
+        ProgramRun run = runProgram({TQ_SECOND_INSTANCE, library, source, how, remote});
         EXPECT_EQ(run.status, 0) << run.output;
         std::vector<std::string> made;
         for (const char *kind : {"copied ", "named "}) {
@@ -198,13 +198,15 @@ TEST_F(LiveFolders, AnotherInstanceShutsDownWithoutTouchingWhatThisOneHas) {
         }
         return made;
     };
-    for (const std::string &path : other("close"))
+    for (const std::string &path : other("close", "bob"))
         EXPECT_FALSE(exists(path)) << path << ": its own shut-down removes it";
+    other("close", "cat");
+    EXPECT_FALSE(exists(join({testLive(), "ann_cat.tqsession"}))) << "and the folders it made";
     EXPECT_EQ(readFile(copied), "hello bytes");
     EXPECT_EQ(readFile(recorded), "recorded here");
     EXPECT_EQ(readFile(received), "sent by bob");
 
-    const std::vector<std::string> left = other("exit");
+    const std::vector<std::string> left = other("exit", "bob");
     for (const std::string &path : left)
         EXPECT_TRUE(exists(path)) << path << ": a killed client removes nothing";
     EXPECT_EQ(tq.TQCopyFileToLiveDir(1, source.c_str(), copied, "mov"), 1) << "this one goes on";

@@ -1,9 +1,10 @@
 // Another client of the same user on the same documents folder, as a process of its own: it loads the
-// library from the path it is given, starts it, opens the session ann with bob, copies a clip into the
+// library from the path it is given, starts it, opens a session of ann (with bob, or the remote user it
+// is given), copies a clip into the
 // live folder under a clock name, names a new clip and records it, and then shuts down ("close") or ends
 // without a word to the library ("exit"), as a killed client does. Prints each path it made.
 //
-// Usage: tq_second_instance <library file> <clip to copy> close|exit
+// Usage: tq_second_instance <library file> <clip to copy> close|exit [remote user]
 #include "hostkit/library.h"
 
 #include <cstdio>
@@ -12,8 +13,8 @@
 #include <string>
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <library file> <clip to copy> close|exit\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <library file> <clip to copy> close|exit [remote user]\n", argv[0]);
         return 2;
     }
     hostkit::Library tq;
@@ -23,7 +24,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (tq.InitSessionManager() != kTQErrorSuccess ||
-        tq.TQCreateSession(1, 0, 0, "ann", "bob") != kTQErrorSuccess) {
+        tq.TQCreateSession(1, 0, 0, "ann", argc == 5 ? argv[4] : "bob") != kTQErrorSuccess) {
         std::fprintf(stderr, "cannot start\n");
         return 1;
     }
