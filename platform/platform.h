@@ -60,6 +60,10 @@ struct FindData {
 using FindHandle = intptr_t;
 inline constexpr FindHandle kInvalidFind = -1;
 
+// An open lock file of the lock services.
+using LockHandle = intptr_t;
+inline constexpr LockHandle kNoLock = -1;
+
 // Local calendar time, as the runtime's _strdate/_strtime see it.
 struct LocalTime {
     int year; // full year, e.g. 2004

@@ -21,6 +21,7 @@ bool modulePathOf(char *out, const char *first, const char *second) {
     char relative[kMaxPath];
     return joined(relative, first, second) && modulePath(out, relative);
 }
+} // namespace
 
 // A search on the path of one entry reports that entry's attributes.
 bool isFolder(const char *path) {
@@ -30,7 +31,11 @@ bool isFolder(const char *path) {
     platform().findClose(h);
     return isFolderEntry(data);
 }
-} // namespace
+
+FolderMade createFolder(const char *path) {
+    if (platform().createDirectory(path)) return FolderMade::created;
+    return isFolder(path) ? FolderMade::found : FolderMade::failed;
+}
 
 bool isPlainComponent(const char *name) {
     if (!name || !*name) return false;
@@ -86,12 +91,12 @@ bool moduleFolderExists(const char *relative) {
 
 bool createDocumentsFolder(const char *name) {
     char path[kMaxPath];
-    return documentsPath(path, name) && platform().createDirectory(path);
+    return documentsPath(path, name) && createFolder(path) != FolderMade::failed;
 }
 
 bool createModuleFolder(const char *relative) {
     char path[kMaxPath];
-    return modulePath(path, relative) && platform().createDirectory(path);
+    return modulePath(path, relative) && createFolder(path) != FolderMade::failed;
 }
 
 int32_t myClipsFolder(char *folder, int32_t sessionId) {
@@ -102,7 +107,7 @@ int32_t myClipsFolder(char *folder, int32_t sessionId) {
     // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
     // later, with the failure reported as success here.
     if (platform().pathExists(folder)) return isFolder(folder) ? kTQErrorSuccess : kTQErrorFailure;
-    return platform().createDirectory(folder) ? kTQErrorSuccess : kTQErrorFailure;
+    return createFolder(folder) != FolderMade::failed ? kTQErrorSuccess : kTQErrorFailure;
 }
 
 int32_t myMovieClipsFolder(char *folder, int32_t sessionId) {

@@ -17,8 +17,17 @@ bool documentsPath(char *out, const char *name);
 bool modulePath(char *out, const char *relative);
 bool documentsFolderExists(const char *name);
 bool moduleFolderExists(const char *relative);
-// True when the folder was created (one level); false when the path can't be built, the folder exists
-// already or the creation fails.
+
+// What a creation of one folder level came to. Another process may make the same folder between a look
+// and the creation: a creation that fails because the folder now stands there finds it, which is as good
+// as making it. Anything else under the name (a plain file) is no folder, and fails.
+enum class FolderMade { failed, created, found };
+FolderMade createFolder(const char *path);
+// Whether the entry at `path` is a folder.
+bool isFolder(const char *path);
+
+// True when the folder is there after the call: created (one level) or found made by another process;
+// false when the path can't be built or the creation fails for any other reason.
 bool createDocumentsFolder(const char *name);
 bool createModuleFolder(const char *relative);
 

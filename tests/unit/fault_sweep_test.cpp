@@ -144,6 +144,8 @@ struct Disk {
     X(fileSize, -1)                                                                                          \
     X(findFirst, tq::kInvalidFind)                                                                           \
     X(findNext, 0)                                                                                           \
+    X(openLock, tq::kNoLock)                                                                                 \
+    X(lockFile, 0)                                                                                           \
     X(fileDialog, 0)                                                                                         \
     X(messageBox, 0)
 
