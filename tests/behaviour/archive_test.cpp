@@ -112,6 +112,18 @@ TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
     EXPECT_FALSE(exists(archive));
 }
 
+// Every platform proposes the same name for the same folder, as names compare without regard to case.
+TEST_F(Archive, TheFreeNumberIsSoughtWithoutRegardToCase) {
+    for (const char *taken : {"ann and bob 1.tqsession", "ANN AND BOB 2.TQSESSION",
+                              "ann and bob 04.tqsession", "ann and bob 4.tqsession.old"})
+        ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), taken}))));
+    writeFile(join({myClips(), "Ann And Bob 3.TqSession"}), "a file counts too");
+    DialogRecorder::choose.clear();
+    EXPECT_EQ(save("hi"), 0);
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "ann and bob 4") << "04 and .old are other names";
+}
+
 TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
     DialogRecorder::choose = archive = join({root, "x.y.TQsession"});
     addClip("c?lumo=1", "hello.avi", 1, "movie bytes");
