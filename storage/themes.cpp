@@ -24,6 +24,7 @@ int32_t themePath(char *path, int32_t sessionId, bool createFolder) {
     if (myMovieClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     if (createFolder && !platform().pathExists(folder) && !platform().createDirectory(folder))
         return kTQErrorFailure;
+    if (createFolder) platform().sweepTemporaries(folder); // what a killed write left behind
     // A folder that leaves no room for the file name is one where the file cannot be opened.
     if (!joinPath(path, kMaxPath, folder, kThemeFile)) return kTQErrorResourceAllocationError;
     return kTQErrorSuccess;

@@ -55,15 +55,13 @@ Handle createBeside(char *temporary, const char *path, unsigned) {
     size_t room = size_t(kMaxPath) - 1 - folder;
     constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
     std::memcpy(temporary, path, folder);
-    static volatile LONG counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        DWORD tag = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
-                    (DWORD(InterlockedIncrement(&counter)) << 20);
-        if (room >= kNameSize - 1)
-            std::snprintf(temporary + folder, kNameSize, ".tq%08lx.tmp", static_cast<unsigned long>(tag));
-        else
+        DWORD tag = freshTag();
+        // The short form, so close to the limit, is no name that a sweep takes for the library's own.
+        if (room < kNameSize - 1 || !temporaryName(temporary + folder, kNameSize, tag, true))
             std::snprintf(temporary + folder, room + 1, "~%08lx", static_cast<unsigned long>(tag));
-        // CREATE_NEW takes a name that nothing, not even a link, holds yet.
+        // CREATE_NEW takes a name that nothing, not even a link, holds yet; without sharing, the open
+        // handle holds the file against sweeps, which cannot open it.
         HANDLE h =
             CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(h);
