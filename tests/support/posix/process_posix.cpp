@@ -78,12 +78,4 @@ int ChildProcess::wait() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool waitForFile(const std::string &path, int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (exists(path)) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 } // namespace tqtest

@@ -84,12 +84,4 @@ int ChildProcess::wait() {
     return exited && code != 137 ? int(code) : -1;
 }
 
-bool waitForFile(const std::string &path, int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (exists(path)) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
 } // namespace tqtest
