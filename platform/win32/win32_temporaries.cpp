@@ -1,7 +1,7 @@
-// The temporary entries' holds on Windows: a writer keeps its temporary file open without sharing, so
-// that no other open of it, in this process or another, succeeds until the handle is closed, which the
-// system does for a process that is killed. A folder's hold is the file of the folder's name and ".tmp",
-// which goes away with its handle. A sweep takes a temporary only with such an open of its own.
+// The temporary entries' holds on Windows: a writer keeps its temporary file open, and a sweep's open
+// shares nothing, so that it fails, in this process or another, until the writer's handle is closed,
+// which the system does for a process that is killed. A folder's hold is the file of the folder's name and
+// ".tmp", which goes away with its handle. A sweep takes a temporary only with such an open of its own.
 #include "platform/native_files.h"
 #include "platform/services.h"
 
@@ -30,12 +30,6 @@ Handle createHold(const char *path) {
 }
 
 void releaseHold(Handle handle, const char *) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
-
-bool finish(Handle handle, const char *temporary, const char *path, bool replace) {
-    bool ok = close(handle) && publish(temporary, path, replace);
-    if (!ok) removeTemporary(temporary);
-    return ok;
-}
 
 } // namespace native
 
