@@ -36,11 +36,11 @@ TemporaryFolder *makeTemporaryFolder(char *out, const char *path) {
     if (!out || !path) return nullptr;
     const char *slash = std::strrchr(path, kSeparator);
     size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    if (folder >= size_t(kMaxPath)) return nullptr;
     auto *t = static_cast<TemporaryFolder *>(allocate(sizeof(TemporaryFolder)));
     if (!t) return nullptr;
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint32_t tag = native::freshTag();
-        if (folder >= size_t(kMaxPath)) break;
         std::memcpy(out, path, folder);
         std::memcpy(t->holdPath, path, folder);
         if (!native::temporaryName(out + folder, size_t(kMaxPath) - folder, tag, false) ||
