@@ -99,6 +99,12 @@ bool publish(const char *temporary, const char *path, bool replace) {
     return MoveFileExA(temporary, path, replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
+// A copy takes the read-only attribute of its source, which DeleteFileA would refuse.
+void removeTemporary(const char *temporary) {
+    SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temporary);
+}
+
 namespace {
 
 // A handle of a written temporary file that lets a move through and holds the file against sweeps,
