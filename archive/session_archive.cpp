@@ -1,6 +1,8 @@
 // Saving a whole conversation: the naming dialog, the archive folder with its side folders and images,
-// and the page written from the installed template. The archive appears whole or not at all: the page
-// takes its name only when complete, and a save that fails removes everything it made.
+// and the page written from the installed template. The archive appears whole or not at all: it is
+// built under a temporary name beside its final one, which it takes with one rename that replaces
+// nothing once its page is complete; a save that fails removes everything it made, and what a killed
+// save leaves is a temporary that the next sweep of the folder removes.
 #include "archive/session_archive.h"
 
 #include "archive/copy_table.h"
@@ -82,13 +84,21 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
 // What one save has made so far, so that a failed save can take it all away again. Only entries the
 // save created itself are removed, by their names: nothing else in or near the folder is touched.
 struct Made {
-    char archive[kArchivePathSize];
+    char archive[kArchivePathSize];  // the final name
+    char building[kArchivePathSize]; // the temporary name it is built under
     char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize], images[kArchivePathSize];
-    bool archiveMade = false, localMade = false, remoteMade = false, imagesMade = false;
+    TemporaryFolder *hold = nullptr;
+    bool localMade = false, remoteMade = false, imagesMade = false, published = false;
     int imagesCopied = 0;
     CopyTable copies;
 
+    Made() = default;
+    Made(const Made &) = delete;
+    Made &operator=(const Made &) = delete;
+    ~Made() { platform().releaseTemporaryFolder(hold); }
+
     void undo() {
+        if (!hold || published) return; // nothing made, or nothing left to take away
         char path[kArchivePathSize];
         for (size_t i = 0; i < copies.size(); ++i)
             if (compose(path, sizeof path, "%s%s", copies.side(i) == kLocalClip ? localFolder : remoteFolder,
@@ -99,7 +109,9 @@ struct Made {
         if (imagesMade) platform().removeDirectory(images);
         if (remoteMade) platform().removeDirectory(remoteFolder);
         if (localMade) platform().removeDirectory(localFolder);
-        if (archiveMade) platform().removeDirectory(archive);
+        // The page, when it was written whole before the final rename failed.
+        if (joinPath(path, sizeof path, building, kPage)) platform().deleteFile(path);
+        platform().removeDirectory(building);
     }
 };
 
@@ -134,19 +146,22 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     std::memcpy(title, last + 1, titleLen);
     title[titleLen] = 0;
 
+    // What stands under the chosen name already is never saved into.
+    if (platform().pathExists(archive)) return kTQErrorFailure;
+    made.hold = platform().makeTemporaryFolder(made.building, archive);
+    if (!made.hold) return kTQErrorFailure;
+    const char *building = made.building;
+
     char localName[kMaxPath], remoteName[kMaxPath], resources[kMaxPath];
     char templatePath[kMaxPath], pagePath[kMaxPath];
     if (!sideNames(localName, remoteName, sessionId, local, remote) ||
-        !joinPath(made.images, kMaxPath, archive, kImagesFolder) ||
-        !compose(made.localFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, localName, kSeparator) ||
-        !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator) ||
-        !joinPath(pagePath, sizeof pagePath, archive, kPage) ||
+        !joinPath(made.images, kMaxPath, building, kImagesFolder) ||
+        !compose(made.localFolder, kMaxPath, "%s%c%s%c", building, kSeparator, localName, kSeparator) ||
+        !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", building, kSeparator, remoteName, kSeparator) ||
+        !joinPath(pagePath, sizeof pagePath, building, kPage) ||
         resourceFolder(resources) != kTQErrorSuccess ||
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
         return kTQErrorFailure;
-
-    if (!platform().createDirectory(archive)) return kTQErrorFailure;
-    made.archiveMade = true;
     if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
         !(made.remoteMade = platform().createDirectory(made.remoteFolder)) ||
         !(made.imagesMade = platform().createDirectory(made.images)))
@@ -180,6 +195,9 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     Expansion written;
     if (int32_t code = writePageFromTemplate(written, page, files.templateFile, values, text)) return code;
     if (!page.ok() || !files.closePage()) return kTQErrorFailure;
+    // The whole archive takes its name at once, and only while nothing else has taken it meanwhile.
+    if (!platform().moveFile(building, archive)) return kTQErrorFailure;
+    made.published = true;
     result = written;
     return kTQErrorSuccess;
 }

@@ -771,8 +771,11 @@ TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
  * extension being the clip path from its last dot on, nor `"<name> <n>.<default extension>"`, the name a
  * user who keeps the proposal gets. Movies (.mov, .avi) are offered with the movie
  * filter and the default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's
- * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced by a
- * whole copy; a copy that fails leaves it as it was.
+ * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. Names are compared without
+ * regard to case on every platform. A file that stood under the chosen name when the dialog closed (the
+ * dialog asked first) is replaced by a whole copy; a name that was free then is taken only while it still
+ * is, so that a clip another instance saves there meanwhile stays and this save fails. A copy that fails
+ * leaves the chosen file as it was.
  * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
  * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or "..").
  * @param sessionId  the session.
@@ -944,8 +947,11 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  * folder with a folder for each side, copies the page images, writes readme.html from the installed
  * template, and copies every clip that a transcript link names (the host resolves each link holding
  * "?lumo") into its side's folder, once each; clips of one file name get copies of distinct names. Nothing
- * of the transcript past `transcriptLength` is written. The archive is whole or not at all: a save that
- * fails leaves nothing behind.
+ * of the transcript past `transcriptLength` is written. The archive is whole or not at all: it is built
+ * under a hidden temporary name beside the chosen one (no saved session, and no name that takes a number)
+ * and takes the chosen name at once when complete, never replacing what appeared there meanwhile (the
+ * save then fails). A save that fails leaves nothing behind; a process killed during a save leaves only
+ * the temporary, which goes when My Clips is next used.
  * @param sessionId        the session.
  * @param transcript       the conversation as HTML, converted with quenda_1609 (quenda.h).
  * @param transcriptLength the length in bytes of the converted transcript, as quenda_1609 returns it.

@@ -90,6 +90,10 @@ struct FileDialogRequest {
 
 // An open file of the file services; what it holds is the platform's own.
 struct File;
+// A temporary folder held by this process (makeTemporaryFolder).
+struct TemporaryFolder;
+// The most characters of a temporary folder's name.
+inline constexpr size_t kTemporaryFolderNameLength = 11;
 
 struct Platform {
 #define TQ_SERVICE(result, name, parameters) result(*name) parameters;

@@ -99,7 +99,8 @@ bool createModuleFolder(const char *relative) {
     return modulePath(path, relative) && createFolder(path) != FolderMade::failed;
 }
 
-int32_t myClipsFolder(char *folder, int32_t sessionId) {
+namespace {
+int32_t madeMyClipsFolder(char *folder, int32_t sessionId) {
     char myclips[kMaxPath], local[kScreenNameMax + 1];
     if (!folder || !documentsPath(myclips, "myclips") || !plainLocalName(local, sessionId) ||
         !joined(folder, myclips, local))
@@ -108,6 +109,14 @@ int32_t myClipsFolder(char *folder, int32_t sessionId) {
     // later, with the failure reported as success here.
     if (platform().pathExists(folder)) return isFolder(folder) ? kTQErrorSuccess : kTQErrorFailure;
     return createFolder(folder) != FolderMade::failed ? kTQErrorSuccess : kTQErrorFailure;
+}
+} // namespace
+
+int32_t myClipsFolder(char *folder, int32_t sessionId) {
+    if (int32_t code = madeMyClipsFolder(folder, sessionId)) return code;
+    // What a killed save left behind goes now; what a running one is writing stays.
+    platform().sweepTemporaries(folder);
+    return kTQErrorSuccess;
 }
 
 int32_t myMovieClipsFolder(char *folder, int32_t sessionId) {

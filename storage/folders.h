@@ -31,7 +31,8 @@ bool isFolder(const char *path);
 bool createDocumentsFolder(const char *name);
 bool createModuleFolder(const char *relative);
 
-// The user's My Clips folder of the session's local user, made when missing (kMaxPath characters);
+// The user's My Clips folder of the session's local user, made when missing and swept of the library's
+// temporaries that no running writer holds (kMaxPath characters);
 // kTQErrorSuccess, or kTQErrorFailure for an unknown session, a name that is no plain component, a path
 // too long, a folder that cannot be made or something other than a folder under its name.
 int32_t myClipsFolder(char *folder, int32_t sessionId);

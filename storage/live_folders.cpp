@@ -195,6 +195,9 @@ int32_t createLiveFolders(int32_t sessionId) {
     // One level at a time: the live folder itself comes from start-up.
     for (const char *folder : {session, local, remote})
         if (!makeFolder(folder)) return kTQErrorFailure;
+    // What a killed copy left in the subfolders goes now; what a running one writes stays.
+    for (const char *folder : {local, remote})
+        platform().sweepTemporaries(folder);
     if (SessionRecord *r = sessionFindById(sessionId)) sessionMarkLiveFolders(*r);
     return kTQErrorSuccess;
 }

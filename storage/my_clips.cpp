@@ -113,9 +113,12 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
     request.flags = kSaveFlags;
     if (!showFileDialog(request)) return kTQErrorFailure;
 
-    // The dialog has already asked before an existing file is replaced. A copy that fails leaves the
-    // chosen file as it was, and is reported.
-    return platform().copyFile(clipPath, file, 0) ? kTQErrorSuccess : kTQErrorFailure;
+    // The dialog has asked before a file that stood under the chosen name is replaced. A name that was
+    // free when it closed is taken only while it still is: a clip that another instance saves there
+    // meanwhile stays, and this save fails. A copy that fails leaves the chosen file as it was, and is
+    // reported.
+    bool confirmedReplace = platform().pathExists(file) != 0;
+    return platform().copyFile(clipPath, file, confirmedReplace ? 0 : 1) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
 int askToDelete(TQWindow owner) {

@@ -2,10 +2,14 @@
 // the transcript with its clip links resolved by the host and copied into the archive.
 #include "support/controls.h"
 #include "support/host_fixture.h"
+#include "support/process.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tqtest;
@@ -110,6 +114,18 @@ TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
     EXPECT_EQ(d.defaultExt, "TQsession");
     EXPECT_EQ(d.flags, 0x80006u);
     EXPECT_FALSE(exists(archive));
+}
+
+// Every platform proposes the same name for the same folder, as names compare without regard to case.
+TEST_F(Archive, TheFreeNumberIsSoughtWithoutRegardToCase) {
+    for (const char *taken : {"ann and bob 1.tqsession", "ANN AND BOB 2.TQSESSION",
+                              "ann and bob 04.tqsession", "ann and bob 4.tqsession.old"})
+        ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), taken}))));
+    writeFile(join({myClips(), "Ann And Bob 3.TqSession"}), "a file counts too");
+    DialogRecorder::choose.clear();
+    EXPECT_EQ(save("hi"), 0);
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "ann and bob 4") << "04 and .old are other names";
 }
 
 TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
@@ -465,6 +481,67 @@ TEST_F(Archive, ScreenNamesThatAreNoPlainFolderNameSaveNothingOutsideTheArchive)
     }
     EXPECT_TRUE(DialogRecorder::dialogs.empty()) << "the names are checked before the dialog";
     EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clips", "home"}));
+}
+
+// The second process of the killed-save test: a host of the same install and documents folder that saves
+// the conversation under the proposed name and stops for good while it is asked about a link.
+TEST(KilledSave, Host) {
+    const char *app = std::getenv("TQ_KILLED_SAVE_APP");
+    const char *ready = std::getenv("TQ_KILLED_SAVE_READY");
+    if (!app || !*app || !ready) GTEST_SKIP() << "the second process of the killed-save test";
+    static std::string readyFile;
+    readyFile = ready;
+    Library tq;
+    std::string error;
+    ASSERT_TRUE(tq.load(join({app, TQ_LIBRARY_FILE}), &error)) << error;
+    ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+    ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    setDialogProcs(
+        tq,
+        [](void *, TQFileDialog *d) -> int32_t {
+            std::string chosen = join({d->initialDir, d->file}) + "." + d->defaultExt;
+            std::memcpy(d->file, chosen.c_str(), chosen.size() + 1);
+            return 1;
+        },
+        nullptr);
+    tq.TQInstallEventProc([](HostEvent *e) -> int32_t {
+        if (e->eventCode != kTQEventResolveLink) return 0;
+        writeFile(readyFile, "");
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    const std::string transcript = "<A HREF=\"c?lumo\">x</A>";
+    tq.TQSaveWholeSession(1, transcript.c_str(), int32_t(transcript.size()));
+    ADD_FAILURE() << "the save went on";
+}
+
+TEST_F(Archive, ASaveKilledMidwayLeavesNoArchiveAndWhatItLeftIsSweptLater) {
+    const std::string ready = join({root, "ready"});
+    setEnvironment("TQ_KILLED_SAVE_APP", appDir.c_str());
+    setEnvironment("TQ_KILLED_SAVE_READY", ready.c_str());
+    ChildProcess host;
+    bool started = host.start({thisProgram(), "--gtest_filter=KilledSave.Host"});
+    setEnvironment("TQ_KILLED_SAVE_APP", nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitForFile(ready)) << "the other host never reached the transcript";
+    host.kill();
+
+    // Nothing stands under a final name: what is left is no saved session, and takes no number.
+    int temporaries = 0;
+    for (const std::string &name : entries(myClips())) {
+        if (name == "KAVOPicture.jpg") continue;
+        EXPECT_EQ(name.rfind(".tq", 0), 0u) << name;
+        EXPECT_EQ(tq.TQIsTQsessionDir(join({myClips(), name}).c_str(), nullptr), 0) << name;
+        temporaries += isDirectory(join({myClips(), name}));
+    }
+    EXPECT_EQ(temporaries, 1) << "the save was killed while it built its archive";
+    char folder[260];
+    ASSERT_EQ(tq.TQGetMyClipsFolderName(1, folder), 1);
+    EXPECT_EQ(entries(myClips()), std::vector<std::string>{"KAVOPicture.jpg"}) << "swept";
+    DialogRecorder::choose.clear();
+    EXPECT_EQ(save("hi"), 0);
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "ann and bob 1");
 }
 
 } // namespace
