@@ -253,6 +253,8 @@ async function opensCopy(browser, pageFile, copy) {
       return url !== null && url.startsWith('file:') && fileURLToPath(url) === copy;
     }
     return false;
+  } catch {
+    return false; // the page went elsewhere before its link could be followed
   } finally {
     await page.close();
   }
