@@ -1,5 +1,6 @@
 #include "archive/page_output.h"
 
+#include "archive/markup.h"
 #include "archive/text_conversion.h"
 
 namespace tq {
@@ -7,20 +8,6 @@ namespace tq {
 namespace {
 
 bool asciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-// Whether a start tag named "meta" begins at `at` (a '<'): the name in any case, then what ends a tag
-// name, or the end of the text, where what follows could still end it.
-bool metaTagAt(std::string_view text, size_t at) {
-    constexpr std::string_view kName = "meta";
-    if (text.size() - at - 1 < kName.size()) return false;
-    for (size_t i = 0; i < kName.size(); ++i)
-        if (lower(text[at + 1 + i]) != kName[i]) return false;
-    size_t next = at + 1 + kName.size();
-    if (next == text.size()) return true;
-    char c = text[next];
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
-}
 
 // A policy's source for the archive folder: its file address as a path prefix, or 'none'.
 //
@@ -101,7 +88,8 @@ void PageOutput::put(std::string_view text) {
     }
     size_t plain = 0;
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        if (!metaTagAt(text, at)) continue;
+        // A tag cut at the end of the text may still be a meta element.
+        if (!startTagAt(text, at, "meta", true)) continue;
         write(text.substr(plain, at - plain));
         write("&lt;");
         plain = at + 1;

@@ -1,5 +1,6 @@
 #include "archive/page_template.h"
 
+#include "archive/markup.h"
 #include "archive/text_conversion.h"
 #include "tqsessionmanager.h"
 
@@ -47,30 +48,12 @@ size_t pendingTail(std::string_view text) {
 // transcript's placeholder, or runs past the bytes looked at, ends the prologue before it.
 constexpr size_t kPrologueWindow = 1024;
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool startsWithFolded(std::string_view text, size_t at, std::string_view lowerCase) {
-    if (text.size() - at < lowerCase.size()) return false;
-    for (size_t i = 0; i < lowerCase.size(); ++i)
-        if (lower(text[at + i]) != lowerCase[i]) return false;
-    return true;
-}
-
-// A start tag of that name at `at`: "<", the name in any case, and what ends a tag name.
-bool startTagAt(std::string_view text, size_t at, std::string_view name) {
-    if (text.size() - at < name.size() + 2 || text[at] != '<' || !startsWithFolded(text, at + 1, name))
-        return false;
-    char c = text[at + 1 + name.size()];
-    return space(c) || c == '/' || c == '>';
-}
-
 // The '>' that ends the tag at `at`, past quoted attribute values; npos when it is not in `text`.
 size_t tagEnd(std::string_view text, size_t at) {
     for (size_t i = at + 1; i < text.size();) {
         if (text[i] == '>') return i;
         if (text[i++] != '=') continue;
-        while (i < text.size() && space(text[i]))
+        while (i < text.size() && markupSpace(text[i]))
             ++i;
         if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
             size_t close = text.find(text[i], i + 1);
@@ -84,9 +67,9 @@ size_t tagEnd(std::string_view text, size_t at) {
 // Whether the tag has an attribute of that name: the name in any case, after a blank, before "=".
 bool holdsAttribute(std::string_view tag, std::string_view name) {
     for (size_t i = 1; i + name.size() <= tag.size(); ++i) {
-        if (!space(tag[i - 1]) || !startsWithFolded(tag, i, name)) continue;
+        if (!markupSpace(tag[i - 1]) || !startsWithFolded(tag, i, name)) continue;
         size_t after = i + name.size();
-        while (after < tag.size() && space(tag[after]))
+        while (after < tag.size() && markupSpace(tag[after]))
             ++after;
         if (after < tag.size() && tag[after] == '=') return true;
     }
@@ -98,7 +81,7 @@ size_t policyOffset(std::string_view text) {
     size_t at = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
     bool inHead = false;
     for (;;) {
-        while (at < text.size() && space(text[at]))
+        while (at < text.size() && markupSpace(text[at]))
             ++at;
         size_t end = std::string_view::npos;
         bool head = false;
