@@ -188,7 +188,7 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     if (platform().localeDate(date, sizeof date) <= 0) date[0] = 0;
 
     PageOutput page(files.page);
-    PageValues values{title, local, remote, date, time};
+    PageValues values{title, local, remote, date, time, archive};
     PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
                         transcript,
                         transcriptLength};

@@ -4,7 +4,9 @@
 #include "support/host_fixture.h"
 #include "support/process.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +23,22 @@ const std::string kMovieIcon =
 const std::string kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 const char *const kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
+
+// The content policy that every page carries: no script, images and media from the archive folder only
+// (its file address, escaped but for letters, digits, "-._~" and the separators), styles of the page's
+// own.
+std::string policyFor(const std::string &folder) {
+    std::string path = folder[0] == kSep ? folder : kSep + folder, source = "file://*";
+    for (unsigned char c : path + kSep) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        source += c == kSep                                   ? std::string("/")
+                  : std::isalnum(c) || std::strchr("-._~", c) ? std::string(1, char(c))
+                                                              : hex;
+    }
+    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src " + source +
+           "; media-src " + source + "; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
+}
 
 class Archive : public StartedHostTest {
   protected:
@@ -75,12 +93,18 @@ class Archive : public StartedHostTest {
     int32_t save(const std::string &transcript, int32_t session = 1) {
         return tq.TQSaveWholeSession(session, transcript.c_str(), int32_t(transcript.size()));
     }
-    // The page as written, with the line ends of the platform's text mode made plain.
+    // The page as written, with the line ends of the platform's text mode made plain, less its content
+    // policy, which must stand in it once, as written for the archive's folder.
     std::string page() {
         std::string text = readFile(join({archive, "readme.html"})), plain;
         for (char c : text)
             if (c != '\r') plain += c;
-        return plain;
+        const std::string policy = policyFor(archive);
+        size_t at = plain.find(policy);
+        EXPECT_NE(at, std::string::npos) << "the page has its policy";
+        if (at == std::string::npos) return plain;
+        EXPECT_EQ(plain.find("Content-Security-Policy", at + policy.size()), std::string::npos);
+        return plain.erase(at, policy.size());
     }
 
     std::string archive, clipFolder;
@@ -178,7 +202,7 @@ TEST_F(Archive, AnExistingFolderIsNotSavedInto) {
     writeFile(join({archive, "readme.html"}), "kept");
     EXPECT_EQ(save("hi"), 0);
     EXPECT_EQ(entries(archive), std::vector<std::string>{"readme.html"});
-    EXPECT_EQ(page(), "kept");
+    EXPECT_EQ(readFile(join({archive, "readme.html"})), "kept");
 }
 
 TEST_F(Archive, TheSameUserOnBothSidesGetsTwoFolders) {
@@ -419,7 +443,8 @@ TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
 TEST_F(Archive, ThePageKeepsTheLineEndsOfItsTemplateAndTranscript) {
     useTemplate("<p>\r\nTQ_SESSION_TEXT\n</p>\r\n");
     ASSERT_EQ(save("one\r\ntwo\nthree"), 1);
-    EXPECT_EQ(readFile(join({archive, "readme.html"})), "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
+    EXPECT_EQ(readFile(join({archive, "readme.html"})),
+              policyFor(archive) + "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
 }
 
 TEST_F(Archive, ALinkToAClipWithANonAsciiNameOpensTheCopy) {
