@@ -52,10 +52,22 @@ TEST_F(FileSystemNames, APeerWhoseNameOpensTheLocalFolderGetsAFolderOfItsOwn) {
     }
 }
 
-// In code page 932 (Shift_JIS): ソラ, ソフト and ポ, whose second bytes are '\', '\' and '|'.
-const std::string kSora = "\x83\x5C\x83\x89";
-const std::string kSofuto = "\x83\x5C\x83\x74\x83\x67";
-const std::string kPo = "\x83\x7C";
+// Names in each double-byte code page, in its own bytes: a user name and a file name whose characters
+// end in the byte of '\', and one that ends in the byte of '|'.
+struct DoubleByteText {
+    unsigned codePage;
+    const char *locale;
+    std::string user, file, bar, userInUtf8;
+};
+const DoubleByteText kTexts[] = {
+    // ソラ, ソフト, ポ
+    {932, "ja_JP.SJIS", "\x83\x5C\x83\x89", "\x83\x5C\x83\x74\x83\x67", "\x83\x7C",
+     "\xE3\x82\xBD\xE3\x83\xA9"},
+    // 俓乗, 僜, 億
+    {936, "zh_CN.GBK", "\x82\x5C\x81\x5C", "\x83\x5C", "\x83\x7C", "\xE4\xBF\x93\xE4\xB9\x97"},
+    // 么俞, 佢, 咽
+    {950, "zh_TW.BIG5", "\xA4\x5C\xAB\x5C", "\xCA\x5C", "\xAB\x7C", "\xE4\xB9\x88\xE4\xBF\x9E"},
+};
 
 class DoubleByteNames : public FileSystemNames {
   protected:
@@ -63,27 +75,34 @@ class DoubleByteNames : public FileSystemNames {
     void SetUp() override {
         FileSystemNames::SetUp();
         if (HasFatalFailure()) return;
-        // The ANSI code page is the process's: these run in a process started in it (tests/CMakeLists.txt).
+        // The ANSI code page is the process's: these run once in a process started in each of them
+        // (tests/CMakeLists.txt).
         if (!namesInCodePage()) GTEST_SKIP() << "8-bit names are bytes here, not texts of a code page";
-        if (!codePage.active()) GTEST_SKIP() << codePage.why();
+        std::string why;
+        for (const DoubleByteText &t : kTexts) {
+            SystemCodePage codePage(t.codePage, {t.locale});
+            if (codePage.active()) names = &t;
+            why = codePage.why();
+        }
+        if (!names) GTEST_SKIP() << why;
         DialogRecorder::install(tq);
     }
-    SystemCodePage codePage{932, {"ja_JP.SJIS", "ja_JP.CP932"}};
+    const DoubleByteText *names = nullptr;
 };
 
 TEST_F(DoubleByteNames, AUserNamedInThemGetsEveryFolder) {
-    ASSERT_EQ(tq.TQCreateSession(1, 0, 0, kSora.c_str(), "bob"), kTQErrorSuccess);
+    ASSERT_EQ(tq.TQCreateSession(1, 0, 0, names->user.c_str(), "bob"), kTQErrorSuccess);
     char myClips[260] = {};
     ASSERT_EQ(tq.TQGetMyClipsFolderName(1, myClips), 1);
-    EXPECT_TRUE(endsWith(myClips, kSep + kSora)) << myClips;
+    EXPECT_TRUE(endsWith(myClips, kSep + names->user)) << myClips;
     std::string text;
     EXPECT_TRUE(readNamedFile(join({myClips, "KAVOPicture.jpg"}), text)) << "the default picture";
 
     const char *made = tq.TQCreateNewFileName(1, "mov");
     ASSERT_NE(made, nullptr);
     std::string clip = made;
-    std::string folder = kSep + kSora + "_bob.tqsession" + kSep + kSora + kSep;
-    EXPECT_NE(clip.find(folder + kSora + "-"), std::string::npos) << clip;
+    std::string folder = kSep + names->user + "_bob.tqsession" + kSep + names->user + kSep;
+    EXPECT_NE(clip.find(folder + names->user + "-"), std::string::npos) << clip;
     EXPECT_TRUE(writeNamedFile(clip, "clip")) << clip;
 
     ASSERT_EQ(tq.TQCreateDefaultMovieTheme(1, "first", "second"), 1);
@@ -94,7 +113,7 @@ TEST_F(DoubleByteNames, AUserNamedInThemGetsEveryFolder) {
 
 TEST_F(DoubleByteNames, AFileFromThePeerKeepsItsName) {
     ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
-    std::string name = kSofuto + ".mov";
+    std::string name = names->file + ".mov";
     for (const std::string &given : {name, join({"C:", "clips", name})}) {
         char incoming[260] = {};
         tq.TQMakeFilenameFullyQualified("bob", given.c_str(), incoming, sizeof incoming);
@@ -114,7 +133,7 @@ TEST_F(DoubleByteNames, ARenameToSuchANameIsAccepted) {
     char myClips[260] = {};
     ASSERT_EQ(tq.TQGetMyClipsFolderName(1, myClips), 1);
     std::string old = "KAVOPicture.jpg";
-    for (const std::string &name : {kSofuto + ".jpg", kPo + ".jpg"}) {
+    for (const std::string &name : {names->file + ".jpg", names->bar + ".jpg"}) {
         EXPECT_NE(tq.TQRenameFileInMyClips(0, 1, name.c_str(), old.c_str()), 0) << name;
         std::string text;
         EXPECT_TRUE(readNamedFile(join({myClips, name}), text)) << name;
@@ -126,7 +145,7 @@ TEST_F(DoubleByteNames, ARenameToSuchANameIsAccepted) {
 TEST_F(DoubleByteNames, AnArchiveNamedInThemKeepsItsTitleAndClips) {
     ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
     writeFile(join({moduleLumo(), "resources", "readme.html"}), "[TQ_SESSION_TITLE]TQ_SESSION_TEXT");
-    std::string clip = join({root, kSofuto + ".mov"});
+    std::string clip = join({root, names->file + ".mov"});
     ASSERT_TRUE(writeNamedFile(clip, "clip"));
     tq.TQInstallEventProc(&EventRecorder::proc);
     EventRecorder::answer = [&clip](HostEvent *e) -> int32_t {
@@ -136,14 +155,14 @@ TEST_F(DoubleByteNames, AnArchiveNamedInThemKeepsItsTitleAndClips) {
         TQ_EVENT_WORD(e, 16) = 1;
         return 0;
     };
-    std::string archive = join({root, kSora + " talk.tqsession"});
+    std::string archive = join({root, names->user + " talk.tqsession"});
     DialogRecorder::choose = archive;
     std::string transcript = "<A HREF=\"c?lumo\">c</A>";
     ASSERT_EQ(tq.TQSaveWholeSession(1, transcript.c_str(), int32_t(transcript.size())), 1);
     std::string page, copy;
     ASSERT_TRUE(readNamedFile(join({archive, "readme.html"}), page));
-    EXPECT_EQ(page.rfind("[\xE3\x82\xBD\xE3\x83\xA9 talk]", 0), 0u) << page; // the title, in UTF-8
-    EXPECT_TRUE(readNamedFile(join({archive, "ann", kSofuto + ".mov"}), copy) && copy == "clip");
+    EXPECT_EQ(page.rfind("[" + names->userInUtf8 + " talk]", 0), 0u) << page; // the title, in UTF-8
+    EXPECT_TRUE(readNamedFile(join({archive, "ann", names->file + ".mov"}), copy) && copy == "clip");
 }
 
 } // namespace
