@@ -41,20 +41,32 @@ bool screenNames(char (&local)[kScreenNameMax + 1], char (&remote)[kScreenNameMa
            isPlainComponent(remote);
 }
 
-// The side folders are named after the screen names. When the names are the same (in any case), or one
+// The side folders are named after the screen names. When the names are one to the file system, or one
 // of them is a name the archive uses for itself, both get a suffix, so that the four entries stay apart:
 // no suffixed name can equal the other suffixed one or an entry of the archive's own.
 bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_t sessionId,
                const char *local, const char *remote) {
     auto own = [](const char *name) {
-        return foldCompare(name, kImagesFolder) == 0 || foldCompare(name, kPage) == 0;
+        return sameFileName(name, kImagesFolder) || sameFileName(name, kPage);
     };
     // The record as it stands now, after the dialog, as well as the names the save started with.
     const SessionRecord *r = sessionFindById(sessionId);
-    bool apart = (r && foldCompare(r->localUser, r->remoteUser) == 0) || foldCompare(local, remote) == 0 ||
+    bool apart = (r && sameFileName(r->localUser, r->remoteUser)) || sameFileName(local, remote) ||
                  own(local) || own(remote);
     return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
            compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
+}
+
+// Names that the file system tells apart may still open one entry: a remote name that is the short name
+// of the local side folder. Once that folder exists, such a remote side keeps apart with its suffix.
+bool keepRemoteApart(char (&remoteName)[kMaxPath], char *remoteFolder, const char *archive,
+                     const char *localName, const char *remote) {
+    char l[kMaxPath], r[kMaxPath];
+    if (!joinPath(l, sizeof l, archive, localName) || !joinPath(r, sizeof r, archive, remoteName) ||
+        !platform().sameEntry(l, r))
+        return true;
+    return compose(remoteName, sizeof remoteName, "%s_remote", remote) &&
+           compose(remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator);
 }
 
 // Asks the user where to save, proposing "<local> and <remote> N" in the local user's My Clips folder.
@@ -138,7 +150,8 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
     // already fits in a path, and cutting it could split a character in two. It is checked before
     // anything is made.
-    const char *last = std::strrchr(archive, kSeparator);
+    const char separator[] = {kSeparator, 0};
+    const char *last = findLastCharacter(archive, separator);
     const char *dot = last ? std::strchr(last + 1, '.') : nullptr;
     if (!dot) return kTQErrorNullPointer;
     char title[kArchivePathSize];
@@ -163,6 +176,7 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
         return kTQErrorFailure;
     if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
+        !keepRemoteApart(remoteName, made.remoteFolder, archive, localName, remote) ||
         !(made.remoteMade = platform().createDirectory(made.remoteFolder)) ||
         !(made.imagesMade = platform().createDirectory(made.images)))
         return kTQErrorFailure;

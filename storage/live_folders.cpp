@@ -26,7 +26,7 @@ LiveState &live() { return liveState(); }
 struct Names {
     char local[kScreenNameMax + 1];
     char remote[kScreenNameMax + 1];
-    bool same; // equal without regard to case: the subfolders then carry "_out" and "_in"
+    bool same; // one name to the file system: the subfolders then carry "_out" and "_in"
 };
 
 // Both names of the session, when each can stand as one component of a path.
@@ -36,7 +36,7 @@ bool readNames(int32_t sessionId, Names &n) {
         !copyWhole(n.remote, sizeof n.remote, r->remoteUser))
         return false;
     if (!isPlainComponent(n.local) || !isPlainComponent(n.remote)) return false;
-    n.same = foldCompare(n.local, n.remote) == 0;
+    n.same = sameFileName(n.local, n.remote);
     return true;
 }
 
@@ -53,7 +53,14 @@ bool subfolder(char *out, const Names &n, bool localSide) {
     if (!sessionFolder(session, n)) return false;
     if (localSide)
         return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.local, n.same ? "_out" : "");
-    return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "");
+    if (!compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "")) return false;
+    // Names that the file system tells apart may still open one entry: a remote name that is the short
+    // name of the local subfolder. Once that folder exists, the remote side keeps apart with "_in".
+    char local[kMaxPath];
+    if (n.same || !compose(local, kMaxPath, "%s%c%s", session, kSeparator, n.local) ||
+        !platform().sameEntry(local, out))
+        return true;
+    return compose(out, kMaxPath, "%s%c%s_in", session, kSeparator, n.remote);
 }
 
 // Any entry under the name counts as there; a folder that this instance creates is recorded, so that a
@@ -189,12 +196,13 @@ bool remoteFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out,
 int32_t createLiveFolders(int32_t sessionId) {
     Names n;
     char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
-    if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true) ||
-        !subfolder(remote, n, false))
+    if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true))
         return kTQErrorFailure;
-    // One level at a time: the live folder itself comes from start-up.
-    for (const char *folder : {session, local, remote})
+    // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
+    // once the local one exists, so that a remote name that would open it is seen.
+    for (const char *folder : {session, local})
         if (!makeFolder(folder)) return kTQErrorFailure;
+    if (!subfolder(remote, n, false) || !makeFolder(remote)) return kTQErrorFailure;
     // What a killed copy left in the subfolders goes now; what a running one writes stays.
     for (const char *folder : {local, remote})
         platform().sweepTemporaries(folder);

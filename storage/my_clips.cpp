@@ -154,9 +154,9 @@ int32_t renameMyClip(TQWindow owner, int32_t sessionId, const char *newName, con
     if (!newName) return kTQErrorFailure;
     PathParts parts = splitPath(newName);
     if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
-    // The whole name is searched, so a drive or a folder part is refused as well: a new name is a plain
-    // name.
-    if (std::strpbrk(newName, kForbiddenInName) || holdsControlCharacter(newName))
+    // The whole name is searched, character by character, so a drive or a folder part is refused as well:
+    // a new name is a plain name.
+    if (findCharacter(newName, kForbiddenInName) || holdsControlCharacter(newName))
         return refuseName(owner, kTextForbiddenCharacter);
 
     char folder[kMaxPath];

@@ -45,9 +45,10 @@ Handle createBeside(char *temporary, const char *path, unsigned) {
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
         return kNoHandle;
-    const char *slash = std::strrchr(path, '\\');
-    const char *other = std::strrchr(path, '/');
-    if (other && (!slash || other > slash)) slash = other;
+    // The last separator by character: the second byte of a double-byte character may be a '\' too.
+    const char *slash = nullptr;
+    for (const char *p = path; *p; p = os::nextCharacter(p))
+        if (*p == '\\' || *p == '/') slash = p;
     size_t folder = slash ? size_t(slash - path) + 1 : 0;
     // The temporary path must fit in MAX_PATH as the final one does: beside a final name shorter than
     // the usual temporary name, at the limit, the temporary name is as short as the final one.

@@ -1,5 +1,6 @@
 // Saving a whole session: the naming dialog, the archive folder, the page written from the template and
 // the transcript with its clip links resolved by the host and copied into the archive.
+#include "support/code_page.h"
 #include "support/controls.h"
 #include "support/host_fixture.h"
 #include "support/process.h"
@@ -396,6 +397,51 @@ TEST_F(Archive, AScreenNameLikeAnEntryOfTheArchiveGetsASuffixedFolder) {
         EXPECT_EQ(readFile(join({archive, c.remoteFolder, "r.mov"})), "r") << c.remote;
         EXPECT_TRUE(isDirectory(join({archive, "images"})));
         EXPECT_NE(page().find(join({c.remoteFolder, "r.mov"})), std::string::npos);
+    }
+}
+
+// Code page 1252 on Windows: names that its file system takes for one, which POSIX tells apart.
+const char *const kJorg = "J\xF6rg";
+const char *const kJORG = "J\xD6RG";
+
+TEST_F(Archive, ClipsWhoseNamesTheFileSystemTakesForOneKeepTheirOwnCopies) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    std::string mine = kJorg + std::string(".mov"), theirs = kJORG + std::string(".mov");
+    fs::create_directories(fs::u8path(join({clipFolder, "a"})));
+    fs::create_directories(fs::u8path(join({clipFolder, "b"})));
+    clips["a?lumo"] = {join({clipFolder, "a", mine}), 1};
+    clips["b?lumo"] = {join({clipFolder, "b", theirs}), 1};
+    ASSERT_TRUE(writeNamedFile(clips["a?lumo"].path, "first") &&
+                writeNamedFile(clips["b?lumo"].path, "second"));
+    ASSERT_EQ(save("<A HREF=\"a?lumo\">1</A><A HREF=\"b?lumo\">2</A>"), 1);
+    std::string second = takenForOne(root, mine, theirs) ? kJORG + std::string(" 2.mov") : theirs, text;
+    EXPECT_TRUE(readNamedFile(join({archive, "ann", mine}), text) && text == "first") << text;
+    EXPECT_TRUE(readNamedFile(join({archive, "ann", second}), text) && text == "second") << second;
+}
+
+TEST_F(Archive, ScreenNamesThatOpenOneFolderGetSideFoldersApart) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    addClip("l?lumo", "l.mov", 1, "l");
+    addClip("r?lumo", "r.mov", 2, "r");
+    struct Case {
+        std::string local, remote, localFolder, remoteFolder;
+    };
+    bool folded = takenForOne(root, kJorg, kJORG);
+    std::vector<Case> cases = {{kJorg, kJORG, kJorg + std::string(folded ? "_local" : ""),
+                                kJORG + std::string(folded ? "_remote" : "")}};
+    // Where entries have short names, the peer's name is the one that the local side folder gets.
+    std::string probe = join({root, "short", "Christopher Robin"});
+    fs::create_directories(fs::u8path(probe));
+    if (std::string alias = shortName(probe); !alias.empty())
+        cases.push_back({"Christopher Robin", alias, "Christopher Robin", alias + "_remote"});
+    int n = 0;
+    for (const auto &c : cases) {
+        ASSERT_EQ(tq.TQCreateSession(10 + n, 0, 0, c.local.c_str(), c.remote.c_str()), kTQErrorSuccess);
+        DialogRecorder::choose = archive = join({root, "apart" + std::to_string(n) + ".tqsession"});
+        ASSERT_EQ(save("<A HREF=\"l?lumo\">l</A><A HREF=\"r?lumo\">r</A>", 10 + n++), 1) << c.remote;
+        std::string text;
+        EXPECT_TRUE(readNamedFile(join({archive, c.localFolder, "l.mov"}), text) && text == "l") << c.local;
+        EXPECT_TRUE(readNamedFile(join({archive, c.remoteFolder, "r.mov"}), text) && text == "r") << c.remote;
     }
 }
 
