@@ -176,7 +176,7 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
         return kTQErrorFailure;
     if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
-        !keepRemoteApart(remoteName, made.remoteFolder, archive, localName, remote) ||
+        !keepRemoteApart(remoteName, made.remoteFolder, building, localName, remote) ||
         !(made.remoteMade = platform().createDirectory(made.remoteFolder)) ||
         !(made.imagesMade = platform().createDirectory(made.images)))
         return kTQErrorFailure;

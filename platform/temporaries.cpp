@@ -34,7 +34,10 @@ namespace os {
 
 TemporaryFolder *makeTemporaryFolder(char *out, const char *path) {
     if (!out || !path) return nullptr;
-    const char *slash = std::strrchr(path, kSeparator);
+    // By character: in a double-byte code page a second byte may have the separator's value.
+    const char *slash = nullptr;
+    for (const char *p = path; *p; p = nextCharacter(p))
+        if (*p == kSeparator) slash = p;
     size_t folder = slash ? size_t(slash - path) + 1 : 0;
     if (folder >= size_t(kMaxPath)) return nullptr;
     auto *t = static_cast<TemporaryFolder *>(allocate(sizeof(TemporaryFolder)));

@@ -111,7 +111,8 @@ int32_t sessionRemoteUser(char *out, int32_t size, int32_t sessionId) {
 }
 
 bool sessionUsersAreSame(const SessionRecord &record) {
-    return foldCompare(record.localUser, record.remoteUser) == 0;
+    // As the live folders tell the two names apart, so that the answer matches their subfolders.
+    return sameFileName(record.localUser, record.remoteUser);
 }
 
 bool sessionRegistryCreate() {

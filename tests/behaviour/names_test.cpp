@@ -151,8 +151,8 @@ TEST_F(DoubleByteNames, AnArchiveNamedInThemKeepsItsTitleAndClips) {
     EventRecorder::answer = [&clip](HostEvent *e) -> int32_t {
         if (e->eventCode != kTQEventResolveLink) return 0;
         TQ_EVENT_RESOLVED_PATH(e) = const_cast<char *>(clip.c_str());
-        e->word12 = 1;
-        TQ_EVENT_WORD(e, 16) = 1;
+        TQ_EVENT_LINK_SIDE(e) = 1;
+        TQ_EVENT_LINK_RESOLVED(e) = 1;
         return 0;
     };
     std::string archive = join({root, names->user + " talk.tqsession"});
@@ -161,7 +161,9 @@ TEST_F(DoubleByteNames, AnArchiveNamedInThemKeepsItsTitleAndClips) {
     ASSERT_EQ(tq.TQSaveWholeSession(1, transcript.c_str(), int32_t(transcript.size())), 1);
     std::string page, copy;
     ASSERT_TRUE(readNamedFile(join({archive, "readme.html"}), page));
-    EXPECT_EQ(page.rfind("[" + names->userInUtf8 + " talk]", 0), 0u) << page; // the title, in UTF-8
+    // The title, in UTF-8, right after the content policy that opens every page.
+    ASSERT_EQ(page.rfind("<meta http-equiv=\"Content-Security-Policy\"", 0), 0u) << page;
+    EXPECT_EQ(page.find("[" + names->userInUtf8 + " talk]"), page.find('>') + 1) << page;
     EXPECT_TRUE(readNamedFile(join({archive, "ann", names->file + ".mov"}), copy) && copy == "clip");
 }
 
