@@ -18,23 +18,23 @@ template <typename Node> Node *currentAs(TQListCursor *cursor, int32_t kind) {
     return entry && configKind(entry) == kind ? static_cast<Node *>(entry) : nullptr;
 }
 
-int32_t rewound(TQListCursor **cursor, CursorList *list) {
-    *cursor = listRewind(list);
-    return *cursor ? kTQErrorSuccess : kTQErrorNullPointer;
+int32_t rewound(TQListCursor **cursor, ConfigList *list) {
+    *cursor = configRewind(list);
+    return kTQErrorSuccess;
 }
 
 // The first parameter called `parameterName` in the first block called `blockName` that has one (both
 // compared without letter case). Leaves the cursors of the lists it searched where it stopped.
-int32_t findParameter(const char **value, CursorList *blocks, const char *blockName,
+int32_t findParameter(const char **value, ConfigList *blocks, const char *blockName,
                       const char *parameterName) {
     *value = nullptr;
-    TQListCursor *cursor = blockName && parameterName ? listRewind(blocks) : nullptr;
+    TQListCursor *cursor = blockName && parameterName ? configRewind(blocks) : nullptr;
     if (!cursor) return kTQErrorNullPointer;
     // Blocks that share a name are searched in file order until one holds the parameter.
     for (; !listAtEnd(cursor); listAdvance(cursor)) {
         auto *block = static_cast<BlockNode *>(listCurrent(cursor));
         if (foldCompare(configName(block), blockName) != 0) continue;
-        TQListCursor *parameters = listRewind(&block->parameters);
+        TQListCursor *parameters = configRewind(&block->parameters);
         for (; !listAtEnd(parameters); listAdvance(parameters)) {
             auto *parameter = static_cast<ParameterNode *>(listCurrent(parameters));
             if (foldCompare(configName(parameter), parameterName) == 0) {

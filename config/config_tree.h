@@ -12,8 +12,6 @@
 
 #include "containers/cursor_list.h"
 
-#include <expat.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -49,14 +47,29 @@ struct ConfigArena {
 void *configArenaTake(ConfigArena *arena, size_t size);
 void configArenaFree(ConfigArena *arena);
 
+// A list of the tree: its first entry and the one cursor that walks it, which the host is handed as an
+// iterator. The tree is only read once it is built, and a list is appended to only while its owner is
+// the innermost open node, so the last entry, which an append needs, is kept by the loader beside the
+// open node instead of in every list; so are the count and the compare and destructor of a CursorList,
+// which nothing here uses.
+struct ConfigList {
+    TQListNode *head;
+    TQListCursor cursor;
+};
+// The list's cursor on its first entry, as listRewind leaves a CursorList's.
+inline TQListCursor *configRewind(ConfigList *list) {
+    list->cursor = {nullptr, list->head};
+    return &list->cursor;
+}
+
 struct ConfigurationNode {
     int32_t kind;
-    CursorList blocks;
+    ConfigList blocks;
 };
 
 struct ServiceLevelsNode {
     int32_t kind;
-    CursorList bandwidthLevels;
+    ConfigList bandwidthLevels;
 };
 
 struct ConfigRootNode {
@@ -69,7 +82,7 @@ struct ConfigRootNode {
 struct BlockNode {
     int32_t kind;
     TQListNode place;
-    CursorList parameters;
+    ConfigList parameters;
     // then the name
 };
 
@@ -84,7 +97,7 @@ struct BandwidthLevelNode {
     int32_t kind;
     TQListNode place;
     double boundary;
-    CursorList cpuLevels;
+    ConfigList cpuLevels;
     // then the name
 };
 
@@ -92,14 +105,14 @@ struct CpuLevelNode {
     int32_t kind;
     uint16_t boundary;
     TQListNode place;
-    CursorList items;
+    ConfigList items;
     // then the name
 };
 
 struct ServiceLevelItemNode {
     int32_t kind;
     TQListNode place;
-    CursorList blocks;
+    ConfigList blocks;
     // then the name
 };
 
@@ -110,19 +123,6 @@ const char *configName(const void *node);
 inline const char *configValue(const ParameterNode *parameter) {
     return configName(parameter) + parameter->valueAt;
 }
-
-// The nodes that are open while the file is parsed, innermost on top; the user data of both handlers.
-// Nodes come from `arena`; `published` is the last root whose end tag came; `code` is what the last
-// configuration element's start tag left, the load's result once the parse is over.
-inline constexpr int kConfigStackSize = 20;
-struct ConfigParseStack {
-    XML_Parser parser;
-    void *entries[kConfigStackSize];
-    int32_t top; // -1 when empty
-    ConfigArena arena;
-    ConfigRootNode *published;
-    int32_t code;
-};
 
 // The length of `text` cut to at most `max` bytes without splitting a UTF-8 character.
 size_t configCutLength(const char *text, size_t max);

@@ -77,11 +77,11 @@ bool fits(const char *text, size_t max) {
     return length <= max;
 }
 
-void checkBlocks(CursorList *blocks, TQListCursor *item) {
-    for (TQListCursor *b = listRewind(blocks); !listAtEnd(b); listAdvance(b)) {
+void checkBlocks(ConfigList *blocks, TQListCursor *item) {
+    for (TQListCursor *b = configRewind(blocks); !listAtEnd(b); listAdvance(b)) {
         auto *block = static_cast<BlockNode *>(listCurrent(b));
         check(fits(configName(block), kConfigNameMax), "block name too long or split");
-        for (TQListCursor *p = listRewind(&block->parameters); !listAtEnd(p); listAdvance(p)) {
+        for (TQListCursor *p = configRewind(&block->parameters); !listAtEnd(p); listAdvance(p)) {
             auto *parameter = static_cast<ParameterNode *>(listCurrent(p));
             check(fits(configName(parameter), kConfigNameMax) && fits(configValue(parameter), kConfigNameMax),
                   "parameter text too long or split");
