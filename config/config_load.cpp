@@ -17,12 +17,14 @@
 
 #include <expat.h>
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace tq {
 
@@ -151,11 +153,21 @@ bool sameName(const char *text, const char *capitals) {
     return *text == 0;
 }
 
-// Every element passes through here; the first letter leaves at most two names to compare.
+constexpr auto kElementLengths = [] {
+    std::array<size_t, std::size(kKinds)> lengths{};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = std::string_view(kKinds[i].element).size();
+    return lengths;
+}();
+
+// Every element passes through here; its length and first letter leave at most one name to compare.
 const KindTraits *elementKind(const char *name) {
+    const size_t length = std::strlen(name);
     const char first = char(name[0] & ~0x20);
-    for (const KindTraits &k : kKinds)
-        if (first == k.element[0] && sameName(name, k.element)) return &k;
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (length == kElementLengths[i] && first == kKinds[i].element[0] &&
+            sameName(name, kKinds[i].element))
+            return &kKinds[i];
     return nullptr;
 }
 

@@ -43,8 +43,19 @@ struct ConfigArena {
     char *free;          // the unused rest of the newest chunk
     size_t room;
 };
-// `size` bytes aligned for any node; null when no chunk can be had (the arena stays usable).
-void *configArenaTake(ConfigArena *arena, size_t size);
+inline constexpr size_t kConfigAlign = alignof(double) > alignof(void *) ? alignof(double) : alignof(void *);
+// Starts a new chunk and takes `size` (already aligned) from it; null when no chunk can be had.
+void *configArenaGrow(ConfigArena *arena, size_t size);
+// `size` bytes aligned for any node; null when no chunk can be had (the arena stays usable). Inline: a
+// load takes one block per node.
+inline void *configArenaTake(ConfigArena *arena, size_t size) {
+    size = (size + kConfigAlign - 1) & ~(kConfigAlign - 1);
+    if (size > arena->room) return configArenaGrow(arena, size);
+    void *block = arena->free;
+    arena->free += size;
+    arena->room -= size;
+    return block;
+}
 void configArenaFree(ConfigArena *arena);
 
 // A list of the tree: its first entry and the one cursor that walks it, which the host is handed as an

@@ -12,8 +12,7 @@ namespace tq {
 
 namespace {
 
-constexpr size_t kAlign = alignof(double) > alignof(void *) ? alignof(double) : alignof(void *);
-constexpr size_t kChunkHeader = (sizeof(ConfigChunk) + kAlign - 1) & ~(kAlign - 1);
+constexpr size_t kChunkHeader = (sizeof(ConfigChunk) + kConfigAlign - 1) & ~(kConfigAlign - 1);
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -53,21 +52,15 @@ bool tooLarge(const char *p, const char *end, bool hex) {
 
 } // namespace
 
-void *configArenaTake(ConfigArena *arena, size_t size) {
-    size = (size + kAlign - 1) & ~(kAlign - 1);
+void *configArenaGrow(ConfigArena *arena, size_t size) {
     if (size > kConfigChunkBytes - kChunkHeader) return nullptr;
-    if (size > arena->room) {
-        auto *chunk = static_cast<ConfigChunk *>(platform().allocate(kConfigChunkBytes));
-        if (!chunk) return nullptr;
-        chunk->next = arena->chunks;
-        arena->chunks = chunk;
-        arena->free = reinterpret_cast<char *>(chunk) + kChunkHeader;
-        arena->room = kConfigChunkBytes - kChunkHeader;
-    }
-    void *block = arena->free;
-    arena->free += size;
-    arena->room -= size;
-    return block;
+    auto *chunk = static_cast<ConfigChunk *>(platform().allocate(kConfigChunkBytes));
+    if (!chunk) return nullptr;
+    chunk->next = arena->chunks;
+    arena->chunks = chunk;
+    arena->free = reinterpret_cast<char *>(chunk) + kChunkHeader + size;
+    arena->room = kConfigChunkBytes - kChunkHeader - size;
+    return reinterpret_cast<char *>(chunk) + kChunkHeader;
 }
 
 void configArenaFree(ConfigArena *arena) {
