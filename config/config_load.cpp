@@ -160,14 +160,12 @@ constexpr auto kElementLengths = [] {
     return lengths;
 }();
 
-// Every element passes through here; its length and first letter leave at most one name to compare.
+// Every element passes through here; its length leaves at most two names to compare, and those two
+// differ in their first letter.
 const KindTraits *elementKind(const char *name) {
     const size_t length = std::strlen(name);
-    const char first = char(name[0] & ~0x20);
     for (size_t i = 0; i < std::size(kKinds); ++i)
-        if (length == kElementLengths[i] && first == kKinds[i].element[0] &&
-            sameName(name, kKinds[i].element))
-            return &kKinds[i];
+        if (length == kElementLengths[i] && sameName(name, kKinds[i].element)) return &kKinds[i];
     return nullptr;
 }
 
