@@ -263,17 +263,19 @@ struct ParseStack {
     struct Open {
         void *node;
         TQListNode *last; // of the node's list, null while it is empty
+        int32_t depth;    // of the element that opened it
     };
     XML_Parser parser = nullptr;
     Open entries[kStackSize] = {};
-    int32_t top = -1; // -1 when empty
+    int32_t top = -1;  // -1 when empty
+    int32_t depth = 0; // the elements open in the document, of any name
     ConfigArena arena{};
     ConfigRootNode *published = nullptr;
     int32_t code = kTQErrorSuccess;
 
     void *peek() const { return top >= 0 ? entries[top].node : nullptr; }
     void push(void *node) {
-        if (top < kStackSize - 1) entries[++top] = {node, nullptr};
+        if (top < kStackSize - 1) entries[++top] = {node, nullptr, depth};
     }
 };
 
@@ -308,15 +310,21 @@ int32_t takeElement(ParseStack *stack, const KindTraits &k, const XML_Char **att
 
 void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **attributes) {
     auto *stack = static_cast<ParseStack *>(userData);
+    ++stack->depth;
     // Elements of other names pass without a trace: the code stays that of the last one taken or refused.
     if (const KindTraits *k = elementKind(name)) stack->code = takeElement(stack, *k, attributes);
 }
 
 void XMLCALL endElement(void *userData, const XML_Char *name) {
     auto *stack = static_cast<ParseStack *>(userData);
-    // Only an end tag of the innermost open node's own kind closes anything.
+    const int32_t depth = stack->depth--;
+    // Only an end tag of the innermost open node's own kind closes anything. An open node's element is
+    // still open (its own end tag would have closed it), so the end of the element at the depth that
+    // opened it is its own end tag, and only the end of another element needs its name compared.
     void *top = stack->peek();
-    if (!top || !sameName(name, kKinds[configKind(top) - 1].element)) return;
+    if (!top) return;
+    if (stack->entries[stack->top].depth != depth && !sameName(name, kKinds[configKind(top) - 1].element))
+        return;
     --stack->top;
     // A later root replaces the one published before it.
     if (configKind(top) == kConfigRoot) stack->published = static_cast<ConfigRootNode *>(top);
