@@ -36,9 +36,9 @@ for path in "${paths[@]}"; do
       for shape in blocks levels texts; do
         for run in before load; do
           line=$(sed -n "/^shape $shape:/,/^shape /p" "$log" | grep -m1 "^  $run:" || true)
-          label="configuration load, 20 MB $shape, $([ "$run" = load ] && echo after || echo before)"
-          row "$label, time / xmlwf" "$(echo "$line" | sed -n 's/.*time ratio: \([0-9.]*\).*/\1/p')" "at most 1.2"
-          row "$label, peak memory / xmlwf" "$(echo "$line" | sed -n 's/.*peak ratio: \([0-9.]*\).*/\1/p')" "at most 1.2"
+          label="configuration, 20 MB $shape, $([ "$run" = load ] && echo after || echo before)"
+          row "$label: time / xmlwf" "$(echo "$line" | sed -n 's/.*time ratio: \([0-9.]*\).*/\1/p')" "at most 1.2"
+          row "$label: peak memory / xmlwf" "$(echo "$line" | sed -n 's/.*peak ratio: \([0-9.]*\).*/\1/p')" "at most 1.2"
         done
       done
       ;;
