@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,46 @@ class Writer {
     long target_, written_ = 0;
 };
 
+// A service-level table after `indent` levels of nesting, written until the file has its size: each
+// bandwidth level with `cpus` CPU levels, each with the items `items`, each with the blocks `blocks` of
+// `parameters` parameters. Names are the prefixes `names` (bandwidth level, CPU level, parameter) and a
+// number. With `lines`, one element a line, indented; else all on one line with no white space.
+struct Table {
+    const char *names[3];
+    int cpus;
+    std::vector<std::string> items, blocks;
+    int parameters;
+    bool lines;
+};
+void serviceLevels(Writer &w, const Table &t, int indent) {
+    auto put = [&](int depth, const std::string &element) {
+        w.put(t.lines ? std::string(size_t(2 * (indent + depth)), ' ') + element + "\n" : element);
+    };
+    put(0, "<SERVICE_LEVELS>");
+    for (int level = 0; w.below(1, 1); ++level) {
+        put(1, std::string("<BANDWIDTH_LEVEL name=\"") + t.names[0] + std::to_string(level) +
+                   "\" boundary=\"" + std::to_string(56 * (level + 1)) + "\">");
+        for (int cpu = 0; cpu < t.cpus; ++cpu) {
+            put(2, std::string("<CPU_LEVEL name=\"") + t.names[1] + std::to_string(cpu) + "\" boundary=\"" +
+                       std::to_string(400 * (cpu + 1)) + "\">");
+            for (const std::string &item : t.items) {
+                put(3, "<SERVICE_LEVEL_ITEM name=\"" + item + "\">");
+                for (const std::string &block : t.blocks) {
+                    put(4, "<BLOCK name=\"" + block + "\">");
+                    for (int p = 0; p < t.parameters; ++p)
+                        put(5, std::string("<PARAMETER name=\"") + t.names[2] + std::to_string(p) +
+                                   "\" value=\"" + std::to_string(level * 10 + cpu + p) + "\"/>");
+                    put(4, "</BLOCK>");
+                }
+                put(3, "</SERVICE_LEVEL_ITEM>");
+            }
+            put(2, "</CPU_LEVEL>");
+        }
+        put(1, "</BANDWIDTH_LEVEL>");
+    }
+    put(0, "</SERVICE_LEVELS>");
+}
+
 void generateBlocks(Writer &w) {
     w.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TQCONFIG>\n  <CONFIGURATION>\n");
     for (int block = 0; w.below(2, 3); ++block) {
@@ -64,51 +105,15 @@ void generateBlocks(Writer &w) {
                   std::to_string(block * 16 + p) + "\"/>\n");
         w.put("    </BLOCK>\n");
     }
-    w.put("  </CONFIGURATION>\n  <SERVICE_LEVELS>\n");
-    for (int level = 0; w.below(1, 1); ++level) {
-        w.put("    <BANDWIDTH_LEVEL name=\"level_" + std::to_string(level) + "\" boundary=\"" +
-              std::to_string(56 * (level + 1)) + "\">\n");
-        for (int cpu = 0; cpu < 4; ++cpu) {
-            w.put("      <CPU_LEVEL name=\"cpu_" + std::to_string(cpu) + "\" boundary=\"" +
-                  std::to_string(400 * (cpu + 1)) + "\">\n");
-            for (const char *item : {"record", "play"}) {
-                w.put(std::string("        <SERVICE_LEVEL_ITEM name=\"") + item + "\">\n");
-                for (const char *block : {"video", "audio"}) {
-                    w.put(std::string("          <BLOCK name=\"") + block + "\">\n");
-                    for (int p = 0; p < 4; ++p)
-                        w.put("            <PARAMETER name=\"setting_" + std::to_string(p) + "\" value=\"" +
-                              std::to_string(level * 10 + cpu + p) + "\"/>\n");
-                    w.put("          </BLOCK>\n");
-                }
-                w.put("        </SERVICE_LEVEL_ITEM>\n");
-            }
-            w.put("      </CPU_LEVEL>\n");
-        }
-        w.put("    </BANDWIDTH_LEVEL>\n");
-    }
-    w.put("  </SERVICE_LEVELS>\n</TQCONFIG>\n");
+    w.put("  </CONFIGURATION>\n");
+    serviceLevels(w, {{"level_", "cpu_", "setting_"}, 4, {"record", "play"}, {"video", "audio"}, 4, true}, 1);
+    w.put("</TQCONFIG>\n");
 }
 
 void generateLevels(Writer &w) {
-    w.put("<TQCONFIG><SERVICE_LEVELS>");
-    for (int level = 0; w.below(1, 1); ++level) {
-        w.put("<BANDWIDTH_LEVEL name=\"b" + std::to_string(level) + "\" boundary=\"" +
-              std::to_string(56 * (level + 1)) + "\">");
-        for (int cpu = 0; cpu < 3; ++cpu) {
-            w.put("<CPU_LEVEL name=\"c" + std::to_string(cpu) + "\" boundary=\"" +
-                  std::to_string(400 * (cpu + 1)) + "\">");
-            for (int item = 0; item < 4; ++item) {
-                w.put("<SERVICE_LEVEL_ITEM name=\"i" + std::to_string(item) + "\"><BLOCK name=\"v\">");
-                for (int p = 0; p < 3; ++p)
-                    w.put("<PARAMETER name=\"p" + std::to_string(p) + "\" value=\"" +
-                          std::to_string(item + p) + "\"/>");
-                w.put("</BLOCK></SERVICE_LEVEL_ITEM>");
-            }
-            w.put("</CPU_LEVEL>");
-        }
-        w.put("</BANDWIDTH_LEVEL>");
-    }
-    w.put("</SERVICE_LEVELS></TQCONFIG>");
+    w.put("<TQCONFIG>");
+    serviceLevels(w, {{"b", "c", "p"}, 3, {"i0", "i1", "i2", "i3"}, {"v"}, 3, false}, 0);
+    w.put("</TQCONFIG>");
 }
 
 void generateTexts(Writer &w) {
