@@ -45,7 +45,7 @@ struct KindTraits {
     // under any other.
     int32_t parent = 0, alternative = 0, refusal = 0;
     size_t size = 0;              // the fixed part of the node; its texts follow it
-    size_t children = 0;          // its own list of children (0: none)
+    size_t children = 0;          // its own list of children, which starts with its first entry (0: none)
     size_t place = 0;             // its entry in its parent's list (0: it does not stand in one)
     size_t link = 0;              // the parent's link that holds it instead (0: none)
     size_t nameMax = 0;           // the longest name it keeps, in bytes (0: it has no name)
@@ -126,6 +126,9 @@ constexpr KindTraits kKinds[] = {
      .place = offsetof(ServiceLevelItemNode, place),
      .nameMax = kConfigLevelMax},
 };
+
+static_assert(offsetof(ConfigList, head) == 0 && offsetof(ConfigEntries, head) == 0,
+              "a list starts with its first entry");
 
 constexpr bool inKindOrder() {
     for (size_t i = 0; i < std::size(kKinds); ++i)
@@ -301,7 +304,7 @@ int32_t takeElement(ParseStack *stack, const KindTraits &k, const XML_Char **att
         if (parent.last)
             parent.last->next = place;
         else
-            at<ConfigList>(top, kKinds[under - 1].children)->head = place;
+            *at<TQListNode *>(top, kKinds[under - 1].children) = place;
         parent.last = place;
     }
     stack->push(node);

@@ -58,11 +58,13 @@ inline void *configArenaTake(ConfigArena *arena, size_t size) {
 }
 void configArenaFree(ConfigArena *arena);
 
-// A list of the tree: its first entry and the one cursor that walks it, which the host is handed as an
-// iterator. The tree is only read once it is built, and a list is appended to only while its owner is
-// the innermost open node, so the last entry, which an append needs, is kept by the loader beside the
-// open node instead of in every list; so are the count and the compare and destructor of a CursorList,
-// which nothing here uses.
+// The lists of the tree. A list is appended to only while its owner is the innermost open node, and the
+// tree is only read once it is built, so the last entry, which an append needs, is kept by the loader
+// beside the open node instead of in every list; so are the count and the compare and destructor of a
+// CursorList, which nothing here uses. Every list starts with its first entry.
+//
+// A list the host walks (bandwidth levels, CPU levels, items): its first entry and the one cursor that
+// walks it, which the host is handed as an iterator.
 struct ConfigList {
     TQListNode *head;
     TQListCursor cursor;
@@ -72,10 +74,15 @@ inline TQListCursor *configRewind(ConfigList *list) {
     list->cursor = {nullptr, list->head};
     return &list->cursor;
 }
+// A list that only the lookups walk (blocks and their parameters): no cursor of it reaches the host, so
+// it has none, and a lookup follows its entries.
+struct ConfigEntries {
+    TQListNode *head;
+};
 
 struct ConfigurationNode {
     int32_t kind;
-    ConfigList blocks;
+    ConfigEntries blocks;
 };
 
 struct ServiceLevelsNode {
@@ -93,7 +100,7 @@ struct ConfigRootNode {
 struct BlockNode {
     int32_t kind;
     TQListNode place;
-    ConfigList parameters;
+    ConfigEntries parameters;
     // then the name
 };
 
@@ -123,7 +130,7 @@ struct CpuLevelNode {
 struct ServiceLevelItemNode {
     int32_t kind;
     TQListNode place;
-    ConfigList blocks;
+    ConfigEntries blocks;
     // then the name
 };
 
