@@ -50,6 +50,23 @@ bool tooLarge(const char *p, const char *end, bool hex) {
     return place + exponent > 0;
 }
 
+// Where the number at `p` ends, short of `end`: before an exponent letter that no exponent follows (at
+// most one sign, then a digit). Some runtimes' from_chars read "1p+-6" as an exponent of -6, where
+// strtod reads 1; without a digit before it there is nothing to cut ("inf", "nan").
+const char *numberEnd(const char *p, const char *end, bool hex) {
+    const auto digit = [hex](char c) { return hex ? isHexDigit(c) : isDigit(c); };
+    const char *q = p;
+    while (q < end && digit(*q))
+        ++q;
+    if (q < end && *q == '.')
+        for (++q; q < end && digit(*q);)
+            ++q;
+    if (q == p || q == end || (*q | 0x20) != (hex ? 'p' : 'e')) return end;
+    const char *exponent = q + 1;
+    if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+    return exponent < end && isDigit(*exponent) ? end : q;
+}
+
 } // namespace
 
 void *configArenaGrow(ConfigArena *arena, size_t size) {
@@ -97,6 +114,7 @@ double configReadDouble(const char *text) {
         p += 2;
         format = std::chars_format::hex;
     }
+    end = numberEnd(p, end, format == std::chars_format::hex);
     double value = 0.0;
     // from_chars reads no sign of its own but a minus, which a second sign must not pass for.
     const auto read = *p == '-' ? std::from_chars_result{p, std::errc::invalid_argument}
