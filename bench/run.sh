@@ -2,7 +2,8 @@
 # Every benchmark of the library beside what it is measured against, built in Release, and one table of
 # the ratios with their goals. Each ratio is taken from one run in which both sides ran side by side.
 # Usage: bench/run.sh [path...]   paths: config copy transfers archive storage (default: all)
-#   config     tqconfig.xml load against xmlwf, time and peak memory (bench/config_vs_xmlwf.sh)
+#   config     tqconfig.xml load against xmlwf, time and peak memory, for each shape of file, before and
+#              after (bench/config_vs_xmlwf.sh)
 #   copy       one large clip against cp, and the clone on an XFS image as root (bench/copy_vs_cp.sh)
 #   transfers  a progress report on the 19th of 19 transfers against one on a table of one
 #   archive    a whole saved conversation against cp -r of its clips (needs 1.2 GB in TMPDIR)
@@ -30,9 +31,16 @@ for path in "${paths[@]}"; do
   echo "bench/run.sh: $path" >&2
   case "$path" in
     config)
+      # Each shape of file, the load as it was (before) and as it is (load), in one run.
       bench/config_vs_xmlwf.sh 9 20 | tee "$log" >&2
-      row "configuration load, 20 MB, time / xmlwf" "$(pick "$log" '^time' 'ratio:')" "at most 1.3"
-      row "configuration load, 20 MB, peak memory / xmlwf" "$(pick "$log" '^peak' 'ratio:')" "at most 2.0"
+      for shape in blocks levels texts; do
+        for run in before load; do
+          line=$(sed -n "/^shape $shape:/,/^shape /p" "$log" | grep -m1 "^  $run:" || true)
+          label="configuration, 20 MB $shape, $([ "$run" = load ] && echo after || echo before)"
+          row "$label: time / xmlwf" "$(echo "$line" | sed -n 's/.*time ratio: \([0-9.]*\).*/\1/p')" "at most 1.2"
+          row "$label: peak memory / xmlwf" "$(echo "$line" | sed -n 's/.*peak ratio: \([0-9.]*\).*/\1/p')" "at most 1.2"
+        done
+      done
       ;;
     copy)
       bench/copy_vs_cp.sh 512 9 | tee "$log" >&2

@@ -3,8 +3,9 @@
 // The file is read whole, straight into the parser's own buffer, and parsed in one call. The element
 // handlers keep the open nodes on a small stack: an element is accepted only where the innermost open
 // node is the parent its kind expects, and anything else (other names, wrong places) is passed over
-// without disturbing what is open. Every node of one load comes from one arena, so the tree is freed
-// in one go and a node takes no more than its texts need.
+// without disturbing what is open. What each kind of node is and where it may stand is one table
+// (kKinds). Every node of one load comes from one arena, so the tree is freed in one go and a node takes
+// no more than its texts need.
 #include "config/config_state.h"
 #include "config/config_tree.h"
 #include "config/configuration.h"
@@ -14,10 +15,16 @@
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
 
+#include <expat.h>
+
+#include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace tq {
 
@@ -25,40 +32,144 @@ namespace {
 
 constexpr const char *kConfigFileName = "tqconfig.xml";
 
-struct ElementName {
-    const char *name;
+void keepBandwidthBoundary(void *node, const char *text);
+void keepCpuBoundary(void *node, const char *text);
+
+// Everything the loader knows of a kind of node: the element that makes it, under which open node it is
+// accepted, what its start tag gives it, and where its parts lie. The tables of the element names, the
+// placements, the sizes and the lists are this one table.
+struct KindTraits {
     ConfigNodeKind kind;
-};
-// In the order of their kinds.
-constexpr ElementName kElements[] = {
-    {"TQCONFIG", kConfigRoot},
-    {"CONFIGURATION", kConfigConfiguration},
-    {"SERVICE_LEVELS", kConfigServiceLevels},
-    {"BLOCK", kConfigBlock},
-    {"PARAMETER", kConfigParameter},
-    {"BANDWIDTH_LEVEL", kConfigBandwidthLevel},
-    {"CPU_LEVEL", kConfigCpuLevel},
-    {"SERVICE_LEVEL_ITEM", kConfigServiceLevelItem},
+    const char *element; // in capitals, as the file is documented to write it; matched in any case
+    // The kinds of open node it is accepted under (0: with no node open), and the code of the refusal
+    // under any other.
+    int32_t parent = 0, alternative = 0, refusal = 0;
+    size_t size = 0;              // the fixed part of the node; its texts follow it
+    size_t children = 0;          // its own list of children, which starts with its first entry (0: none)
+    size_t place = 0;             // its entry in its parent's list (0: it does not stand in one)
+    size_t link = 0;              // the parent's link that holds it instead (0: none)
+    size_t nameMax = 0;           // the longest name it keeps, in bytes (0: it has no name)
+    const char *second = nullptr; // the attribute its start tag takes after the name, in capitals
+    size_t secondMax = 0; // a second attribute kept as text: its longest in bytes (0: `keep` reads it)
+    void (*keep)(void *node, const char *text) = nullptr;
 };
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+constexpr KindTraits kKinds[] = {
+    {.kind = kConfigRoot,
+     .element = "TQCONFIG",
+     .refusal = kTQErrorInternalStateError,
+     .size = sizeof(ConfigRootNode)},
+    {.kind = kConfigConfiguration,
+     .element = "CONFIGURATION",
+     .parent = kConfigRoot,
+     .alternative = kConfigRoot,
+     .refusal = kTQErrorFailure,
+     .size = sizeof(ConfigurationNode),
+     .children = offsetof(ConfigurationNode, blocks),
+     .link = offsetof(ConfigRootNode, configuration)},
+    {.kind = kConfigServiceLevels,
+     .element = "SERVICE_LEVELS",
+     .parent = kConfigRoot,
+     .alternative = kConfigRoot,
+     .refusal = kTQErrorFailure,
+     .size = sizeof(ServiceLevelsNode),
+     .children = offsetof(ServiceLevelsNode, bandwidthLevels),
+     .link = offsetof(ConfigRootNode, serviceLevels)},
+    {.kind = kConfigBlock,
+     .element = "BLOCK",
+     .parent = kConfigConfiguration,
+     .alternative = kConfigServiceLevelItem,
+     .refusal = kTQErrorInternalStateError,
+     .size = sizeof(BlockNode),
+     .children = offsetof(BlockNode, parameters),
+     .place = offsetof(BlockNode, place),
+     .nameMax = kConfigNameMax},
+    {.kind = kConfigParameter,
+     .element = "PARAMETER",
+     .parent = kConfigBlock,
+     .alternative = kConfigBlock,
+     .refusal = kTQErrorFailure,
+     .size = sizeof(ParameterNode),
+     .place = offsetof(ParameterNode, place),
+     .nameMax = kConfigNameMax,
+     .second = "VALUE",
+     .secondMax = kConfigNameMax},
+    {.kind = kConfigBandwidthLevel,
+     .element = "BANDWIDTH_LEVEL",
+     .parent = kConfigServiceLevels,
+     .alternative = kConfigServiceLevels,
+     .refusal = kTQErrorFailure,
+     .size = sizeof(BandwidthLevelNode),
+     .children = offsetof(BandwidthLevelNode, cpuLevels),
+     .place = offsetof(BandwidthLevelNode, place),
+     .nameMax = kConfigLevelMax,
+     .second = "BOUNDARY",
+     .keep = keepBandwidthBoundary},
+    {.kind = kConfigCpuLevel,
+     .element = "CPU_LEVEL",
+     .parent = kConfigBandwidthLevel,
+     .alternative = kConfigBandwidthLevel,
+     .refusal = kTQErrorFailure,
+     .size = sizeof(CpuLevelNode),
+     .children = offsetof(CpuLevelNode, items),
+     .place = offsetof(CpuLevelNode, place),
+     .nameMax = kConfigLevelMax,
+     .second = "BOUNDARY",
+     .keep = keepCpuBoundary},
+    {.kind = kConfigServiceLevelItem,
+     .element = "SERVICE_LEVEL_ITEM",
+     .parent = kConfigCpuLevel,
+     .alternative = kConfigCpuLevel,
+     .refusal = kTQErrorFailure,
+     .size = sizeof(ServiceLevelItemNode),
+     .children = offsetof(ServiceLevelItemNode, blocks),
+     .place = offsetof(ServiceLevelItemNode, place),
+     .nameMax = kConfigLevelMax},
+};
 
-// Every element passes through here; the first letter leaves at most two names to compare.
-int32_t elementKind(const char *name) {
-    const char first = lowered(name[0]);
-    for (const ElementName &e : kElements)
-        if (first == lowered(e.name[0]) && foldCompare(name, e.name) == 0) return e.kind;
-    return 0;
+static_assert(offsetof(ConfigList, head) == 0 && offsetof(ConfigEntries, head) == 0,
+              "a list starts with its first entry");
+
+constexpr bool inKindOrder() {
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (kKinds[i].kind != int32_t(i + 1)) return false;
+    return true;
+}
+static_assert(inKindOrder(), "kKinds is indexed by kind");
+
+// The traits of a kind, or null for a number that is no kind.
+const KindTraits *traitsOf(int32_t kind) {
+    return kind >= 1 && kind <= int32_t(std::size(kKinds)) ? &kKinds[kind - 1] : nullptr;
 }
 
-const char *elementName(int32_t kind) { return kElements[kind - 1].name; }
+template <typename T> T *at(void *node, size_t offset) {
+    return reinterpret_cast<T *>(static_cast<char *>(node) + offset);
+}
 
-void *peek(const ConfigParseStack *stack) { return stack->top >= 0 ? stack->entries[stack->top] : nullptr; }
+// Whether `text` is `capitals` written in any letter case (ASCII letters folded, as foldCompare does).
+// Every element and attribute name of the file is matched here against a name of the library's own,
+// written in capitals, so the fold is one comparison a byte.
+bool sameName(const char *text, const char *capitals) {
+    for (; *capitals; ++text, ++capitals)
+        if (*text != *capitals && !(*capitals >= 'A' && *capitals <= 'Z' && *text == (*capitals | 0x20)))
+            return false;
+    return *text == 0;
+}
 
-// A full stack leaves the node linked into the tree but not open.
-void push(ConfigParseStack *stack, void *node) {
-    if (stack->top >= kConfigStackSize - 1) return;
-    stack->entries[++stack->top] = node;
+constexpr auto kElementLengths = [] {
+    std::array<size_t, std::size(kKinds)> lengths{};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = std::string_view(kKinds[i].element).size();
+    return lengths;
+}();
+
+// Every element passes through here; its length leaves at most two names to compare, and those two
+// differ in their first letter.
+const KindTraits *elementKind(const char *name) {
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (length == kElementLengths[i] && sameName(name, kKinds[i].element)) return &kKinds[i];
+    return nullptr;
 }
 
 // atoi as the Windows runtime defines it: leading white space, an optional sign, decimal digits; a
@@ -78,186 +189,43 @@ int32_t toInteger(const char *text) {
     return int32_t(value);
 }
 
-double bandwidthBoundary(const char *text) {
-    double value = configReadDouble(text);
-    return value == 0.0 ? kUnboundedBandwidth : value;
+// A boundary of 0 (or no number) means no upper bound: the largest value of its type.
+void keepBandwidthBoundary(void *node, const char *text) {
+    const double value = configReadDouble(text);
+    static_cast<BandwidthLevelNode *>(node)->boundary = value == 0.0 ? kUnboundedBandwidth : value;
+}
+void keepCpuBoundary(void *node, const char *text) {
+    const auto value = static_cast<uint16_t>(static_cast<uint32_t>(toInteger(text)) & 0xFFFF);
+    static_cast<CpuLevelNode *>(node)->boundary = value == 0 ? kUnboundedCpu : value;
 }
 
-uint16_t cpuBoundary(const char *text) {
-    auto value = static_cast<uint16_t>(static_cast<uint32_t>(toInteger(text)) & 0xFFFF);
-    return value == 0 ? kUnboundedCpu : value;
-}
+// A node of kind `k` with what its start tag gives it, or null when its memory cannot be had. The
+// attributes count by position: the first must be called "name", and the second, where the kind takes
+// one, by the kind's second name; when the tag does not meet that, the node keeps no attribute at all.
+void *makeNode(ConfigArena *arena, const KindTraits &k, const XML_Char **attributes, int count) {
+    const bool taken = k.nameMax && count >= (k.second ? 4 : 2) && sameName(attributes[0], "NAME") &&
+                       (!k.second || sameName(attributes[2], k.second));
+    const char *name = taken ? attributes[1] : "";
+    const char *second = taken && k.second ? attributes[3] : "";
+    const size_t nameLength = taken ? configCutLength(name, k.nameMax) : 0;
+    const size_t secondLength = taken && k.secondMax ? configCutLength(second, k.secondMax) : 0;
 
-// The attributes by position: the first must be called "name", and for two the second `second`.
-bool firstIsName(const XML_Char **attributes, int count) {
-    return count >= 2 && foldCompare(attributes[0], "name") == 0;
-}
-bool nameAnd(const XML_Char **attributes, int count, const char *second) {
-    return count >= 4 && foldCompare(attributes[0], "name") == 0 && foldCompare(attributes[2], second) == 0;
-}
-
-// The kind of node a kind is accepted under, and the code of a refusal under anything else.
-struct Placement {
-    int32_t parent, alternative, refusal;
-};
-Placement placementOf(int32_t kind) {
-    switch (kind) {
-    case kConfigConfiguration:
-    case kConfigServiceLevels:
-        return {kConfigRoot, 0, kTQErrorFailure};
-    case kConfigBlock:
-        return {kConfigConfiguration, kConfigServiceLevelItem, kTQErrorInternalStateError};
-    case kConfigParameter:
-        return {kConfigBlock, 0, kTQErrorFailure};
-    case kConfigBandwidthLevel:
-        return {kConfigServiceLevels, 0, kTQErrorFailure};
-    case kConfigCpuLevel:
-        return {kConfigBandwidthLevel, 0, kTQErrorFailure};
-    case kConfigServiceLevelItem:
-        return {kConfigCpuLevel, 0, kTQErrorFailure};
-    default:
-        return {0, 0, kTQErrorFailure};
-    }
-}
-
-// The fixed part of a node of each kind; its texts follow it.
-size_t fixedSize(int32_t kind) {
-    switch (kind) {
-    case kConfigRoot:
-        return sizeof(ConfigRootNode);
-    case kConfigConfiguration:
-        return sizeof(ConfigurationNode);
-    case kConfigServiceLevels:
-        return sizeof(ServiceLevelsNode);
-    case kConfigBlock:
-        return sizeof(BlockNode);
-    case kConfigParameter:
-        return sizeof(ParameterNode);
-    case kConfigBandwidthLevel:
-        return sizeof(BandwidthLevelNode);
-    case kConfigCpuLevel:
-        return sizeof(CpuLevelNode);
-    default:
-        return sizeof(ServiceLevelItemNode);
-    }
-}
-
-// The node's own list of children, for the kinds that have one.
-CursorList *childListOf(void *node) {
-    switch (configKind(node)) {
-    case kConfigConfiguration:
-        return &static_cast<ConfigurationNode *>(node)->blocks;
-    case kConfigServiceLevels:
-        return &static_cast<ServiceLevelsNode *>(node)->bandwidthLevels;
-    case kConfigBlock:
-        return &static_cast<BlockNode *>(node)->parameters;
-    case kConfigBandwidthLevel:
-        return &static_cast<BandwidthLevelNode *>(node)->cpuLevels;
-    case kConfigCpuLevel:
-        return &static_cast<CpuLevelNode *>(node)->items;
-    case kConfigServiceLevelItem:
-        return &static_cast<ServiceLevelItemNode *>(node)->blocks;
-    default:
-        return nullptr;
-    }
-}
-
-// The node's entry in its parent's list, for the kinds that stand in one.
-TQListNode *placeOf(void *node) {
-    switch (configKind(node)) {
-    case kConfigBlock:
-        return &static_cast<BlockNode *>(node)->place;
-    case kConfigParameter:
-        return &static_cast<ParameterNode *>(node)->place;
-    case kConfigBandwidthLevel:
-        return &static_cast<BandwidthLevelNode *>(node)->place;
-    case kConfigCpuLevel:
-        return &static_cast<CpuLevelNode *>(node)->place;
-    case kConfigServiceLevelItem:
-        return &static_cast<ServiceLevelItemNode *>(node)->place;
-    default:
-        return nullptr;
-    }
-}
-
-// A list as listCreate makes it: empty, with the default compare and no element destructor.
-void initList(CursorList *list) {
-    list->count = 0;
-    list->head = list->tail = nullptr;
-    list->cursor = {};
-    list->compare = listDefaultCompare;
-    list->destructor = nullptr;
-}
-
-bool isNamed(int32_t kind) {
-    return kind != kConfigRoot && kind != kConfigConfiguration && kind != kConfigServiceLevels;
-}
-
-// What a start tag gives its node by the attribute rule, the texts already cut to their limits.
-struct Attributes {
-    const char *name = "", *second = "";
-    size_t nameLength = 0, secondLength = 0;
-    bool taken = false;
-};
-Attributes attributesOf(int32_t kind, const XML_Char **attributes, int count) {
-    Attributes a;
-    switch (kind) {
-    case kConfigBlock:
-    case kConfigServiceLevelItem:
-        a.taken = firstIsName(attributes, count);
-        break;
-    case kConfigParameter:
-        a.taken = nameAnd(attributes, count, "value");
-        break;
-    case kConfigBandwidthLevel:
-    case kConfigCpuLevel:
-        a.taken = nameAnd(attributes, count, "boundary");
-        break;
-    default:
-        break;
-    }
-    if (!a.taken) return a;
-    const bool wide = kind == kConfigBlock || kind == kConfigParameter;
-    a.name = attributes[1];
-    a.nameLength = configCutLength(a.name, wide ? kConfigNameMax : kConfigLevelMax);
-    if (count >= 4) a.second = attributes[3];
-    if (kind == kConfigParameter) a.secondLength = configCutLength(a.second, kConfigNameMax);
-    return a;
-}
-
-// A node of `kind` with what its start tag gives it, or null when its memory cannot be had.
-void *makeNode(ConfigArena *arena, int32_t kind, const Attributes &a) {
-    const size_t fixed = fixedSize(kind);
-    size_t size = fixed;
-    if (isNamed(kind)) size += a.nameLength + 1;
-    if (kind == kConfigParameter) size += a.secondLength + 1;
-    // The arena's memory comes zeroed: links, boundaries and the root's parts start empty.
+    size_t size = k.size;
+    if (k.nameMax) size += nameLength + 1;
+    if (k.secondMax) size += secondLength + 1;
+    // The arena's memory comes zeroed: links, boundaries and the root's parts start empty, and so do
+    // the texts' terminators.
     auto *node = static_cast<char *>(configArenaTake(arena, size));
     if (!node) return nullptr;
-    std::memcpy(node, &kind, sizeof kind);
-    if (CursorList *own = childListOf(node)) initList(own);
-    if (!isNamed(kind)) return node;
-
-    char *name = node + fixed;
-    std::memcpy(name, a.name, a.nameLength);
-    name[a.nameLength] = 0;
-    switch (kind) {
-    case kConfigParameter: {
+    std::memcpy(node, &k.kind, sizeof k.kind);
+    if (!k.nameMax) return node;
+    std::memcpy(node + k.size, name, nameLength);
+    if (k.secondMax) {
         auto *parameter = reinterpret_cast<ParameterNode *>(node);
-        parameter->valueAt = uint8_t(a.nameLength + 1);
-        char *value = name + parameter->valueAt;
-        std::memcpy(value, a.second, a.secondLength);
-        value[a.secondLength] = 0;
-        break;
-    }
-    case kConfigBandwidthLevel:
-        if (a.taken) reinterpret_cast<BandwidthLevelNode *>(node)->boundary = bandwidthBoundary(a.second);
-        break;
-    case kConfigCpuLevel:
-        if (a.taken) reinterpret_cast<CpuLevelNode *>(node)->boundary = cpuBoundary(a.second);
-        break;
-    default:
-        break;
+        parameter->valueAt = uint8_t(nameLength + 1);
+        std::memcpy(node + k.size + parameter->valueAt, second, secondLength);
+    } else if (taken && k.keep) {
+        k.keep(node, second);
     }
     return node;
 }
@@ -288,58 +256,87 @@ void *expatRealloc(void *pointer, size_t size) {
 }
 const XML_Memory_Handling_Suite kExpatMemory = {expatMalloc, expatRealloc, expatFree};
 
-// Takes an element of `kind` into the tree under the innermost open node: kTQErrorSuccess; where no node
-// of its kind may stand, kTQErrorNullPointer outside any open node, else its kind's refusal
+// The nodes that are open while the file is parsed, innermost on top, each with the last entry of its
+// list; the user data of both handlers. Nodes come from `arena`; `published` is the last root whose end
+// tag came; `code` is what the last configuration element's start tag left, the load's result once the
+// parse is over. The accepted elements nest at most seven deep, so only a document that nests them
+// wrongly fills the stack; a node it has no room for is linked into the tree but not opened.
+constexpr int kStackSize = 20;
+struct ParseStack {
+    struct Open {
+        void *node;
+        TQListNode *last; // of the node's list, null while it is empty
+        int32_t depth;    // of the element that opened it
+    };
+    XML_Parser parser = nullptr;
+    Open entries[kStackSize] = {};
+    int32_t top = -1;  // -1 when empty
+    int32_t depth = 0; // the elements open in the document, of any name
+    ConfigArena arena{};
+    ConfigRootNode *published = nullptr;
+    int32_t code = kTQErrorSuccess;
+
+    void *peek() const { return top >= 0 ? entries[top].node : nullptr; }
+    void push(void *node) {
+        if (top < kStackSize - 1) entries[++top] = {node, nullptr, depth};
+    }
+};
+
+// Takes an element of kind `k` into the tree under the innermost open node: kTQErrorSuccess; where no
+// node of its kind may stand, kTQErrorNullPointer outside any open node, else its kind's refusal
 // (kTQErrorInternalStateError for a root or a block, kTQErrorFailure for the others); kTQErrorOutOfMemory
 // when its node cannot be had.
-int32_t takeElement(ConfigParseStack *stack, int32_t kind, const XML_Char **attributes) {
-    const int count = XML_GetSpecifiedAttributeCount(stack->parser);
-    void *top = peek(stack);
+int32_t takeElement(ParseStack *stack, const KindTraits &k, const XML_Char **attributes) {
+    void *top = stack->peek();
+    const int32_t under = top ? configKind(top) : 0;
+    if (under != k.parent && under != k.alternative) return top ? k.refusal : kTQErrorNullPointer;
 
-    if (kind == kConfigRoot) {
-        if (top) return kTQErrorInternalStateError;
-    } else {
-        if (!top) return kTQErrorNullPointer;
-        const Placement place = placementOf(kind);
-        if (configKind(top) != place.parent && configKind(top) != place.alternative) return place.refusal;
-    }
-
-    void *node = makeNode(&stack->arena, kind, attributesOf(kind, attributes, count));
+    void *node = makeNode(&stack->arena, k, attributes, XML_GetSpecifiedAttributeCount(stack->parser));
     if (!node) return kTQErrorOutOfMemory;
-
-    // A later CONFIGURATION or SERVICE_LEVELS replaces the earlier one, which nothing reaches any more.
-    if (kind == kConfigConfiguration)
-        static_cast<ConfigRootNode *>(top)->configuration = static_cast<ConfigurationNode *>(node);
-    else if (kind == kConfigServiceLevels)
-        static_cast<ConfigRootNode *>(top)->serviceLevels = static_cast<ServiceLevelsNode *>(node);
-    else if (kind != kConfigRoot)
-        listAppendNode(childListOf(top), placeOf(node), node);
-    push(stack, node);
+    if (k.link) {
+        // A later CONFIGURATION or SERVICE_LEVELS replaces the earlier one, which nothing reaches any more.
+        *at<void *>(top, k.link) = node;
+    } else if (k.place) {
+        ParseStack::Open &parent = stack->entries[stack->top];
+        auto *place = at<TQListNode>(node, k.place);
+        place->element = node;
+        place->next = nullptr;
+        if (parent.last)
+            parent.last->next = place;
+        else
+            *at<TQListNode *>(top, kKinds[under - 1].children) = place;
+        parent.last = place;
+    }
+    stack->push(node);
     return kTQErrorSuccess;
 }
 
 void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **attributes) {
-    auto *stack = static_cast<ConfigParseStack *>(userData);
+    auto *stack = static_cast<ParseStack *>(userData);
+    ++stack->depth;
     // Elements of other names pass without a trace: the code stays that of the last one taken or refused.
-    if (const int32_t kind = elementKind(name)) stack->code = takeElement(stack, kind, attributes);
+    if (const KindTraits *k = elementKind(name)) stack->code = takeElement(stack, *k, attributes);
 }
 
 void XMLCALL endElement(void *userData, const XML_Char *name) {
-    auto *stack = static_cast<ConfigParseStack *>(userData);
-    // Only an end tag of the innermost open node's own kind closes anything.
-    void *top = peek(stack);
+    auto *stack = static_cast<ParseStack *>(userData);
+    const int32_t depth = stack->depth--;
+    // Only an end tag of the innermost open node's own kind closes anything. An open node's element is
+    // still open (its own end tag would have closed it), so the end of the element at the depth that
+    // opened it is its own end tag, and only the end of another element needs its name compared.
+    void *top = stack->peek();
     if (!top) return;
-    const int32_t kind = configKind(top);
-    if (foldCompare(name, elementName(kind)) != 0) return;
+    if (stack->entries[stack->top].depth != depth && !sameName(name, kKinds[configKind(top) - 1].element))
+        return;
     --stack->top;
     // A later root replaces the one published before it.
-    if (kind == kConfigRoot) stack->published = static_cast<ConfigRootNode *>(top);
+    if (configKind(top) == kConfigRoot) stack->published = static_cast<ConfigRootNode *>(top);
 }
 
 struct Loaded {
     File *file = nullptr;
     XML_Parser parser = nullptr;
-    ConfigParseStack stack{};
+    ParseStack stack;
     ~Loaded() {
         if (parser) XML_ParserFree(parser);
         if (file) platform().closeFile(file);
@@ -350,21 +347,8 @@ struct Loaded {
 } // namespace
 
 const char *configName(const void *node) {
-    const char *bytes = static_cast<const char *>(node);
-    switch (configKind(node)) {
-    case kConfigBlock:
-        return bytes + sizeof(BlockNode);
-    case kConfigParameter:
-        return bytes + sizeof(ParameterNode);
-    case kConfigBandwidthLevel:
-        return bytes + sizeof(BandwidthLevelNode);
-    case kConfigCpuLevel:
-        return bytes + sizeof(CpuLevelNode);
-    case kConfigServiceLevelItem:
-        return bytes + sizeof(ServiceLevelItemNode);
-    default:
-        return nullptr;
-    }
+    const KindTraits *k = traitsOf(configKind(node));
+    return k && k->nameMax ? static_cast<const char *>(node) + k->size : nullptr;
 }
 
 bool configLoaded() { return configState().loaded; }
@@ -385,17 +369,16 @@ int32_t configLoad(const char *folder) {
 
     loaded.parser = XML_ParserCreate_MM(nullptr, &kExpatMemory, nullptr);
     if (!loaded.parser) return kTQErrorResourceAllocationError;
-    // The file goes straight into the parser's buffer: one copy of the document in memory, not two.
+    // The file goes straight into the parser's buffer: one copy of the document in memory, not two. It is
+    // parsed in one call because the parser counts lines and columns over every block but the last.
     void *buffer = XML_GetBuffer(loaded.parser, int(size));
     if (!buffer) return kTQErrorOutOfMemory;
     if (platform().readFile(loaded.file, buffer, size_t(size)) != intptr_t(size)) return kTQErrorFailure;
     platform().closeFile(loaded.file);
     loaded.file = nullptr;
 
-    ConfigParseStack &stack = loaded.stack;
+    ParseStack &stack = loaded.stack;
     stack.parser = loaded.parser;
-    stack.top = -1;
-    stack.code = kTQErrorSuccess;
     XML_SetUserData(loaded.parser, &stack);
     XML_SetElementHandler(loaded.parser, startElement, endElement);
 

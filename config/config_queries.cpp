@@ -18,25 +18,23 @@ template <typename Node> Node *currentAs(TQListCursor *cursor, int32_t kind) {
     return entry && configKind(entry) == kind ? static_cast<Node *>(entry) : nullptr;
 }
 
-int32_t rewound(TQListCursor **cursor, CursorList *list) {
-    *cursor = listRewind(list);
-    return *cursor ? kTQErrorSuccess : kTQErrorNullPointer;
+int32_t rewound(TQListCursor **cursor, ConfigList *list) {
+    *cursor = configRewind(list);
+    return kTQErrorSuccess;
 }
 
 // The first parameter called `parameterName` in the first block called `blockName` that has one (both
-// compared without letter case). Leaves the cursors of the lists it searched where it stopped.
-int32_t findParameter(const char **value, CursorList *blocks, const char *blockName,
+// compared without letter case).
+int32_t findParameter(const char **value, const ConfigEntries &blocks, const char *blockName,
                       const char *parameterName) {
     *value = nullptr;
-    TQListCursor *cursor = blockName && parameterName ? listRewind(blocks) : nullptr;
-    if (!cursor) return kTQErrorNullPointer;
+    if (!blockName || !parameterName) return kTQErrorNullPointer;
     // Blocks that share a name are searched in file order until one holds the parameter.
-    for (; !listAtEnd(cursor); listAdvance(cursor)) {
-        auto *block = static_cast<BlockNode *>(listCurrent(cursor));
+    for (const TQListNode *b = blocks.head; b; b = b->next) {
+        auto *block = static_cast<const BlockNode *>(b->element);
         if (foldCompare(configName(block), blockName) != 0) continue;
-        TQListCursor *parameters = listRewind(&block->parameters);
-        for (; !listAtEnd(parameters); listAdvance(parameters)) {
-            auto *parameter = static_cast<ParameterNode *>(listCurrent(parameters));
+        for (const TQListNode *p = block->parameters.head; p; p = p->next) {
+            auto *parameter = static_cast<const ParameterNode *>(p->element);
             if (foldCompare(configName(parameter), parameterName) == 0) {
                 *value = configValue(parameter);
                 return kTQErrorSuccess;
@@ -54,7 +52,7 @@ int32_t configParameter(const char **value, const char *blockName, const char *p
         *value = nullptr;
         return kTQErrorNullPointer;
     }
-    return findParameter(value, &root->configuration->blocks, blockName, parameterName);
+    return findParameter(value, root->configuration->blocks, blockName, parameterName);
 }
 
 int32_t configBandwidthLevels(TQListCursor **levels) {
@@ -109,7 +107,7 @@ int32_t configItemParameter(const char **value, TQListCursor *items, const char 
         *value = nullptr;
         return kTQErrorNullPointer;
     }
-    return findParameter(value, &item->blocks, blockName, parameterName);
+    return findParameter(value, item->blocks, blockName, parameterName);
 }
 
 } // namespace tq

@@ -12,8 +12,6 @@
 
 #include "containers/cursor_list.h"
 
-#include <expat.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -45,18 +43,51 @@ struct ConfigArena {
     char *free;          // the unused rest of the newest chunk
     size_t room;
 };
-// `size` bytes aligned for any node; null when no chunk can be had (the arena stays usable).
-void *configArenaTake(ConfigArena *arena, size_t size);
+inline constexpr size_t kConfigAlign = alignof(double) > alignof(void *) ? alignof(double) : alignof(void *);
+// Starts a new chunk and takes `size` (already aligned) from it; null when no chunk can be had.
+void *configArenaGrow(ConfigArena *arena, size_t size);
+// `size` bytes aligned for any node; null when no chunk can be had (the arena stays usable). Inline: a
+// load takes one block per node.
+inline void *configArenaTake(ConfigArena *arena, size_t size) {
+    size = (size + kConfigAlign - 1) & ~(kConfigAlign - 1);
+    if (size > arena->room) return configArenaGrow(arena, size);
+    void *block = arena->free;
+    arena->free += size;
+    arena->room -= size;
+    return block;
+}
 void configArenaFree(ConfigArena *arena);
+
+// The lists of the tree. A list is appended to only while its owner is the innermost open node, and the
+// tree is only read once it is built, so the last entry, which an append needs, is kept by the loader
+// beside the open node instead of in every list; so are the count and the compare and destructor of a
+// CursorList, which nothing here uses. Every list starts with its first entry.
+//
+// A list the host walks (bandwidth levels, CPU levels, items): its first entry and the one cursor that
+// walks it, which the host is handed as an iterator.
+struct ConfigList {
+    TQListNode *head;
+    TQListCursor cursor;
+};
+// The list's cursor on its first entry, as listRewind leaves a CursorList's.
+inline TQListCursor *configRewind(ConfigList *list) {
+    list->cursor = {nullptr, list->head};
+    return &list->cursor;
+}
+// A list that only the lookups walk (blocks and their parameters): no cursor of it reaches the host, so
+// it has none, and a lookup follows its entries.
+struct ConfigEntries {
+    TQListNode *head;
+};
 
 struct ConfigurationNode {
     int32_t kind;
-    CursorList blocks;
+    ConfigEntries blocks;
 };
 
 struct ServiceLevelsNode {
     int32_t kind;
-    CursorList bandwidthLevels;
+    ConfigList bandwidthLevels;
 };
 
 struct ConfigRootNode {
@@ -69,7 +100,7 @@ struct ConfigRootNode {
 struct BlockNode {
     int32_t kind;
     TQListNode place;
-    CursorList parameters;
+    ConfigEntries parameters;
     // then the name
 };
 
@@ -84,7 +115,7 @@ struct BandwidthLevelNode {
     int32_t kind;
     TQListNode place;
     double boundary;
-    CursorList cpuLevels;
+    ConfigList cpuLevels;
     // then the name
 };
 
@@ -92,14 +123,14 @@ struct CpuLevelNode {
     int32_t kind;
     uint16_t boundary;
     TQListNode place;
-    CursorList items;
+    ConfigList items;
     // then the name
 };
 
 struct ServiceLevelItemNode {
     int32_t kind;
     TQListNode place;
-    CursorList blocks;
+    ConfigEntries blocks;
     // then the name
 };
 
@@ -110,19 +141,6 @@ const char *configName(const void *node);
 inline const char *configValue(const ParameterNode *parameter) {
     return configName(parameter) + parameter->valueAt;
 }
-
-// The nodes that are open while the file is parsed, innermost on top; the user data of both handlers.
-// Nodes come from `arena`; `published` is the last root whose end tag came; `code` is what the last
-// configuration element's start tag left, the load's result once the parse is over.
-inline constexpr int kConfigStackSize = 20;
-struct ConfigParseStack {
-    XML_Parser parser;
-    void *entries[kConfigStackSize];
-    int32_t top; // -1 when empty
-    ConfigArena arena;
-    ConfigRootNode *published;
-    int32_t code;
-};
 
 // The length of `text` cut to at most `max` bytes without splitting a UTF-8 character.
 size_t configCutLength(const char *text, size_t max);

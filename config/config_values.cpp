@@ -12,8 +12,7 @@ namespace tq {
 
 namespace {
 
-constexpr size_t kAlign = alignof(double) > alignof(void *) ? alignof(double) : alignof(void *);
-constexpr size_t kChunkHeader = (sizeof(ConfigChunk) + kAlign - 1) & ~(kAlign - 1);
+constexpr size_t kChunkHeader = (sizeof(ConfigChunk) + kConfigAlign - 1) & ~(kConfigAlign - 1);
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -51,23 +50,34 @@ bool tooLarge(const char *p, const char *end, bool hex) {
     return place + exponent > 0;
 }
 
+// Where the number at `p` ends, short of `end`: before an exponent letter that no exponent follows (at
+// most one sign, then a digit). Some runtimes' from_chars read "1p+-6" as an exponent of -6, where
+// strtod reads 1; without a digit before it there is nothing to cut ("inf", "nan").
+const char *numberEnd(const char *p, const char *end, bool hex) {
+    const auto digit = [hex](char c) { return hex ? isHexDigit(c) : isDigit(c); };
+    const char *q = p;
+    while (q < end && digit(*q))
+        ++q;
+    if (q < end && *q == '.')
+        for (++q; q < end && digit(*q);)
+            ++q;
+    if (q == p || q == end || (*q | 0x20) != (hex ? 'p' : 'e')) return end;
+    const char *exponent = q + 1;
+    if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+    return exponent < end && isDigit(*exponent) ? end : q;
+}
+
 } // namespace
 
-void *configArenaTake(ConfigArena *arena, size_t size) {
-    size = (size + kAlign - 1) & ~(kAlign - 1);
+void *configArenaGrow(ConfigArena *arena, size_t size) {
     if (size > kConfigChunkBytes - kChunkHeader) return nullptr;
-    if (size > arena->room) {
-        auto *chunk = static_cast<ConfigChunk *>(platform().allocate(kConfigChunkBytes));
-        if (!chunk) return nullptr;
-        chunk->next = arena->chunks;
-        arena->chunks = chunk;
-        arena->free = reinterpret_cast<char *>(chunk) + kChunkHeader;
-        arena->room = kConfigChunkBytes - kChunkHeader;
-    }
-    void *block = arena->free;
-    arena->free += size;
-    arena->room -= size;
-    return block;
+    auto *chunk = static_cast<ConfigChunk *>(platform().allocate(kConfigChunkBytes));
+    if (!chunk) return nullptr;
+    chunk->next = arena->chunks;
+    arena->chunks = chunk;
+    arena->free = reinterpret_cast<char *>(chunk) + kChunkHeader + size;
+    arena->room = kConfigChunkBytes - kChunkHeader - size;
+    return reinterpret_cast<char *>(chunk) + kChunkHeader;
 }
 
 void configArenaFree(ConfigArena *arena) {
@@ -104,6 +114,7 @@ double configReadDouble(const char *text) {
         p += 2;
         format = std::chars_format::hex;
     }
+    end = numberEnd(p, end, format == std::chars_format::hex);
     double value = 0.0;
     // from_chars reads no sign of its own but a minus, which a second sign must not pass for.
     const auto read = *p == '-' ? std::from_chars_result{p, std::errc::invalid_argument}

@@ -77,21 +77,14 @@ bool fits(const char *text, size_t max) {
     return length <= max;
 }
 
-void checkBlocks(CursorList *blocks, TQListCursor *item) {
-    for (TQListCursor *b = listRewind(blocks); !listAtEnd(b); listAdvance(b)) {
-        auto *block = static_cast<BlockNode *>(listCurrent(b));
-        check(fits(configName(block), kConfigNameMax), "block name too long or split");
-        for (TQListCursor *p = listRewind(&block->parameters); !listAtEnd(p); listAdvance(p)) {
-            auto *parameter = static_cast<ParameterNode *>(listCurrent(p));
-            check(fits(configName(parameter), kConfigNameMax) && fits(configValue(parameter), kConfigNameMax),
-                  "parameter text too long or split");
-        }
-    }
-    // The lookups move the same cursors, so they run after the walk.
+void checkBlocks(ConfigEntries *blocks, TQListCursor *item) {
     for (TQListNode *b = blocks->head; b; b = b->next) {
         auto *block = static_cast<BlockNode *>(b->element);
+        check(fits(configName(block), kConfigNameMax), "block name too long or split");
         for (TQListNode *p = block->parameters.head; p; p = p->next) {
             auto *parameter = static_cast<ParameterNode *>(p->element);
+            check(fits(configName(parameter), kConfigNameMax) && fits(configValue(parameter), kConfigNameMax),
+                  "parameter text too long or split");
             const char *found =
                 item ? TQGetServiceLevelItemParam(item, configName(block), configName(parameter))
                      : TQGetConfigParam(configName(block), configName(parameter));

@@ -125,6 +125,18 @@ const FileCase kFiles[] = {
      false,
      {{"a", "p", "1"}},
      "<none>"},
+    // Names one letter off an element's or an attribute's, of the same length or the same first letter,
+    // are other names; only the letter case may differ.
+    {"NamesThatOnlyResembleTheElements",
+     R"(<TQCONFIG><CONFIGURATION><BLOCK name="a"><PARAMETERS name="x" value="9"/><PARAMETEr name="p" value="1"/>)"
+     R"(<PARAMETER nam="r" value="4"/><CPU_LEVEL name="s" boundary="5"/></BLOCK><BLOCKS name="a">)"
+     R"(<PARAMETER name="q" value="2"/></BLOCKS></CONFIGURATION><SERVICE_LEVEL/><SERVICE_LEVELS_ITEM/>)"
+     R"(<service_levels><BANDWIDTH_LEVELS name="z" boundary="1"/><BANDWIDTH_LEVEL name="b" boundary="1">)"
+     R"(<CPU_LEVEl name="c" boundary="2"><SERVICE_LEVEL_ITEMS name="j"/><Service_Level_Item name="i"/>)"
+     R"(</CPU_LEVEl></BANDWIDTH_LEVEL></service_levels></TQCONFIG>)",
+     false,
+     {{"a", "p", "1"}, {"a", "x", "<null>"}, {"a", "q", "<null>"}, {"a", "r", "<null>"}},
+     "b=1[c=2{i;}]"},
     // The inner TQCONFIG is skipped, so its CONFIGURATION replaces the outer one's; its end tag closes
     // and publishes the outer root, and what follows finds nothing open.
     {"TqconfigDirectlyInsideTqconfig",

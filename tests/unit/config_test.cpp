@@ -475,6 +475,10 @@ TEST(ConfigTexts, NumbersReadAsTheCLocaleReadsThem) {
         {"0.000e999", 0},
         {"1e308", 1e308},
         {"0.0001e312", 1e308},
+        // An exponent with two signs is no exponent.
+        {"0x18p+-6666a", 24},
+        {"2e-+3", 2},
+        {"0x1P-", 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(configReadDouble(c.text), c.expected) << c.text;
