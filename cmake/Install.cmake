@@ -37,9 +37,9 @@ endif()
 install(EXPORT TQSessionManagerTargets NAMESPACE TQSessionManager:: DESTINATION ${TQ_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TQSessionManagerConfig.cmake.in
   ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake INSTALL_DESTINATION ${TQ_PACKAGE_DIR})
-# 0.x releases promise nothing across minor versions.
+# The ABI holds across every release of one major version (CHANGELOG.md).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake
-  COMPATIBILITY SameMinorVersion)
+  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake
   ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake DESTINATION ${TQ_PACKAGE_DIR})
 

@@ -56,7 +56,7 @@ check_linux() {
 
   # Reached through a symbolic link from another folder, the library still finds quenda and its lumo tree.
   mkdir -p "$work/linux/link"
-  ln -s "$prefix/lib/libtqsessionmanager.so.0" "$work/linux/link/libtqsessionmanager.so.0"
+  ln -s "$prefix/lib/libtqsessionmanager.so.1" "$work/linux/link/libtqsessionmanager.so.1"
   HOME=$home LD_LIBRARY_PATH=$work/linux/link "$work/linux/host-pc" >"$work/out" ||
     { cat "$work/out"; die "the library reached through a symbolic link"; }
   grep -qx "resources: $prefix/lib/lumo/resources" "$work/out" || die "through a link: $(head -3 "$work/out")"
