@@ -108,7 +108,7 @@ check_windows() {
   done
   # The DLL carries its version and no debug information of its own.
   local version
-  version=$(sed -n 's/^project(TQSessionManager VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  version=$(sed -n 's/^#define TQ_VERSION_STRING "\([0-9.]*\)"/\1/p' include/tqsessionmanager_version.h)
   strings -el "$prefix/bin/TQSessionManager.dll" | grep -A1 -x FileVersion | grep -qx "$version" ||
     die "the DLL has no version resource of $version"
   if i686-w64-mingw32-objdump -h "$prefix/bin/TQSessionManager.dll" | grep -q '\.debug_'; then
