@@ -77,7 +77,9 @@
     X(TQHostSetOps)                                                                                         \
     X(TQHostGetOps)                                                                                         \
     X(TQHostGetVersion)                                                                                     \
-    X(TQHostErrorText)
+    X(TQHostErrorText)                                                                                      \
+    X(TQHostErrorName)                                                                                      \
+    X(TQHostGetLastError)
 
 // clang-format on
 
