@@ -1,13 +1,12 @@
 // tqhost: the reference host. It loads the library at run time from an install folder, as a video client
 // does, and drives it: a whole conversation (demo), an interactive prompt (shell) or a file of commands
 // (run).
-#include "demo.h"
-#include "host.h"
-#include "library.h"
-#include "os.h"
-#include "shell.h"
-#include "text.h"
-#include "workspace.h"
+#include "common/host.h"
+#include "common/library.h"
+#include "common/text.h"
+#include "common/workspace.h"
+#include "demo/demo.h"
+#include "shell/shell.h"
 
 #include "tqsessionmanager_version.h"
 
@@ -16,8 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -177,35 +174,16 @@ int main(int argc, char **argv) {
     cleanup.library = &library;
     Host host(library);
 
+    // One mode runs over the common host; each lives in a folder of its own.
     int status;
-    if (shell->parsed() || run->parsed()) {
-        // Relative paths in commands then name places inside the work folder.
-        std::error_code ec;
-        fs::current_path(fs::path(ws.folder), ec);
-        host.installAll();
-        say("tqhost: " + std::string(purpose) + " with " + ws.library);
-        say(format("  all %zu exports defined", library.exportCount()));
-        say("  work folder " + ws.folder + (ws.documents.empty() ? "" : ", documents " + ws.documents));
-        say("  the host's event procedure, dialog and box procedures and debug output are installed");
-        Shell commands(host, ws);
-        if (run->parsed()) {
-            if (scriptPath == "-") {
-                status = runScript(commands, "standard input", std::cin);
-            } else {
-                std::ifstream in{fs::path(scriptPath)};
-                if (!in) return fail("cannot read the script " + scriptPath);
-                status = runScript(commands, script, in);
-            }
-        } else if (os::stdinIsTerminal()) {
-            status = runInteractive(commands, host);
-        } else {
-            status = runScript(commands, "standard input", std::cin);
-        }
-    } else {
-        demoOptions.keepsFolder = !folder.empty();
-        status = runDemo(host, ws, demoOptions);
-    }
-    // A folder of its own under the temporary folder goes with the run; --folder keeps it for a look.
-    if (!folder.empty()) say("tqhost: everything the run made is in " + ws.folder);
+    if (shell->parsed())
+        status = runShellMode(host, ws, ShellInput{});
+    else if (run->parsed())
+        status = runShellMode(host, ws, ShellInput{scriptPath, script});
+    else
+        status = runDemo(host, ws, DemoOptions{demoOptions.paceMs, !folder.empty()});
+    // A folder of its own under the temporary folder goes with the run; --folder keeps it for a look. A
+    // run that could not start (status 2) has said why instead.
+    if (!folder.empty() && status != 2) say("tqhost: everything the run made is in " + ws.folder);
     return status;
 }

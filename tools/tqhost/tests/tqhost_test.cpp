@@ -3,6 +3,8 @@
 #include "support/host_fixture.h"
 #include "support/process.h"
 
+#include "hostkit/exports.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +184,28 @@ TEST(Tqhost, ScriptsRunEveryCommandAndExitNonZeroAfterAFailure) {
             EXPECT_TRUE(contains(run.output, s)) << s;
         std::error_code ec;
         fs::remove_all(base, ec);
+    }
+}
+
+// Every export that the loader resolves is a command of the shell under the export's own name.
+TEST(Tqhost, TheShellHasACommandForEveryExport) {
+    std::vector<std::string> names;
+#define TQHOST_TEST_NAME(name) names.push_back(#name);
+    TQ_PLAIN_EXPORTS(TQHOST_TEST_NAME)
+    TQ_HOST_EXPORTS(TQHOST_TEST_NAME)
+#undef TQHOST_TEST_NAME
+    names.push_back("fsMakeMovieClipFullyQualified");
+    std::string script;
+    for (const std::string &name : names)
+        script += "help " + name + "\n";
+    ProgramRun run = tqhost({"run", "-"}, script);
+    SCOPED_TRACE(run.output);
+    EXPECT_EQ(run.status, 0);
+    std::string output = run.output;
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    for (const std::string &name : names) {
+        EXPECT_TRUE(contains(output, "> help " + name + "\n  " + name)) << name;
+        EXPECT_FALSE(contains(output, "no command \"" + name + "\"")) << name;
     }
 }
 

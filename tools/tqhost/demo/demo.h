@@ -1,8 +1,8 @@
 // `tqhost demo`: a whole conversation between ann and bob, driven through the library step by step.
 #pragma once
 
-#include "host.h"
-#include "workspace.h"
+#include "common/host.h"
+#include "common/workspace.h"
 
 namespace tqhost {
 

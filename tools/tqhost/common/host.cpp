@@ -15,18 +15,7 @@ Host *theHost = nullptr;
 
 constexpr char kSeparator = char(std::filesystem::path::preferred_separator);
 
-std::string lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 bool hasSeparator(const std::string &s) { return s.find_first_of("/\\") != std::string::npos; }
-
-std::string lastComponent(const std::string &path) {
-    size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The pairs of a dialog filter: description and patterns, each terminated, ended by an empty text.
 std::string filterText(const char *filter) {
@@ -92,110 +81,165 @@ const TQHostOps &Host::ops(bool control, bool fileDialog, bool messageBox, bool 
 
 int32_t Host::eventProc(HostEvent *event) { return theHost && event ? theHost->event(event) : 0; }
 
-int32_t Host::event(HostEvent *e) {
-    const bool full = verbosity == Verbosity::Full;
-    const int32_t code = e->eventCode;
-    const std::string head = format("  event %d %s: ", code, eventName(code));
-    int32_t result = 0;
-    auto transferFields = [&]() {
-        return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_WORD(e, 24),
-                      TQ_EVENT_WORD(e, 28), TQ_EVENT_WORD(e, 32), pointerText(TQ_EVENT_CONTEXT(e)).c_str());
-    };
+namespace {
+
+// One function per event kind: it prints the event (every field for the shell, one line as a user would
+// read it for the demo) and gives the host's answer. `head` opens the full line.
+using EventFunction = int32_t (*)(Host &host, HostEvent &e, const std::string &head);
+
+bool isFull(const Host &host) { return host.verbosity == Verbosity::Full; }
+
+std::string transferFields(const HostEvent &e) {
+    return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_WORD(&e, 24),
+                  TQ_EVENT_WORD(&e, 28), TQ_EVENT_WORD(&e, 32), pointerText(TQ_EVENT_CONTEXT(&e)).c_str());
+}
+
+int32_t fileRegisteredOrUnregistered(Host &host, HostEvent &e, const std::string &head) {
+    const char *file = static_cast<const char *>(TQ_EVENT_FILE_NAME(&e));
+    if (isFull(host))
+        host.print(head + format("session %d, ", e.sessionWord.i) + transferFields(e) + ", file " +
+                   quoted(file));
+    else
+        host.print(format("  <- event %d: session %d %s %s", e.eventCode, e.sessionWord.i,
+                          e.eventCode == kTQEventFileRegistered ? "registered" : "unregistered",
+                          file ? lastComponent(file).c_str() : "(no name)"));
+    return 0;
+}
+
+// The demo draws progress as bars (Host::eventSeen) rather than as lines.
+int32_t transferProgress(Host &host, HostEvent &e, const std::string &head) {
+    if (isFull(host))
+        host.print(head +
+                   format("session %d, percent %d, rate %d bytes/s, ", e.sessionWord.i, e.word8.i, e.word12) +
+                   transferFields(e));
+    return 0;
+}
+
+int32_t sessionNeeded(Host &host, HostEvent &e, const std::string &head) {
+    const char *user = static_cast<const char *>(TQ_EVENT_REMOTE_USER(&e));
+    std::string name = user ? user : "";
+    // The question first: answering it may take calls of the host's own (opening a session).
+    if (!isFull(host)) host.print(format("  <- event 4: which session serves %s?", quoted(user).c_str()));
+    int32_t result = -1;
+    if (host.sessionNeeded) {
+        result = host.sessionNeeded(name);
+    } else {
+        auto it = host.sessionAnswers.find(name);
+        if (it != host.sessionAnswers.end()) result = it->second;
+    }
+    if (isFull(host))
+        host.print(head + format("session word %d, remote user %s; the host answers %d", e.sessionWord.i,
+                                 quoted(user).c_str(), result));
+    else
+        host.print(format("  -> the host answers %d", result));
+    return result;
+}
+
+int32_t bandwidthQuery(Host &host, HostEvent &e, const std::string &head) {
+    e.word12 = host.bandwidth;
+    host.print(
+        isFull(host)
+            ? head + format("first %d; the host answers %d at offset 12", e.sessionWord.i, host.bandwidth)
+            : format("  <- event 5: the most recent bandwidth? The host measured %d kbit/s", host.bandwidth));
+    return 0;
+}
+
+int32_t diagnostic(Host &host, HostEvent &e, const std::string &head) {
+    const std::string text = quoted(diagTextOf(e).c_str());
+    if (isFull(host))
+        host.print(head + format("first %d, tag %d, data %d, text ", e.sessionWord.i, e.word8.i, e.word12) +
+                   text + format("; the host answers %d", host.diagResult));
+    else
+        host.print(format("  <- event 6: diagnostic from %d: ", e.sessionWord.i) + text);
+    return host.diagResult;
+}
+
+int32_t cpuSpeedQuery(Host &host, HostEvent &e, const std::string &head) {
+    TQ_EVENT_WORD(&e, 16) = host.cpuSpeed;
+    host.print(isFull(host)
+                   ? head +
+                         format("first %d; the host answers %d at offset 16", e.sessionWord.i, host.cpuSpeed)
+                   : format("  <- event 7: the processor speed? The host answers %d MHz", host.cpuSpeed));
+    return 0;
+}
+
+int32_t playPosition(Host &host, HostEvent &e, const std::string &head) {
+    host.print(isFull(host)
+                   ? head + format("first %d, second %d, position %d", e.sessionWord.i, e.word8.i, e.word12)
+                   : format("  <- event 8: play position %d (session %d)", e.word12, e.sessionWord.i));
+    return 0;
+}
+
+int32_t recordPosition(Host &host, HostEvent &e, const std::string &head) {
+    host.print(isFull(host) ? head + format("first %d, second %d, position %d (offset 16)", e.sessionWord.i,
+                                            e.word8.i, TQ_EVENT_WORD(&e, 16))
+                            : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(&e, 16),
+                                     e.sessionWord.i));
+    return 0;
+}
+
+int32_t avSetupHelp(Host &host, HostEvent &e, const std::string &head) {
+    host.print(isFull(host)
+                   ? head + format("value %d (offset 20)", TQ_EVENT_WORD(&e, 20))
+                   : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_WORD(&e, 20)));
+    return 0;
+}
+
+int32_t resolveLink(Host &host, HostEvent &e, const std::string &head) {
+    const char *link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(&e));
+    auto it = link ? host.links.find(link) : host.links.end();
+    std::string answer = "no clip the host knows";
+    if (it != host.links.end()) {
+        // The library copies the path at once; the map keeps it alive well beyond that.
+        TQ_EVENT_RESOLVED_PATH(&e) = const_cast<char *>(it->second.path.c_str());
+        e.word12 = it->second.side;
+        TQ_EVENT_WORD(&e, 16) = 1;
+        answer = format("the %s clip ", it->second.side == 1 ? "local" : "remote") +
+                 quoted(it->second.path.c_str());
+    }
+    host.print(isFull(host) ? head + "link " + quoted(link) + "; the host answers " + answer
+                            : "  <- event 11: link " + quoted(link) + " is " + answer);
+    return 0;
+}
+
+int32_t unknownEvent(Host &host, HostEvent &e, const std::string &head) {
+    host.print(head + format("session word %d", e.sessionWord.i));
+    return 0;
+}
+
+EventFunction eventFunction(int32_t code) {
     switch (code) {
     case kTQEventFileRegistered:
-    case kTQEventFileUnregistered: {
-        const char *file = static_cast<const char *>(TQ_EVENT_FILE_NAME(e));
-        if (full)
-            print(head + format("session %d, ", e->sessionWord.i) + transferFields() + ", file " +
-                  quoted(file));
-        else
-            print(format("  <- event %d: session %d %s %s", code, e->sessionWord.i,
-                         code == kTQEventFileRegistered ? "registered" : "unregistered",
-                         file ? lastComponent(file).c_str() : "(no name)"));
-        break;
-    }
+    case kTQEventFileUnregistered:
+        return fileRegisteredOrUnregistered;
     case kTQEventTransferProgress:
-        if (full)
-            print(
-                head +
-                format("session %d, percent %d, rate %d bytes/s, ", e->sessionWord.i, e->word8.i, e->word12) +
-                transferFields());
-        break;
-    case kTQEventSessionNeeded: {
-        const char *user = static_cast<const char *>(TQ_EVENT_REMOTE_USER(e));
-        std::string name = user ? user : "";
-        // The question first: answering it may take calls of the host's own (opening a session).
-        if (!full) print(format("  <- event 4: which session serves %s?", quoted(user).c_str()));
-        if (sessionNeeded) {
-            result = sessionNeeded(name);
-        } else {
-            auto it = sessionAnswers.find(name);
-            result = it == sessionAnswers.end() ? -1 : it->second;
-        }
-        if (full)
-            print(head + format("session word %d, remote user %s; the host answers %d", e->sessionWord.i,
-                                quoted(user).c_str(), result));
-        else
-            print(format("  -> the host answers %d", result));
-        break;
-    }
+        return transferProgress;
+    case kTQEventSessionNeeded:
+        return sessionNeeded;
     case kTQEventBandwidthQuery:
-        e->word12 = bandwidth;
-        print(
-            full ? head + format("first %d; the host answers %d at offset 12", e->sessionWord.i, bandwidth)
-                 : format("  <- event 5: the most recent bandwidth? The host measured %d kbit/s", bandwidth));
-        break;
+        return bandwidthQuery;
     case kTQEventDiagnostic:
-        result = diagResult;
-        if (full)
-            print(head + format("first %d, tag %d, data %d, text ", e->sessionWord.i, e->word8.i, e->word12) +
-                  quoted(diagTextOf(*e).c_str()) + format("; the host answers %d", result));
-        else
-            print(format("  <- event 6: diagnostic from %d: ", e->sessionWord.i) +
-                  quoted(diagTextOf(*e).c_str()));
-        break;
+        return diagnostic;
     case kTQEventCPUSpeedQuery:
-        TQ_EVENT_WORD(e, 16) = cpuSpeed;
-        print(full ? head + format("first %d; the host answers %d at offset 16", e->sessionWord.i, cpuSpeed)
-                   : format("  <- event 7: the processor speed? The host answers %d MHz", cpuSpeed));
-        break;
+        return cpuSpeedQuery;
     case kTQEventPlayPosition:
-        print(full
-                  ? head + format("first %d, second %d, position %d", e->sessionWord.i, e->word8.i, e->word12)
-                  : format("  <- event 8: play position %d (session %d)", e->word12, e->sessionWord.i));
-        break;
+        return playPosition;
     case kTQEventRecordPosition:
-        print(full ? head + format("first %d, second %d, position %d (offset 16)", e->sessionWord.i,
-                                   e->word8.i, TQ_EVENT_WORD(e, 16))
-                   : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(e, 16),
-                            e->sessionWord.i));
-        break;
+        return recordPosition;
     case kTQEventAVSetupHelp:
-        print(full ? head + format("value %d (offset 20)", TQ_EVENT_WORD(e, 20))
-                   : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_WORD(e, 20)));
-        break;
-    case kTQEventResolveLink: {
-        const char *link = static_cast<const char *>(TQ_EVENT_LINK_TEXT(e));
-        auto it = link ? links.find(link) : links.end();
-        std::string answer;
-        if (it != links.end()) {
-            // The library copies the path at once; the map keeps it alive well beyond that.
-            TQ_EVENT_RESOLVED_PATH(e) = const_cast<char *>(it->second.path.c_str());
-            e->word12 = it->second.side;
-            TQ_EVENT_WORD(e, 16) = 1;
-            answer = format("the %s clip ", it->second.side == 1 ? "local" : "remote") +
-                     quoted(it->second.path.c_str());
-        } else {
-            answer = "no clip the host knows";
-        }
-        print(full ? head + "link " + quoted(link) + "; the host answers " + answer
-                   : "  <- event 11: link " + quoted(link) + " is " + answer);
-        break;
-    }
+        return avSetupHelp;
+    case kTQEventResolveLink:
+        return resolveLink;
     default:
-        print(head + format("session word %d", e->sessionWord.i));
-        break;
+        return unknownEvent;
     }
+}
+
+} // namespace
+
+int32_t Host::event(HostEvent *e) {
+    const std::string head = format("  event %d %s: ", e->eventCode, eventName(e->eventCode));
+    int32_t result = eventFunction(e->eventCode)(*this, *e, head);
     if (eventSeen) eventSeen(*e);
     return result;
 }

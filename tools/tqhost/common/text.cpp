@@ -133,6 +133,17 @@ std::string quoted(const char *text) {
     return out + "\"";
 }
 
+std::string lower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::string lastComponent(const std::string &path) {
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 std::string pointerText(const void *p) { return p ? format("%p", p) : std::string("null"); }
 
 std::string fileUrl(const std::string &path) {

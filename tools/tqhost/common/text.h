@@ -24,6 +24,10 @@ std::string boxStyleText(uint32_t style);
 // A text in double quotes with control characters shown as escapes; "null" for a null pointer.
 std::string quoted(const char *text);
 std::string pointerText(const void *p);
+// The text with its ASCII letters in lower case, as the library folds screen names and file names.
+std::string lower(std::string s);
+// The last component of a path, after its last separator of either kind.
+std::string lastComponent(const std::string &path);
 // A path as a file:// address, percent-encoded.
 std::string fileUrl(const std::string &path);
 

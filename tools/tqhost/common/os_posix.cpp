@@ -42,11 +42,6 @@ namespace {
 
 std::vector<std::string> completionWords;
 
-std::string historyFile() {
-    const char *home = std::getenv("HOME");
-    return home && *home ? std::string(home) + "/.tqhost_history" : std::string();
-}
-
 char *nextCompletion(const char *text, int state) {
     static size_t index;
     static size_t length;
@@ -74,9 +69,8 @@ void setUpEditor() {
     editorReady = true;
     rl_readline_name = const_cast<char *>("tqhost");
     rl_attempted_completion_function = complete;
+    // The history lasts as long as the shell: a run leaves nothing outside its work folder.
     using_history();
-    std::string file = historyFile();
-    if (!file.empty()) read_history(file.c_str());
 }
 
 } // namespace
@@ -93,8 +87,6 @@ bool readLine(const std::string &prompt, std::string *line) {
 void addHistory(const std::string &line) {
     setUpEditor();
     add_history(line.c_str());
-    std::string file = historyFile();
-    if (!file.empty()) write_history(file.c_str());
 }
 
 void setCompletionWords(std::vector<std::string> words) { completionWords = std::move(words); }

@@ -1,7 +1,7 @@
 #include "demo.h"
 
-#include "os.h"
-#include "text.h"
+#include "common/os.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -26,11 +26,6 @@ enum class Outcome { Done, Failed };
 constexpr int32_t kAnnSession = 1; // ann's client: local ann, remote bob
 constexpr int32_t kBobSession = 2; // bob's client: local bob, remote ann
 constexpr int kChunks = 20;
-
-std::string lastComponent(const std::string &path) {
-    size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 bool readAll(const std::string &path, std::string *out) {
     std::ifstream f(fs::path(path), std::ios::binary);
@@ -98,6 +93,12 @@ class Demo {
     Outcome startUp();
     Outcome annOpensSession();
     Outcome serviceLevel();
+    struct ServiceLevelRow {
+        std::string bandwidth, bandwidthUpTo, cpu, cpuUpTo, item, video, audio;
+        bool chosen;
+    };
+    std::vector<ServiceLevelRow> serviceLevelRows(TQListCursor *levels, int32_t bandwidth, int32_t cpu);
+    static void printServiceLevels(const std::vector<ServiceLevelRow> &rows);
     Outcome annRecords();
     Outcome annSendsMovie();
     Outcome bobOpensWindow();
@@ -317,11 +318,18 @@ Outcome Demo::serviceLevel() {
     TQListCursor *levels = L.TQGetBandwidthLevelIterator();
     if (!levels)
         return fail("TQGetBandwidthLevelIterator() gave no table: the configuration has no service levels");
-    struct Row {
-        std::string bandwidth, bandwidthUpTo, cpu, cpuUpTo, item, video, audio;
-        bool chosen;
-    };
-    std::vector<Row> rows;
+    std::vector<ServiceLevelRow> rows = serviceLevelRows(levels, bandwidth, cpu);
+    if (rows.empty()) return fail("the service-level table has no bandwidth levels");
+    printServiceLevels(rows);
+    return Outcome::Done;
+}
+
+// One row per item of the table, the bandwidth and CPU levels repeated on each; a level without CPU
+// levels or items has a row of its own with those cells empty. The row that the measurements pick is
+// marked chosen.
+std::vector<Demo::ServiceLevelRow> Demo::serviceLevelRows(TQListCursor *levels, int32_t bandwidth,
+                                                          int32_t cpu) {
+    std::vector<ServiceLevelRow> rows;
     // The iterators stand on the first entry of their list; the later ones are reached through the
     // cursor's layout, as the list itself steps.
     auto advance = [](TQListCursor *c) {
@@ -338,14 +346,14 @@ Outcome Demo::serviceLevel() {
         double upTo = L.TQGetBandwidthLevelBoundary(levels);
         bool thisBandwidth = !bandwidthChosen && double(bandwidth) <= upTo;
         bandwidthChosen = bandwidthChosen || thisBandwidth;
-        Row row{text(L.TQGetBandwidthLevelName(levels)),
-                upTo >= DBL_MAX ? "any" : format("%.0f", upTo),
-                "",
-                "",
-                "",
-                "",
-                "",
-                false};
+        ServiceLevelRow row{text(L.TQGetBandwidthLevelName(levels)),
+                            upTo >= DBL_MAX ? "any" : format("%.0f", upTo),
+                            "",
+                            "",
+                            "",
+                            "",
+                            "",
+                            false};
         TQListCursor *cpus = L.TQGetCPULevelIterator(levels);
         bool cpuChosen = false;
         bool anyCpu = false;
@@ -373,18 +381,20 @@ Outcome Demo::serviceLevel() {
         }
         if (!anyCpu) rows.push_back(row);
     }
-    if (rows.empty()) return fail("the service-level table has no bandwidth levels");
+    return rows;
+}
 
+void Demo::printServiceLevels(const std::vector<ServiceLevelRow> &rows) {
     const std::vector<std::string> headers = {"bandwidth", "up to kbit/s", "CPU",  "up to MHz",
                                               "item",      "video",        "audio"};
-    auto cells = [](const Row &row) {
+    auto cells = [](const ServiceLevelRow &row) {
         return std::vector<std::string>{row.bandwidth, row.bandwidthUpTo, row.cpu,  row.cpuUpTo,
                                         row.item,      row.video,         row.audio};
     };
     std::vector<size_t> width;
     for (const std::string &h : headers)
         width.push_back(h.size());
-    for (const Row &row : rows) {
+    for (const ServiceLevelRow &row : rows) {
         std::vector<std::string> c = cells(row);
         for (size_t k = 0; k < c.size(); ++k)
             width[k] = std::max(width[k], c[k].size());
@@ -402,12 +412,11 @@ Outcome Demo::serviceLevel() {
         rule.push_back(std::string(w, '-'));
     line(rule, ' ');
     bool anyChosen = false;
-    for (const Row &row : rows) {
+    for (const ServiceLevelRow &row : rows) {
         line(cells(row), row.chosen ? '*' : ' ');
         anyChosen = anyChosen || row.chosen;
     }
     if (!anyChosen) say("  (no level reaches the measurement)");
-    return Outcome::Done;
 }
 
 Outcome Demo::annRecords() {

@@ -4,7 +4,6 @@
 #include "text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +28,6 @@ fs::path absoluteNormal(const std::string &path) {
 }
 
 std::string text(const fs::path &p) { return p.string(); }
-
-std::string lowerCase(std::string s) {
-    for (char &c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool holdsLibrary(const fs::path &folder) {
     std::error_code ec;
@@ -133,7 +126,7 @@ bool copyInstall(const fs::path &install, const fs::path &app, std::string *erro
     // copies only what is ours, and one that holds the work folder is never copied into itself.
     auto ours = [](const std::string &name) {
         for (const char *stem : {"libtqsessionmanager.", "tqsessionmanager.", "libquenda.", "quenda."})
-            if (name.size() > std::strlen(stem) && lowerCase(name).rfind(stem, 0) == 0) return true;
+            if (name.size() > std::strlen(stem) && lower(name).rfind(stem, 0) == 0) return true;
         return false;
     };
     for (const auto &entry : fs::directory_iterator(install, ec)) {
