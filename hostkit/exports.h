@@ -79,7 +79,8 @@
     X(TQHostGetVersion)                                                                                     \
     X(TQHostErrorText)                                                                                      \
     X(TQHostErrorName)                                                                                      \
-    X(TQHostGetLastError)
+    X(TQHostGetLastError)                                                                                   \
+    X(TQHostEndListing)
 
 // clang-format on
 

@@ -178,6 +178,27 @@ TQ_API const char *TQ_CALL TQHostErrorName(int32_t code);
  * @return the code, one of the kTQError* table.
  */
 TQ_API int32_t TQ_CALL TQHostGetLastError(void);
+/**
+ * Ends the innermost open folder listing (of TQGetFirstFileName or TQGetFirstFolder) before its end, as
+ * its last next call would have. At most ten listings are open at once and an abandoned one holds its
+ * slot, so a clip browser that stops reading a folder before its end (the user closed the view, or it
+ * shows only the first screenful) ends the listing with this call; next calls then continue the listing
+ * around it, if any.
+ *
+ * @code
+ * char name[260];
+ * int shown = 0;
+ * for (int more = TQGetFirstFileName(folder, name); more; more = TQGetNextFileName(name)) {
+ *     if (++shown == screenful) {
+ *         TQHostEndListing(); // the rest is not read now
+ *         break;
+ *     }
+ *     showClip(name);
+ * }
+ * @endcode
+ * @return kTQErrorSuccess; kTQErrorNullPointer when no listing is open. Last error: unchanged.
+ */
+TQ_API int32_t TQ_CALL TQHostEndListing(void);
 
 #ifdef __cplusplus
 }

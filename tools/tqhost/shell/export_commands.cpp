@@ -416,6 +416,8 @@ Result TQHostErrorName(Call &c) { return textOf(c.tq().TQHostErrorName(c.i32(0))
 
 Result TQHostGetLastError(Call &c) { return code(c.tq().TQHostGetLastError()); }
 
+Result TQHostEndListing(Call &c) { return code(c.tq().TQHostEndListing()); }
+
 } // namespace
 
 // One row per export: its words, its line of help and the function that calls it.
@@ -562,6 +564,7 @@ const Command kExportCommands[] = {
     {"TQHostErrorText", "code", "the text of an error code", TQHostErrorText},
     {"TQHostErrorName", "code", "the name of an error code's constant", TQHostErrorName},
     {"TQHostGetLastError", "", "the last error that an export left", TQHostGetLastError},
+    {"TQHostEndListing", "", "ends the innermost folder listing before its end", TQHostEndListing},
 };
 const size_t kExportCommandCount = std::size(kExportCommands);
 
