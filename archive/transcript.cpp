@@ -20,8 +20,6 @@ constexpr std::string_view kLinkMarker = "<A HREF=\"";
 constexpr std::string_view kDeadLink = "<A HREF=\"#\"";
 constexpr size_t kLongestLink = 2083;
 constexpr size_t kPartSize = 256; // a file name or an extension, terminator included
-// The word of the resolve-link event that the host sets to non-zero for a clip.
-constexpr int kClipAnswerWord = 16;
 constexpr std::string_view kMovieIcon =
     "><img src=\"images/pictureMenuMovie.gif\" border=0 vspace=0 hspace=2 align=bottom";
 constexpr std::string_view kPictureIcon =
@@ -152,22 +150,13 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
     char link[kLongestLink + 1];
     std::memcpy(link, start, size_t(end - start));
     link[end - start] = 0;
-    if (!std::strstr(link, "?lumo") || !hostEventInstalled()) return kNoClip;
-    HostEvent &e = firstEventRecord();
-    e.eventCode = kTQEventResolveLink;
-    e.sessionWord.u = 0;
-    e.word8.u = 0;
-    TQ_EVENT_LINK_TEXT(&e) = link;
-    TQ_EVENT_RESOLVED_PATH(&e) = nullptr;
-    TQ_EVENT_WORD(&e, kClipAnswerWord) = 0;
-    sendFirstEvent();
-    const auto *resolved = static_cast<const char *>(TQ_EVENT_RESOLVED_PATH(&e));
-    if (TQ_EVENT_WORD(&e, kClipAnswerWord) == 0 || !resolved) return kNoClip;
+    LinkAnswer answer;
+    if (!std::strstr(link, "?lumo") || !askResolveLink(answer, link) || !answer.resolved) return kNoClip;
     // A path that does not fit is refused rather than cut: a cut path would name another file.
-    size_t len = strnlen(resolved, sizeof path);
+    size_t len = strnlen(answer.path, sizeof path);
     if (len >= sizeof path) return kClipTooLong;
-    std::memcpy(path, resolved, len + 1);
-    return e.word12 == 1 ? kLocalClip : kRemoteClip;
+    std::memcpy(path, answer.path, len + 1);
+    return answer.side == 1 ? kLocalClip : kRemoteClip;
 }
 
 int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides &sides,

@@ -45,7 +45,7 @@ for path in "${paths[@]}"; do
         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true | tee "$log" >&2
       ratio=$(awk '$1 == "BM_ProgressReport/1_median" { one = $4 } $1 == "BM_ProgressReport/19_median" { last = $4 }
                    END { if (one > 0) printf "%.2f", last / one }' "$log")
-      row "progress report, 19th of 19 / table of one" "$ratio" "at most 1.5"
+      row "progress report, 19th of 19 / table of one" "$ratio" "at most 1.15"
       ;;
     archive)
       "$build/bench/bench_archive" | tee "$log" >&2

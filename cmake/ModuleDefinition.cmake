@@ -5,7 +5,8 @@
 file(STRINGS ${IN} lines)
 set(content "LIBRARY ${DLL}\nEXPORTS\n")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[ \t]+([A-Za-z_][A-Za-z0-9_@?$]*)")
+  # A name of Microsoft's C++ decoration starts with a question mark; an alias keeps only its own name.
+  if(line MATCHES "^[ \t]+([A-Za-z_?][A-Za-z0-9_@?$]*)")
     string(APPEND content "    ${CMAKE_MATCH_1}\n")
   endif()
 endforeach()

@@ -27,7 +27,7 @@ HostEvent *clearedRecord(int record, int32_t code) {
 }
 
 // Where the host writes a query's answer.
-enum class AnswerAt { word12, word16 };
+enum class AnswerAt { bandwidth, cpuSpeed };
 
 int32_t query(int32_t *out, int32_t code, int32_t first, AnswerAt answer) {
     if (out) *out = 0;
@@ -35,16 +35,76 @@ int32_t query(int32_t *out, int32_t code, int32_t first, AnswerAt answer) {
     if (!e) return kTQErrorResourceUnavailable;
     e->sessionWord.i = first;
     int32_t result = events().proc(e);
-    if (result == 0 && out) *out = answer == AnswerAt::word12 ? e->word12 : TQ_EVENT_WORD(e, 16);
+    if (result == 0 && out)
+        *out = answer == AnswerAt::bandwidth ? TQ_EVENT_BANDWIDTH(e) : TQ_EVENT_CPU_SPEED(e);
     return result;
+}
+
+// The words that every event of a transfer carries, in the first record as it stands. Where pointers are
+// wider than the word, the word at 36 stays 0 and the context travels in the record's pointer field;
+// elsewhere both name the same word.
+HostEvent *transferRecord(int32_t code, const TransferEventFields &t) {
+    if (!events().proc) return nullptr;
+    HostEvent &e = events().records[0];
+    e.eventCode = code;
+    e.sessionWord.i = t.sessionId;
+    TQ_EVENT_SILENT(&e) = t.silent;
+    TQ_EVENT_LOCAL(&e) = t.local;
+    TQ_EVENT_HOST_VALUE(&e) = t.hostValue;
+    TQ_EVENT_WORD(&e, 36) = 0;
+    TQ_EVENT_CONTEXT(&e) = t.context;
+    return &e;
+}
+
+void setFileName(HostEvent &e, const char *fileName) {
+    TQ_EVENT_WORD(&e, 40) = 0;
+    TQ_EVENT_FILE_NAME(&e) = const_cast<char *>(fileName);
 }
 
 } // namespace
 
 void installEventProc(HostEventProc proc) { events().proc = proc; }
 bool hostEventInstalled() { return events().proc != nullptr; }
-HostEvent &firstEventRecord() { return events().records[0]; }
-int32_t sendFirstEvent() { return events().proc ? events().proc(&events().records[0]) : 0; }
+
+void sendFileRegistered(const TransferEventFields &transfer, const char *fileName) {
+    if (HostEvent *e = transferRecord(kTQEventFileRegistered, transfer)) {
+        e->word12 = 0;
+        setFileName(*e, fileName);
+        events().proc(e);
+    }
+}
+
+void sendTransferProgress(const TransferEventFields &transfer, int32_t percent, int32_t rate) {
+    if (HostEvent *e = transferRecord(kTQEventTransferProgress, transfer)) {
+        TQ_EVENT_PERCENT(e) = percent;
+        TQ_EVENT_RATE(e) = rate;
+        events().proc(e);
+    }
+}
+
+void sendFileUnregistered(const TransferEventFields &transfer, const char *fileName) {
+    if (HostEvent *e = transferRecord(kTQEventFileUnregistered, transfer)) {
+        setFileName(*e, fileName);
+        events().proc(e);
+    }
+}
+
+bool askResolveLink(LinkAnswer &answer, const char *link) {
+    answer = LinkAnswer{false, nullptr, 0};
+    if (!events().proc) return false;
+    HostEvent &e = events().records[0];
+    e.eventCode = kTQEventResolveLink;
+    e.sessionWord.u = 0;
+    e.word8.u = 0;
+    TQ_EVENT_LINK_TEXT(&e) = const_cast<char *>(link);
+    TQ_EVENT_RESOLVED_PATH(&e) = nullptr;
+    TQ_EVENT_LINK_RESOLVED(&e) = 0;
+    events().proc(&e);
+    answer.path = static_cast<const char *>(TQ_EVENT_RESOLVED_PATH(&e));
+    answer.resolved = TQ_EVENT_LINK_RESOLVED(&e) != 0 && answer.path;
+    answer.side = TQ_EVENT_LINK_SIDE(&e);
+    return true;
+}
 
 void sendDiagnosticText(int32_t first, const int32_t *tag, const char *format, va_list args) {
     char text[kDiagBuffer];
@@ -55,7 +115,7 @@ void sendDiagnosticText(int32_t first, const int32_t *tag, const char *format, v
     HostEvent &e = events().records[0];
     e.eventCode = kTQEventDiagnostic;
     e.sessionWord.i = first;
-    if (tag) e.word8.i = *tag;
+    if (tag) TQ_EVENT_DIAG_TAG(&e) = *tag;
     size_t len = strnlen(text, sizeof e.body.diagText);
     std::memset(e.body.diagText, 0, sizeof e.body.diagText);
     std::memcpy(e.body.diagText, text, len);
@@ -68,17 +128,17 @@ int32_t sendDiagnosticData(int32_t first, int32_t tag, int32_t data) {
     HostEvent &e = events().records[0];
     e.eventCode = kTQEventDiagnostic;
     e.sessionWord.i = first;
-    e.word8.i = tag;
-    e.word12 = data;
+    TQ_EVENT_DIAG_TAG(&e) = tag;
+    TQ_EVENT_DIAG_DATA(&e) = data;
     return events().proc(&e);
 }
 
 int32_t askBandwidth(int32_t *out, int32_t first) {
-    return query(out, kTQEventBandwidthQuery, first, AnswerAt::word12);
+    return query(out, kTQEventBandwidthQuery, first, AnswerAt::bandwidth);
 }
 
 int32_t askCPUSpeed(int32_t *out, int32_t first) {
-    return query(out, kTQEventCPUSpeedQuery, first, AnswerAt::word16);
+    return query(out, kTQEventCPUSpeedQuery, first, AnswerAt::cpuSpeed);
 }
 
 int32_t askSessionForRemoteUser(const char *remoteUser) {
@@ -94,7 +154,7 @@ int32_t askSessionForRemoteUser(const char *remoteUser) {
 
 void sendAVSetupHelp(int32_t value) {
     if (HostEvent *e = clearedRecord(0, kTQEventAVSetupHelp)) {
-        TQ_EVENT_WORD(e, 20) = value;
+        TQ_EVENT_SETUP_HELP(e) = value;
         events().proc(e);
     }
 }
@@ -103,7 +163,7 @@ void sendPlayPosition(int32_t first, int32_t second, int32_t position) {
     if (HostEvent *e = clearedRecord(1, kTQEventPlayPosition)) {
         e->sessionWord.i = first;
         e->word8.i = second;
-        e->word12 = position;
+        TQ_EVENT_PLAY_POSITION(e) = position;
         events().proc(e);
     }
 }
@@ -112,7 +172,7 @@ void sendRecordPosition(int32_t first, int32_t second, int32_t position) {
     if (HostEvent *e = clearedRecord(1, kTQEventRecordPosition)) {
         e->sessionWord.i = first;
         e->word8.i = second;
-        TQ_EVENT_WORD(e, 16) = position;
+        TQ_EVENT_RECORD_POSITION(e) = position;
         events().proc(e);
     }
 }

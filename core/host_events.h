@@ -13,10 +13,28 @@ namespace tq {
 // Installs the host's event procedure, replacing any earlier one; null turns every event off.
 void installEventProc(HostEventProc proc);
 bool hostEventInstalled();
-// The record that serves every event but the position updates.
-HostEvent &firstEventRecord();
-// Calls the installed procedure with the first record; 0 when none is installed.
-int32_t sendFirstEvent();
+// What every event of a transfer tells the host about it.
+struct TransferEventFields {
+    int32_t sessionId;
+    int32_t silent;
+    int32_t local;
+    int32_t hostValue;
+    ControlTransferContext *context;
+};
+// The three events of a transfer, sent in the first record without clearing it. Each does nothing when no
+// procedure is installed.
+void sendFileRegistered(const TransferEventFields &transfer, const char *fileName);
+void sendTransferProgress(const TransferEventFields &transfer, int32_t percent, int32_t rate);
+void sendFileUnregistered(const TransferEventFields &transfer, const char *fileName);
+
+// What the host answered about one transcript link.
+struct LinkAnswer {
+    bool resolved;    // the host named a file
+    const char *path; // that file's path, valid until the next event
+    int32_t side;     // 1 local, else remote
+};
+// Asks the host which file a transcript link names; false when no procedure listens.
+bool askResolveLink(LinkAnswer &answer, const char *link);
 
 // A diagnostic with text, formatted with printf rules and cut to 1023 characters; with the tag at offset
 // 8 when `tag` is not null. Sent only when a procedure is installed (the text is formatted either way).

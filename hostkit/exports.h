@@ -86,3 +86,6 @@
 
 // The one export with C++ linkage, under its decorated name.
 #define TQ_DECORATED_FS_MAKE_MOVIE_CLIP "_Z29fsMakeMovieClipFullyQualifiedPKcS0_Pc"
+// The Windows DLL also exports it under the decoration of Microsoft's compiler, which a host built with
+// that compiler links against.
+#define TQ_MSVC_DECORATED_FS_MAKE_MOVIE_CLIP "?fsMakeMovieClipFullyQualified@@YAXPBD0PAD@Z"

@@ -83,38 +83,33 @@ enum {
     kTQErrorFileAlreadyRegistered = 12    /**< TQRegisterFile: the file name is registered already */
 };
 
+/* The event table keeps one row a line, which the generated reference shows as a table. */
+/* clang-format off */
 /**
  * Host event codes, in HostEvent::eventCode. Every event is a synchronous call of the installed
  * HostEventProc from inside the library call that raises it. "In" words are written by the library,
  * "out" words by the host during the call; words not listed keep what an earlier event left, except in
  * the events marked cleared, whose record is all zero before it is filled. Events 8 and 9 use a record of
- * their own, every other event the same first record.
+ * their own, every other event the same first record. Each word is read and written through the
+ * TQ_EVENT_* macro named beside it.
  *
  * | Code | Raised by | In (offset: content) | Out / result |
  * |---|---|---|---|
- * | 1 kTQEventFileRegistered | TQRegisterFile, after the transfer is registered | 4 session id; 12 0; 24
- * silent; 28 local; 32 hostValue; 36 no context (null); 40 the file name | result ignored | | 2
- * kTQEventTransferProgress | TQFileTransferProgress, for a registered name | 4 session id; 8 percent done (-1
- * for a total of 0); 12 rate in bytes per second; 24 silent; 28 local; 32 hostValue; 36 the control's context
- * | result ignored | | 3 kTQEventFileUnregistered | TQUnregisterFile, after the control was told | 4 session
- * id; 24 silent; 28 local; 32 hostValue; 36 the control's context; 40 the file name | result ignored | | 4
- * kTQEventSessionNeeded | TQGetSessionForRemoteUser with askHost, for an unknown user | 4 -1; 44 the remote
- * user name | the result is returned as the session id | | 5 kTQEventBandwidthQuery (cleared) |
- * TQGetMostRecentBandwidthMeasurement | 4 the first argument | 12 the bandwidth; result 0 when answered | | 6
- * kTQEventDiagnostic | TQDiag, TQDiagTag, TQDiagTagData | 4 the first argument; 8 the tag (TQDiagTag,
- * TQDiagTagData); 12 the data (TQDiagTagData); diagText and its terminator at 1040 (TQDiag, TQDiagTag) | the
- * result is returned by TQDiagTagData | | 7 kTQEventCPUSpeedQuery (cleared) | TQGetCPUSpeed | 4 the first
- * argument | 16 the processor speed; result 0 when answered | | 8 kTQEventPlayPosition (cleared, second
- * record) | TQUpdatePlayPosition | 4, 8 and 12 the three arguments | result ignored | | 9
- * kTQEventRecordPosition (cleared, second record) | TQUpdateRecordPosition | 4 and 8 the first two arguments;
- * 16 the position | result ignored | | 10 kTQEventAVSetupHelp (cleared) | TQDisplayAVSetupHelp | 20 the
- * argument | result ignored | | 11 kTQEventResolveLink | TQSaveWholeSession, for each transcript link holding
- * "?lumo" | 4 the link text (up to 2083 characters); 8 and 16 set to 0 | 16 non-zero when resolved; 8 the
- * file's path (copied at once); 12 the side, 1 local, else remote |
+ * | 1 kTQEventFileRegistered | TQRegisterFile, after the transfer is registered | 4 session id; 12 0; 24 silent (TQ_EVENT_SILENT); 28 local (TQ_EVENT_LOCAL); 32 hostValue (TQ_EVENT_HOST_VALUE); 36 no context, null (TQ_EVENT_CONTEXT); 40 the file name (TQ_EVENT_FILE_NAME) | result ignored |
+ * | 2 kTQEventTransferProgress | TQFileTransferProgress, for a registered name | 4 session id; 8 percent done, -1 for a total of 0 (TQ_EVENT_PERCENT); 12 rate in bytes per second (TQ_EVENT_RATE); 24 silent; 28 local; 32 hostValue; 36 the control's context | result ignored |
+ * | 3 kTQEventFileUnregistered | TQUnregisterFile, after the control was told | 4 session id; 24 silent; 28 local; 32 hostValue; 36 the control's context; 40 the file name | result ignored |
+ * | 4 kTQEventSessionNeeded | TQGetSessionForRemoteUser with askHost, for an unknown user | 4 -1; 44 the remote user name (TQ_EVENT_REMOTE_USER) | the result is returned as the session id |
+ * | 5 kTQEventBandwidthQuery (cleared) | TQGetMostRecentBandwidthMeasurement | 4 the first argument | 12 the bandwidth (TQ_EVENT_BANDWIDTH); result 0 when answered |
+ * | 6 kTQEventDiagnostic | TQDiag, TQDiagTag, TQDiagTagData | 4 the first argument; 8 the tag, TQDiagTag and TQDiagTagData (TQ_EVENT_DIAG_TAG); 12 the data, TQDiagTagData (TQ_EVENT_DIAG_DATA); diagText and its terminator at 1040, TQDiag and TQDiagTag | the result is returned by TQDiagTagData |
+ * | 7 kTQEventCPUSpeedQuery (cleared) | TQGetCPUSpeed | 4 the first argument | 16 the processor speed (TQ_EVENT_CPU_SPEED); result 0 when answered |
+ * | 8 kTQEventPlayPosition (cleared, second record) | TQUpdatePlayPosition | 4 and 8 the first two arguments; 12 the position (TQ_EVENT_PLAY_POSITION) | result ignored |
+ * | 9 kTQEventRecordPosition (cleared, second record) | TQUpdateRecordPosition | 4 and 8 the first two arguments; 16 the position (TQ_EVENT_RECORD_POSITION) | result ignored |
+ * | 10 kTQEventAVSetupHelp (cleared) | TQDisplayAVSetupHelp | 20 the argument (TQ_EVENT_SETUP_HELP) | result ignored |
+ * | 11 kTQEventResolveLink | TQSaveWholeSession, for each transcript link holding "?lumo" | 4 the link text, up to 2083 characters (TQ_EVENT_LINK_TEXT); 8 and 16 set to 0 | 16 non-zero when resolved (TQ_EVENT_LINK_RESOLVED); 8 the file's path, copied at once (TQ_EVENT_RESOLVED_PATH); 12 the side, 1 local, else remote (TQ_EVENT_LINK_SIDE) |
  *
- * Pointer words (4 and 8 of event 11, 36, 40, 44) are read and written through the TQ_EVENT_* macros;
- * what they point to is valid during the call only.
+ * What the pointer words (4 and 8 of event 11, 36, 40, 44) point to is valid during the call only.
  */
+/* clang-format on */
 enum {
     kTQEventFileRegistered = 1,   /**< a transfer was registered */
     kTQEventTransferProgress = 2, /**< bytes of a transfer moved */
@@ -199,6 +194,36 @@ typedef struct HostEvent {
 
 /** The 32-bit word of `e` at byte `offset` (16 to 44) of the body, as a signed integer. */
 #define TQ_EVENT_WORD(e, offset) ((e)->body.words[((offset)-16) / 4].i)
+
+/* The integer words of the events, by what they hold (the event table says which event writes each). */
+/** Event 2: the percentage done, -1 for a total of 0 (word 8). */
+#define TQ_EVENT_PERCENT(e) ((e)->word8.i)
+/** Event 2: the rate in bytes per second (word 12). */
+#define TQ_EVENT_RATE(e) ((e)->word12)
+/** Events 1 to 3: the transfer's silent flag (word 24). */
+#define TQ_EVENT_SILENT(e) TQ_EVENT_WORD(e, 24)
+/** Events 1 to 3: the transfer's side, 1 local, else remote (word 28). */
+#define TQ_EVENT_LOCAL(e) TQ_EVENT_WORD(e, 28)
+/** Events 1 to 3: the host's own value given at registration (word 32). */
+#define TQ_EVENT_HOST_VALUE(e) TQ_EVENT_WORD(e, 32)
+/** Event 5, out: the bandwidth (word 12). */
+#define TQ_EVENT_BANDWIDTH(e) ((e)->word12)
+/** Event 6: the tag (word 8). */
+#define TQ_EVENT_DIAG_TAG(e) ((e)->word8.i)
+/** Event 6: the data (word 12). */
+#define TQ_EVENT_DIAG_DATA(e) ((e)->word12)
+/** Event 7, out: the processor speed (word 16). */
+#define TQ_EVENT_CPU_SPEED(e) TQ_EVENT_WORD(e, 16)
+/** Event 8: the play position (word 12). */
+#define TQ_EVENT_PLAY_POSITION(e) ((e)->word12)
+/** Event 9: the record position (word 16). */
+#define TQ_EVENT_RECORD_POSITION(e) TQ_EVENT_WORD(e, 16)
+/** Event 10: the argument of TQDisplayAVSetupHelp (word 20). */
+#define TQ_EVENT_SETUP_HELP(e) TQ_EVENT_WORD(e, 20)
+/** Event 11, out: the side of the resolved clip, 1 local, else remote (word 12). */
+#define TQ_EVENT_LINK_SIDE(e) ((e)->word12)
+/** Event 11, out: non-zero when the host resolved the link (word 16). */
+#define TQ_EVENT_LINK_RESOLVED(e) TQ_EVENT_WORD(e, 16)
 
 #if TQ_WIDE_POINTERS
 #define TQ_EVENT_LINK_TEXT(e) ((e)->pointers.at4)

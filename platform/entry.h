@@ -13,4 +13,11 @@ int moduleEntry(void *instance, int reason);
 // module-path services take.
 void *moduleInstance();
 
+// Resolves the file of the module `instance` to an absolute path through every link and keeps it for
+// the module-path service, which serves that path for as long as the module is loaded. Called by the
+// load-time entry (the load-time constructor, DllMain's process attach), before any export can run: a
+// host that changes its working folder, or an upgrade that repoints a link to another install, must not
+// move the lumo tree under a running library. Defined by each platform folder.
+void keepModuleFile(void *instance);
+
 } // namespace tq

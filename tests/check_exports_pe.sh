@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The DLL's export table holds exactly the exports of hostkit/exports.h, every one by name: the 68
-# plain names undecorated, fsMakeMovieClipFullyQualified under its C++ decorated name and the host
-# extension, and nothing else. When the DLL imports quenda.dll, it takes the two functions by ordinal
-# (1609 and 1611) and by no name.
+# plain names undecorated, fsMakeMovieClipFullyQualified under its C++ decorated name and under
+# Microsoft's, and the host extension, and nothing else. When the DLL imports quenda.dll, it takes the
+# two functions by ordinal (1609 and 1611) and by no name.
 # It imports nothing but DLLs that come with Windows, and quenda.dll.
 # Usage: check_exports_pe.sh OBJDUMP DLL EXPORTS-HEADER
 set -euo pipefail
@@ -13,7 +13,7 @@ dump=$("$objdump" -p "$dll")
 status=0
 
 expected=$(grep -oE '^ *X\([A-Za-z_]+\)' "$header" | sed -E 's/ *X\((.*)\)/\1/'
-           grep -oE '"_Z[^"]+"' "$header" | tr -d '"')
+           grep -oE '"(_Z|\?)[^"]+"' "$header" | tr -d '"')
 # The name pointer table: lines "[   n] name".
 actual=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
               on && /^[ \t]*\[ *[0-9]+\]/ {print $NF; next}

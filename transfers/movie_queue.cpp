@@ -43,6 +43,85 @@ class PlayPass {
 // Serials are compared as distances, so the counter may wrap.
 bool queuedBefore(uint32_t serial, uint32_t limit) { return int32_t(serial - limit) < 0; }
 
+// What a play pass met in the queue, in queue order: an item of another session (reported as skipped), a
+// null item, or an item of its own session, which the pass has taken out of the queue and now owns.
+struct Met {
+    QueuedMovie *taken;
+    int32_t skippedSession;
+    bool nullItem;
+};
+// The most that one step of a pass takes before it delivers: a step needs no memory of its own, and a
+// long queue is walked in steps.
+constexpr int kStepSize = 32;
+
+// Walks the queue from the first item queued at `from` or later, up to kStepSize items queued before
+// `limit`, and takes the session's items out of it. Nothing here calls out of the library, so the queue
+// cannot change under the walk. The number of items met; `from` moves past them, and `more` says whether
+// the queue holds further items for this pass.
+int takeStep(Met (&met)[kStepSize], bool &more, int32_t sessionId, uint32_t &from, bool started,
+             uint32_t limit) {
+    QueueState &q = queue();
+    int count = 0;
+    more = false;
+    TQListCursor *cursor = listRewind(q.list);
+    while (started && !listAtEnd(cursor)) {
+        auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
+        if (item && !queuedBefore(item->serial, from)) break;
+        listAdvance(cursor);
+    }
+    while (!listAtEnd(cursor)) {
+        auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
+        // What was queued after the pass began waits for the next one (and all that follows it is newer):
+        // a control that queues a file again as it takes it would otherwise be fed for ever.
+        if (item && !queuedBefore(item->serial, limit)) return count;
+        if (count == kStepSize) {
+            more = true;
+            return count;
+        }
+        Met &m = met[count++];
+        m = Met{nullptr, 0, item == nullptr};
+        if (!item) {
+            listAdvance(cursor);
+            continue;
+        }
+        from = item->serial + 1;
+        if (item->sessionId != sessionId) {
+            m.skippedSession = item->sessionId;
+            listAdvance(cursor);
+            continue;
+        }
+        // The item leaves the queue before anyone hears of it, so no call back into the library can
+        // deliver it twice or free it under this pass. The cursor then stands on the item after it.
+        listRemoveAtCursor(q.list, cursor);
+        m.taken = item;
+    }
+    return count;
+}
+
+// Hands one taken item to its control, with the lines that tell of it. False when the library was shut
+// down or started again meanwhile (each debug line and the control's message may call back into it).
+bool deliver(QueuedMovie &item, int32_t sessionId, uint32_t epoch) {
+    ControlMessage message{};
+    message.kind = item.kind;
+    message.complete = 1;
+    TQ_MESSAGE_FILE_NAME(&message) = item.fileName;
+    if (item.local == 1)
+        debugLine(kDebugPlayToLocal, item.fileName);
+    else
+        debugLine(kDebugPlayToRemote, item.fileName);
+    if (queue().epoch != epoch) return false;
+    // Looked up after the debug line, which may have changed the session's controls.
+    TQWindow control = chosenControl(sessionId, item.local);
+    if (control) {
+        debugLine(kDebugPlaySending, item.fileName);
+        if (queue().epoch != epoch) return false;
+        sendControlMessage(control, &message);
+    } else {
+        debugLine(kDebugPlayNoControl);
+    }
+    return queue().epoch == epoch;
+}
+
 } // namespace
 
 TQWindow chosenControl(int32_t sessionId, int32_t local) {
@@ -85,7 +164,6 @@ int32_t movieQueueAdd(int32_t sessionId, const char *fileName, int32_t local) {
         releaseItem(item);
         return kTQErrorResourceUnavailable;
     }
-    ++queue().changes;
     return kTQErrorSuccess;
 }
 
@@ -94,85 +172,36 @@ void movieQueuePlay(int32_t sessionId) {
     // A pass of this session is running further out: it delivers what was queued when it began.
     PlayPass pass(sessionId);
     if (!pass.entered()) return;
-    QueueState &q = queue();
-    const uint32_t epoch = q.epoch;
-    const uint32_t limit = q.nextSerial;
+    const uint32_t epoch = queue().epoch;
+    const uint32_t limit = queue().nextSerial;
     debugLine(kDebugPlayQueued, sessionId);
+    if (queue().epoch != epoch) return;
 
-    // Every debug line and every control message may call back into the library. A shut-down or a new
-    // start-up takes the queue away, and the pass stops. Any other change to the queue may have moved or
-    // freed what the cursor stood on: the walk then finds its place again by the serials, which grow
-    // along the queue, so that each item is looked at once and the pass always comes to an end.
-    uint32_t changes = q.changes;
-    TQListCursor *cursor = listRewind(q.list);
-    bool visited = false; // whether `next` holds the serial where the walk resumes
-    uint32_t next = 0;
-    auto settle = [&](uint32_t from) {
-        if (q.epoch != epoch) return false;
-        if (q.changes == changes) return true;
-        changes = q.changes;
-        cursor = listRewind(q.list);
-        while (visited && !listAtEnd(cursor)) {
-            auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
-            if (item && int32_t(item->serial - from) >= 0) break;
-            listAdvance(cursor);
+    // Each step first takes the session's items out of the queue, calling nothing, then tells of what it
+    // met and delivers what it took. A shut-down or a new start-up from inside a call out ends the pass;
+    // the items it still holds are its own to release.
+    uint32_t from = 0;
+    bool more = true;
+    for (bool started = false; more; started = true) {
+        Met met[kStepSize];
+        int count = takeStep(met, more, sessionId, from, started, limit);
+        bool live = true;
+        for (int i = 0; i < count; ++i) {
+            Met &m = met[i];
+            if (live) {
+                debugLine(kDebugPlayNotAtEnd);
+                live = queue().epoch == epoch;
+            }
+            if (live && m.nullItem)
+                debugLine(kDebugPlayNullItem);
+            else if (live && !m.taken)
+                debugLine(kDebugPlaySkipping, m.skippedSession);
+            else if (live)
+                live = deliver(*m.taken, sessionId, epoch);
+            live = live && queue().epoch == epoch;
+            if (m.taken) releaseItem(m.taken);
         }
-        return true;
-    };
-    // Past the item of `serial`, wherever the calls out have left the cursor.
-    auto moveOn = [&](uint32_t serial) {
-        next = serial + 1;
-        visited = true;
-        bool unchanged = q.changes == changes;
-        if (!settle(next)) return false;
-        if (unchanged) listAdvance(cursor);
-        return true;
-    };
-
-    while (settle(next) && !listAtEnd(cursor)) {
-        auto *item = static_cast<QueuedMovie *>(listCurrent(cursor));
-        // What was queued after the pass began waits for the next one (and all that follows it is newer):
-        // a control that queues a file again as it takes it would otherwise be fed for ever.
-        if (item && !queuedBefore(item->serial, limit)) break;
-        debugLine(kDebugPlayNotAtEnd);
-        if (!item) {
-            debugLine(kDebugPlayNullItem);
-            if (q.epoch != epoch) return;
-            if (q.changes == changes) listAdvance(cursor);
-            continue;
-        }
-        const uint32_t serial = item->serial;
-        if (!settle(serial) || listAtEnd(cursor)) break;
-        item = static_cast<QueuedMovie *>(listCurrent(cursor));
-        if (!item || item->serial != serial) continue; // taken away meanwhile
-        if (item->sessionId != sessionId) {
-            debugLine(kDebugPlaySkipping, item->sessionId);
-            if (!moveOn(serial)) return;
-            continue;
-        }
-        // The item leaves the queue before anyone hears of it, so no call back into the library can
-        // deliver it twice or free it under this pass.
-        listRemoveAtCursor(q.list, cursor);
-        changes = ++q.changes;
-        next = serial + 1;
-        visited = true;
-        ControlMessage message{};
-        message.kind = item->kind;
-        message.complete = 1;
-        TQ_MESSAGE_FILE_NAME(&message) = item->fileName;
-        if (item->local == 1)
-            debugLine(kDebugPlayToLocal, item->fileName);
-        else
-            debugLine(kDebugPlayToRemote, item->fileName);
-        // Looked up after the debug line, which may have changed the session's controls.
-        TQWindow control = chosenControl(sessionId, item->local);
-        if (control) {
-            debugLine(kDebugPlaySending, item->fileName);
-            sendControlMessage(control, &message);
-        } else {
-            debugLine(kDebugPlayNoControl);
-        }
-        releaseItem(item);
+        if (!live) return;
     }
 }
 

@@ -23,13 +23,12 @@ struct QueuedMovie {
     uint32_t serial; // order of queueing: a play pass delivers only what was queued before it began
 };
 
-// The queue and what a play pass needs to notice when a control's handler changes it underneath: the
-// epoch moves whenever the queue is created or destroyed, `changes` whenever an item enters or leaves.
+// The queue and what a play pass needs to notice when a call out of the library shuts it down: the
+// epoch moves whenever the queue is created or destroyed.
 inline constexpr int kMaxNestedPlays = 16;
 struct QueueState {
     CursorList *list = nullptr;
     uint32_t epoch = 0;
-    uint32_t changes = 0;
     uint32_t nextSerial = 0;
     int32_t playing[kMaxNestedPlays] = {}; // sessions whose pass is running, innermost last
     int32_t playDepth = 0;
@@ -47,12 +46,10 @@ struct TransferEntry {
     int32_t local;
     int32_t hostValue;
     ControlTransferContext *context;
-    int32_t deliverAtEnd;
-    // Bookkeeping of the table's own: the name's length and its last 16 bytes folded to lower case, so
-    // that a lookup compares whole names only where both already agree; a serial that finds the entry
-    // again after a call out of the library has moved it; and where the transfer stands.
-    uint32_t nameLength;
-    uint64_t nameTail[2];
+    // The control did not exist at the start: the file goes to it, or to the queue, at the end.
+    int32_t handOverAtEnd;
+    // Bookkeeping of the table's own: a serial that finds the entry again after a call out of the library
+    // has moved it, and where the transfer stands.
     uint32_t serial;
     int32_t phase;
     int32_t reporting; // a progress report of this transfer is calling out
@@ -60,8 +57,17 @@ struct TransferEntry {
 // A registration holds its name and slot from its start, but progress and unregistration find the entry
 // only once the control has heard of it; an entry that is ending is found by neither.
 enum : int32_t { kTransferRegistering = 1, kTransferActive = 2, kTransferEnding = 3 };
+// What a lookup compares before whole names: the name's length and its last 16 bytes folded to lower
+// case, and a hash of both. They are kept apart from the entries, so that a lookup reads one small array of
+// hashes instead of every entry.
+struct TransferKey {
+    uint32_t length;
+    uint64_t tail[2];
+};
 struct TransferTable {
     TransferEntry slots[kTransferSlots] = {};
+    TransferKey keys[kTransferSlots] = {}; // keys[i] and hashes[i] belong to slots[i]
+    uint32_t hashes[kTransferSlots] = {};
     int32_t count = 0;
     uint32_t nextSerial = 0;
 };

@@ -20,18 +20,14 @@ TransferTable &table() { return transferTable(); }
 
 constexpr size_t kLongestName = sizeof(TransferEntry::fileName) - 1;
 
-// What a lookup compares before whole names: the length and the last 16 bytes folded to lower case.
-// Paths of one session share long prefixes and differ near their end, so the key tells them apart
-// without reading the prefix; names that differ only in case share a key, which lets one key serve the
-// registration's comparison without regard to case as well as the exact one of the other calls.
-struct NameKey {
-    uint32_t length;
-    decltype(TransferEntry::nameTail) tail;
-};
-constexpr size_t kTailBytes = sizeof(NameKey::tail);
+// Paths of one session share long prefixes and differ near their end, so a key of the length and the
+// last bytes tells them apart without reading the prefix; names that differ only in case share a key,
+// which lets one key serve the registration's comparison without regard to case as well as the exact one
+// of the other calls.
+constexpr size_t kTailBytes = sizeof(TransferKey::tail);
 
-NameKey keyOf(const char *name) {
-    NameKey k{uint32_t(std::strlen(name)), {}};
+TransferKey keyOf(const char *name) {
+    TransferKey k{uint32_t(std::strlen(name)), {}};
     size_t take = k.length < kTailBytes ? k.length : kTailBytes;
     unsigned char bytes[kTailBytes] = {};
     std::memcpy(bytes, name + k.length - take, take);
@@ -41,17 +37,24 @@ NameKey keyOf(const char *name) {
     return k;
 }
 
-bool sameKey(const TransferEntry &e, const NameKey &k) {
-    return e.nameLength == k.length && e.nameTail[0] == k.tail[0] && e.nameTail[1] == k.tail[1];
+uint32_t hashOf(const TransferKey &k) {
+    uint64_t h = (k.tail[0] ^ (k.tail[1] * 0x9E3779B97F4A7C15u) ^ k.length) * 0xFF51AFD7ED558CCDu;
+    return uint32_t(h >> 32);
+}
+
+bool sameKey(const TransferKey &a, const TransferKey &b) {
+    return a.length == b.length && a.tail[0] == b.tail[0] && a.tail[1] == b.tail[1];
 }
 
 // Registration matches names without regard to case, and every entry holds its name from the start of
 // its registration to the end of its removal.
 int findIgnoringCase(const char *fileName) {
     const TransferTable &t = table();
-    const NameKey k = keyOf(fileName);
+    const TransferKey k = keyOf(fileName);
+    const uint32_t h = hashOf(k);
     for (int i = 0, n = t.count; i < n; ++i)
-        if (sameKey(t.slots[i], k) && foldCompare(t.slots[i].fileName, fileName) == 0) return i;
+        if (t.hashes[i] == h && sameKey(t.keys[i], k) && foldCompare(t.slots[i].fileName, fileName) == 0)
+            return i;
     return -1;
 }
 
@@ -60,23 +63,37 @@ int findIgnoringCase(const char *fileName) {
 int findActive(const char *fileName) {
     if (!fileName) return -1;
     const TransferTable &t = table();
-    const NameKey k = keyOf(fileName);
+    const TransferKey k = keyOf(fileName);
+    const uint32_t h = hashOf(k);
     for (int i = 0, n = t.count; i < n; ++i) {
+        if (t.hashes[i] != h || !sameKey(t.keys[i], k)) continue;
         const TransferEntry &e = t.slots[i];
-        if (sameKey(e, k) && e.phase == kTransferActive && std::strcmp(e.fileName, fileName) == 0) return i;
+        if (e.phase == kTransferActive && std::strcmp(e.fileName, fileName) == 0) return i;
     }
     return -1;
 }
 
-// The entry of a transfer wherever the calls out of the library have moved it; null once it is gone.
-// Most calls out move nothing, so the slot where it stood is looked at first.
-TransferEntry *bySerial(uint32_t serial, int hint = -1) {
-    TransferTable &t = table();
-    if (hint >= 0 && hint < t.count && t.slots[hint].serial == serial) return &t.slots[hint];
-    for (int i = 0, n = t.count; i < n; ++i)
-        if (t.slots[i].serial == serial) return &t.slots[i];
-    return nullptr;
-}
+// A transfer as the calls out of the library leave it. Any call out (an event, a control's message or
+// callback) may end this transfer, or end and register others and so move it to another slot: after each
+// one, the transfer is taken up again through its reference, which finds it by its serial, or says that
+// it is gone. Most calls out move nothing, so the slot where it stood is looked at first.
+class TransferRef {
+  public:
+    explicit TransferRef(const TransferEntry &entry)
+        : serial_(entry.serial), slot_(int(&entry - table().slots)) {}
+    // The transfer's entry, or null once it is gone.
+    TransferEntry *get() {
+        TransferTable &t = table();
+        if (slot_ < t.count && t.slots[slot_].serial == serial_) return &t.slots[slot_];
+        for (int i = 0, n = t.count; i < n; ++i)
+            if (t.slots[i].serial == serial_) return &t.slots[slot_ = i];
+        return nullptr;
+    }
+
+  private:
+    uint32_t serial_;
+    int slot_;
+};
 
 // The last slot is never filled: at most kTransferSlots - 1 entries are in use.
 bool tableFull() { return table().count + 1 >= kTransferSlots; }
@@ -84,32 +101,18 @@ bool tableFull() { return table().count + 1 >= kTransferSlots; }
 // Sums wrap as the 32-bit counters of the host do, never as undefined overflow.
 int32_t wrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-// The words of an event that every transfer event carries. On platforms with wide pointers the word at 36
-// stays 0 and the context travels in the record's pointer field; elsewhere both name the same word.
-HostEvent &transferEvent(int32_t code, const TransferEntry &entry, ControlTransferContext *context) {
-    HostEvent &e = firstEventRecord();
-    e.eventCode = code;
-    e.sessionWord.i = entry.sessionId;
-    TQ_EVENT_WORD(&e, 24) = entry.silent;
-    TQ_EVENT_WORD(&e, 28) = entry.local;
-    TQ_EVENT_WORD(&e, 32) = entry.hostValue;
-    TQ_EVENT_WORD(&e, 36) = 0;
-    TQ_EVENT_CONTEXT(&e) = context;
-    return e;
-}
-
-void setEventFileName(HostEvent &e, const char *fileName) {
-    TQ_EVENT_WORD(&e, 40) = 0;
-    TQ_EVENT_FILE_NAME(&e) = const_cast<char *>(fileName);
+// What every event of a transfer tells the host about it.
+TransferEventFields eventFields(const TransferEntry &entry, ControlTransferContext *context) {
+    return TransferEventFields{entry.sessionId, entry.silent, entry.local, entry.hostValue, context};
 }
 
 // Tells the control of a transfer that is starting; the control's answer. A missing control leaves the
-// file to be handed over at the end. The entry is found again by its serial after each call out.
-int32_t announceStart(uint32_t serial, const char *fileName, int32_t kind) {
-    TransferEntry *entry = bySerial(serial);
+// file to be handed over at the end.
+int32_t announceStart(TransferRef transfer, const char *fileName, int32_t kind) {
+    TransferEntry *entry = transfer.get();
     TQWindow control = chosenControl(entry->sessionId, entry->local);
     if (!control) {
-        entry->deliverAtEnd = 1;
+        entry->handOverAtEnd = 1;
         return kTQErrorSuccess;
     }
     ControlMessage message{};
@@ -120,17 +123,17 @@ int32_t announceStart(uint32_t serial, const char *fileName, int32_t kind) {
     auto answer = int32_t(sendControlMessage(control, &message));
     if (answer != 0) return answer;
     ControlTransferContext *context = TQ_MESSAGE_CONTEXT(&message);
-    if (!(entry = bySerial(serial))) return kTQErrorSuccess;
+    if (!(entry = transfer.get())) return kTQErrorSuccess;
     entry->context = context;
     if (context && context->userData && context->onStarted) context->onStarted(context->userData);
     return kTQErrorSuccess;
 }
 
 // Hands a file whose control did not exist at its start to that control now, or queues it.
-void deliverAtEnd(const TransferEntry &entry, const char *fileName) {
-    TQWindow control = chosenControl(entry.sessionId, entry.local);
+void handOver(int32_t sessionId, int32_t local, const char *fileName) {
+    TQWindow control = chosenControl(sessionId, local);
     if (!control) {
-        movieQueueAdd(entry.sessionId, fileName, entry.local);
+        movieQueueAdd(sessionId, fileName, local);
         return;
     }
     ControlMessage message{};
@@ -142,10 +145,15 @@ void deliverAtEnd(const TransferEntry &entry, const char *fileName) {
 
 void removeEntry(const TransferEntry *entry) {
     TransferTable &t = table();
-    for (auto i = int(entry - t.slots); i + 1 < t.count; ++i)
+    for (auto i = int(entry - t.slots); i + 1 < t.count; ++i) {
         t.slots[i] = t.slots[i + 1];
+        t.keys[i] = t.keys[i + 1];
+        t.hashes[i] = t.hashes[i + 1];
+    }
     --t.count;
     t.slots[t.count] = TransferEntry{};
+    t.keys[t.count] = TransferKey{};
+    t.hashes[t.count] = 0;
 }
 
 } // namespace
@@ -163,13 +171,11 @@ int32_t transferRegister(const char *remoteUser, const char *fileName, int32_t t
     // The entry takes its slot and its name at once, so that a registration made from inside the calls
     // below finds both taken; progress and unregistration find it only once the control has heard of it.
     TransferTable &t = table();
+    t.keys[t.count] = keyOf(fileName);
+    t.hashes[t.count] = hashOf(t.keys[t.count]);
     TransferEntry &entry = t.slots[t.count++];
     entry = TransferEntry{};
     std::strcpy(entry.fileName, fileName);
-    NameKey key = keyOf(fileName);
-    entry.nameLength = key.length;
-    entry.nameTail[0] = key.tail[0];
-    entry.nameTail[1] = key.tail[1];
     entry.totalBytes = totalBytes;
     entry.sessionId = session->sessionId;
     entry.silent = silent;
@@ -178,25 +184,20 @@ int32_t transferRegister(const char *remoteUser, const char *fileName, int32_t t
     entry.phase = kTransferRegistering;
     // Serial 0 stands for no entry; the counter skips it when it wraps.
     if (++t.nextSerial == 0) ++t.nextSerial;
-    const uint32_t serial = entry.serial = t.nextSerial;
+    entry.serial = t.nextSerial;
+    TransferRef transfer(entry);
 
-    if (hostEventInstalled()) {
-        HostEvent &e = transferEvent(kTQEventFileRegistered, entry, nullptr);
-        e.word12 = 0;
-        setEventFileName(e, fileName);
-        sendFirstEvent();
-    }
-
+    sendFileRegistered(eventFields(entry, nullptr), fileName);
     int32_t result = kTQErrorSuccess;
     if (!silent) {
         int32_t kind = fileKind(fileName);
         if (kind == 0) {
-            if (TransferEntry *e = bySerial(serial)) removeEntry(e);
+            if (TransferEntry *e = transfer.get()) removeEntry(e);
             return kTQErrorFailure;
         }
-        if (bySerial(serial)) result = announceStart(serial, fileName, kind);
+        if (transfer.get()) result = announceStart(transfer, fileName, kind);
     }
-    if (TransferEntry *e = bySerial(serial)) e->phase = kTransferActive;
+    if (TransferEntry *e = transfer.get()) e->phase = kTransferActive;
     return result;
 }
 
@@ -212,12 +213,11 @@ void transferProgress(const char *fileName, int32_t progressValue, int32_t byteC
         if (context) context->bytesReceived = wrappingAdd(context->bytesReceived, byteCount);
         return;
     }
-    const uint32_t serial = entry->serial;
+    TransferRef transfer(*entry);
     entry->reporting = 1;
     if (progressValue != 0 && context && context->userData && context->onProgress) {
         context->onProgress(context->userData, progressValue, byteCount);
-        // The callback may have ended this transfer or others, moving the entries.
-        if (!(entry = bySerial(serial, index))) return;
+        if (!(entry = transfer.get())) return;
         if (entry->phase != kTransferActive) {
             entry->reporting = 0;
             return;
@@ -239,11 +239,8 @@ void transferProgress(const char *fileName, int32_t progressValue, int32_t byteC
     int32_t percentage = mulDiv(entry->bytesDone, 100, entry->totalBytes);
 
     if (hostEventInstalled()) {
-        HostEvent &e = transferEvent(kTQEventTransferProgress, *entry, entry->context);
-        e.word8.i = percentage;
-        e.word12 = rate;
-        sendFirstEvent();
-        if (!(entry = bySerial(serial, index))) return;
+        sendTransferProgress(eventFields(*entry, entry->context), percentage, rate);
+        if (!(entry = transfer.get())) return;
     }
     entry->reporting = 0;
 }
@@ -252,31 +249,27 @@ void transferUnregister(const char *fileName) {
     int index = findActive(fileName);
     if (index < 0) return;
     // From here on the transfer is ending: an unregistration made from inside the calls below finds
-    // nothing to end, so each transfer ends once. Every call out may end or add other transfers, moving
-    // the entries; the entry is found again by its serial after each.
+    // nothing to end, so each transfer ends once.
     TransferEntry *entry = &table().slots[index];
     entry->phase = kTransferEnding;
-    const uint32_t serial = entry->serial;
+    TransferRef transfer(*entry);
     if (!entry->silent && entry->context) {
         ControlTransferContext *context = entry->context;
         if (context->userData && context->onFinished) {
             context->onFinished(context->userData);
-            if (!(entry = bySerial(serial, index))) return;
+            if (!(entry = transfer.get())) return;
         }
         context->done = 1;
     }
 
-    if (entry->deliverAtEnd) {
-        TransferEntry copy = *entry;
-        deliverAtEnd(copy, fileName);
-        if (!(entry = bySerial(serial, index))) return;
+    if (entry->handOverAtEnd) {
+        handOver(entry->sessionId, entry->local, fileName);
+        if (!(entry = transfer.get())) return;
     }
 
     if (hostEventInstalled()) {
-        HostEvent &e = transferEvent(kTQEventFileUnregistered, *entry, entry->context);
-        setEventFileName(e, fileName);
-        sendFirstEvent();
-        if (!(entry = bySerial(serial, index))) return;
+        sendFileUnregistered(eventFields(*entry, entry->context), fileName);
+        if (!(entry = transfer.get())) return;
     }
 
     removeEntry(entry);

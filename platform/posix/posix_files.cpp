@@ -145,37 +145,106 @@ int deleteFile(const char *path) { return path && unlink(path) == 0; }
 
 namespace {
 
-// Falls back from the cheapest way the system has to the next: shared extents (a clone, where the file
-// system can), the kernel's own copy, then reads and writes. Each way goes on from where the one before
-// it stopped, since all of them move the files' offsets.
+// The ways of moving bytes from one file to another, cheapest first: the kernel's own copy (which
+// shares extents where the file system can), the kernel's transfer between descriptors, then reads and
+// writes.
+enum class Way { kernelCopy, sendFile, readWrite };
+
+struct Copy {
+    int in;
+    int out;
+    Way way;
+    bool moved; // some bytes have been copied: a way's error is now the files' own
+};
+
+// An error that says "not this way, not here" rather than anything about the files: no such call, not
+// between these file systems or these files, refused by a sandbox (EPERM from a seccomp filter, some
+// network mounts) or for a swap file (ETXTBSY). cp falls back on the same errors.
+bool wayRefused(int error) {
+    return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP ||
+           error == EBADF || error == EPERM || error == ETXTBSY;
+}
+
+bool writeAt(int out, const char *data, size_t size, off_t offset) {
+    while (size) {
+        ssize_t n = pwrite(out, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Copies the bytes of `in` from `offset` up to `end` (to the end of the file when `end` is -1) to the
+// same offsets of `out`; an end of the file that comes sooner ends it too. A way that is refused before
+// anything was copied gives way to the next one, as cp does; after that any error fails the copy.
+bool copyRange(Copy &c, off_t offset, off_t end) {
+    constexpr size_t kStep = size_t(1) << 30;
+    char buffer[1 << 16];
+    while (end < 0 || offset < end) {
+        size_t want = end < 0 || end - offset > off_t(kStep) ? kStep : size_t(end - offset);
+        ssize_t n;
+        if (c.way == Way::kernelCopy) {
+            loff_t from = offset, to = offset;
+            n = copy_file_range(c.in, &from, c.out, &to, want, 0);
+        } else if (c.way == Way::sendFile) {
+            off_t from = offset;
+            n = lseek(c.out, offset, SEEK_SET) < 0 ? -1 : sendfile(c.out, c.in, &from, want);
+        } else {
+            n = pread(c.in, buffer, want < sizeof buffer ? want : sizeof buffer, offset);
+            if (n > 0 && !writeAt(c.out, buffer, size_t(n), offset)) return false;
+        }
+        if (n > 0) {
+            offset += n;
+            c.moved = true;
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            if (c.way == Way::readWrite || c.moved || !wayRefused(errno)) return false;
+            c.way = Way(int(c.way) + 1);
+        }
+    }
+    return true;
+}
+
+enum class Sparse { copied, failed, unknown };
+
+// Copies only the data of a file with holes, leaving each hole a hole in the copy, whose size is the
+// source's; unknown when the file system cannot say where the data lies.
+Sparse copyData(Copy &c) {
+    off_t offset = 0;
+    for (;;) {
+        off_t data = lseek(c.in, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break; // nothing but a hole up to the end
+            return offset == 0 && errno == EINVAL ? Sparse::unknown : Sparse::failed;
+        }
+        off_t hole = lseek(c.in, data, SEEK_HOLE);
+        if (hole < 0 || !copyRange(c, data, hole)) return Sparse::failed;
+        offset = hole;
+    }
+    off_t size = lseek(c.in, 0, SEEK_END);
+    return size >= 0 && ftruncate(c.out, size) == 0 ? Sparse::copied : Sparse::failed;
+}
+
+// A clone shares the source's extents, holes included, where the file system can; otherwise a source
+// that takes fewer blocks than its size has holes, and only its data is copied.
 bool copyContent(int in, int out) {
 #if defined(FICLONE)
     if (ioctl(out, FICLONE, in) == 0) return true;
 #endif
-    constexpr size_t kStep = size_t(1) << 30;
-    for (;;) {
-        ssize_t n = copy_file_range(in, nullptr, out, nullptr, kStep, 0);
-        if (n > 0) continue;
-        if (n == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
-            return false;
-        break;
+    Copy c{in, out, Way::kernelCopy, false};
+    struct stat st;
+    if (fstat(in, &st) != 0) return false;
+    if (off_t(st.st_blocks) * 512 < st.st_size) {
+        Sparse sparse = copyData(c);
+        if (sparse != Sparse::unknown) return sparse == Sparse::copied;
     }
-    for (;;) {
-        ssize_t n = sendfile(out, in, nullptr, kStep);
-        if (n > 0) continue;
-        if (n == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EINVAL && errno != ENOSYS) return false;
-        break;
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        intptr_t n = native::read(in, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0 || !native::write(out, buffer, size_t(n))) return false;
-    }
+    return copyRange(c, 0, -1);
 }
 
 } // namespace

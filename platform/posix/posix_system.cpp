@@ -11,22 +11,43 @@
 #include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tq::os {
 
 void *allocate(size_t size) { return std::calloc(1, size ? size : 1); }
 void release(void *block) { std::free(block); }
 
-// The library's own file: the object that holds this function.
-int moduleFilePath(void *, char *out, int size) {
+namespace {
+// The library's file as it was resolved at load; empty when it could not be.
+char g_moduleFile[PATH_MAX];
+
+// The object that holds this function, by the name the loader was given, resolved against the working
+// folder and the links of the moment: an absolute path, its links resolved, or, when a folder on the way
+// may not be searched, the name made absolute with its links as they are. False when neither fits.
+bool resolveModuleFile(char (&out)[PATH_MAX]) {
     Dl_info info{};
-    if (!out || size <= 0 || !dladdr(reinterpret_cast<void *>(&moduleFilePath), &info) || !info.dli_fname)
-        return 0;
-    char resolved[PATH_MAX];
-    const char *path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-    size_t len = std::strlen(path);
+    if (!dladdr(reinterpret_cast<void *>(&resolveModuleFile), &info) || !info.dli_fname || !*info.dli_fname)
+        return false;
+    if (realpath(info.dli_fname, out)) return true;
+    size_t length = 0;
+    if (info.dli_fname[0] != '/') {
+        if (!getcwd(out, sizeof out)) return false;
+        length = std::strlen(out);
+        if (out[length - 1] != '/') out[length++] = '/';
+    }
+    size_t name = std::strlen(info.dli_fname);
+    if (length + name + 1 > sizeof out) return false;
+    std::memcpy(out + length, info.dli_fname, name + 1);
+    return true;
+}
+} // namespace
+
+int moduleFilePath(void *, char *out, int size) {
+    size_t len = std::strlen(g_moduleFile);
+    if (!out || size <= 0 || len == 0) return 0;
     if (len + 1 > size_t(size)) return 0; // GetModuleFileNameA would cut it; a cut path names nothing
-    std::memcpy(out, path, len + 1);
+    std::memcpy(out, g_moduleFile, len + 1);
     return int(len);
 }
 
@@ -221,12 +242,23 @@ int fileDialog(FileDialogRequest *) { return 0; }
 int messageBox(uint32_t, const char *, const char *, uint32_t) { return 0; }
 intptr_t sendWindowMessage(uint32_t, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-// The load-time entry point: records the module as DllMain does on Windows.
+// The load-time entry point: records the module and its file, as DllMain does on Windows.
 __attribute__((constructor)) static void onLoad() {
     Dl_info info{};
     void *instance = nullptr;
     if (dladdr(reinterpret_cast<void *>(&onLoad), &info)) instance = info.dli_fbase;
+    tq::keepModuleFile(instance);
     tq::moduleEntry(instance, kEntryProcessAttach);
 }
 
 } // namespace tq::os
+
+namespace tq {
+
+// There is one module here, the object that holds this code, whatever the instance.
+void keepModuleFile(void *) {
+    char resolved[PATH_MAX];
+    if (os::resolveModuleFile(resolved)) std::memcpy(os::g_moduleFile, resolved, sizeof resolved);
+}
+
+} // namespace tq

@@ -1,4 +1,5 @@
 // Heap, module, strings, clock, locale texts, dialogs, boxes and window messages on Win32.
+#include "platform/entry.h"
 #include "platform/services.h"
 
 #include <windows.h>
@@ -16,16 +17,51 @@ namespace tq::os {
 void *allocate(size_t size) { return std::calloc(1, size ? size : 1); }
 void release(void *block) { std::free(block); }
 
-// The file of the module whose instance the entry point recorded. A path the buffer cuts names nothing,
-// so it fails rather than return part of it.
+namespace {
+
+// The module's file as it was resolved at attach; empty when it was not (a program that links the
+// library itself has no attach).
+char g_moduleFile[MAX_PATH];
+
+// Makes `path` (MAX_PATH) the final path of what it names, through every link and junction on the way,
+// in its drive-letter (or UNC) form; leaves it as it is when the system cannot say or the final path
+// does not fit.
+void finalPath(char *path) {
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    char final[MAX_PATH + 8];
+    DWORD n = GetFinalPathNameByHandleA(h, final, sizeof final, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (n == 0 || n >= sizeof final) return;
+    // The system answers in the \\?\ form: \\?\C:\... or \\?\UNC\server\share\...
+    const char *p = final;
+    char unc[MAX_PATH + 8];
+    if (std::strncmp(p, "\\\\?\\UNC\\", 8) == 0) {
+        if (std::snprintf(unc, sizeof unc, "\\\\%s", p + 8) >= int(sizeof unc)) return;
+        p = unc;
+    } else if (std::strncmp(p, "\\\\?\\", 4) == 0) {
+        p += 4;
+    }
+    size_t len = std::strlen(p);
+    if (len + 1 > MAX_PATH) return;
+    std::memcpy(path, p, len + 1);
+}
+
+} // namespace
+
+// The file of the module that was attached, as it was resolved then. A path the buffer cuts names
+// nothing, so it fails rather than return part of it.
 int moduleFilePath(void *instance, char *out, int size) {
     if (!out || size <= 0) return 0;
-    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(instance), out, DWORD(size));
-    if (n == 0 || n >= DWORD(size)) {
+    if (!g_moduleFile[0]) keepModuleFile(instance);
+    size_t len = std::strlen(g_moduleFile);
+    if (len == 0 || len + 1 > size_t(size)) {
         out[0] = 0;
         return 0;
     }
-    return int(n);
+    std::memcpy(out, g_moduleFile, len + 1);
+    return int(len);
 }
 
 // From the module's STRINGTABLE resource, compiled from the same table as every other platform's.
@@ -137,3 +173,19 @@ intptr_t sendWindowMessage(uint32_t window, uint32_t message, uintptr_t wParam, 
 }
 
 } // namespace tq::os
+
+namespace tq {
+
+// GetModuleFileNameA gives the path that the loader found the file by: made absolute and final here,
+// at attach, it stays what it is when a link on the way is repointed later.
+void keepModuleFile(void *instance) {
+    char loaded[MAX_PATH], full[MAX_PATH];
+    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(instance), loaded, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return; // a cut path names nothing
+    DWORD m = GetFullPathNameA(loaded, MAX_PATH, full, nullptr);
+    if (m == 0 || m >= MAX_PATH) return;
+    os::finalPath(full);
+    std::memcpy(os::g_moduleFile, full, sizeof full);
+}
+
+} // namespace tq
