@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
     app.add_option(
         "--install", install,
         "the folder that holds the library file and its lumo tree (default: this program's folder when it "
-        "holds the library, else the build's stage folder)");
+        "holds the library, else the install's lib folder beside it, else the build's stage folder)");
     app.add_option("--folder", folder,
                    "the folder to work in, new or empty (default: a fresh folder under the "
                    "temporary folder)");
