@@ -1,4 +1,5 @@
-// Start-up builds what is not fixed at load; shut-down empties the live folder and releases it again.
+// Start-up builds what is not fixed at load; shut-down empties the live folder (or, while other instances
+// run on it, removes what this one made there) and releases what start-up built.
 #include "api/exit.h"
 #include "core/host_extension.h"
 #include "core/interface_texts.h"
@@ -7,6 +8,7 @@
 #include "storage/folders.h"
 #include "storage/listings.h"
 #include "storage/live_folders.h"
+#include "storage/live_share.h"
 #include "transfers/movie_queue.h"
 
 namespace tq {
@@ -60,6 +62,8 @@ TQ_API int32_t TQ_CALL InitSessionManager(void) {
         return apiExit(kTQErrorResourceAllocationError);
     }
     if (!ensureFixedFolders()) return apiExit(kTQErrorFailure);
+    // From here until shut-down, other instances on this documents tree know that this one runs.
+    if (!liveShareJoin()) return apiExit(kTQErrorFailure);
     listingsReset();
     sessionListingEnd();
     // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.
@@ -74,10 +78,13 @@ TQ_API void TQ_CALL CloseSessionManager(void) {
     // Listings that the host left open would keep their searches (and on Windows their handles) for the
     // rest of the process.
     listingsReset();
-    // Emptying the live folder leaves its outcome as the last error (0, or kTQErrorFailure when the
-    // folder cannot be searched); only a live folder that cannot be named leaves the last error alone.
+    // The live folder is emptied when no other instance runs on it, else this instance's own entries are
+    // removed from it. Its outcome is the last error (0, or kTQErrorFailure when the folder cannot be
+    // searched); only a live folder that cannot be named leaves the last error alone.
     char live[kMaxPath];
-    if (documentsPath(live, "live")) apiExit(clearFolder(live));
+    bool named = documentsPath(live, "live");
+    int32_t code = liveShareLeave(named ? live : nullptr);
+    if (named) apiExit(code);
     movieQueueDestroy();
     sessionRegistryDestroy();
 }

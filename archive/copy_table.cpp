@@ -16,13 +16,24 @@ struct CopyTable::Entry {
 
 namespace {
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-uint32_t hash(int side, const char *text, bool folded) {
+uint32_t hash(int side, const char *text) {
     uint32_t h = 2166136261u ^ uint32_t(side);
     for (const char *p = text; *p; ++p)
-        h = (h ^ uint8_t(folded ? fold(*p) : *p)) * 16777619u;
+        h = (h ^ uint8_t(*p)) * 16777619u;
     return h;
+}
+
+// A copy's name is hashed as the file system tells names apart (sameFileName), so that two names it
+// takes for one meet in the index: its fold key, or, where none can be made, its ASCII letters folded.
+uint32_t foldedNameHash(int side, const char *name) {
+    char key[3 * kMaxPath + 16];
+    if (!platform().foldName(name, key, int(sizeof key))) {
+        size_t n = strnlen(name, sizeof key - 1);
+        for (size_t i = 0; i < n; ++i)
+            key[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        key[n] = 0;
+    }
+    return hash(side, key);
 }
 
 } // namespace
@@ -40,7 +51,7 @@ const char *CopyTable::name(size_t i) const { return entries_[i]->name; }
 
 const char *CopyTable::find(int side, const char *source) const {
     if (!slots_) return nullptr;
-    uint32_t h = hash(side, source, false);
+    uint32_t h = hash(side, source);
     for (size_t s = h & (slots_ - 1); bySource_[s]; s = (s + 1) & (slots_ - 1)) {
         const Entry *e = entries_[bySource_[s] - 1];
         if (e->sourceHash == h && e->side == side && std::strcmp(e->source, source) == 0) return e->name;
@@ -50,10 +61,10 @@ const char *CopyTable::find(int side, const char *source) const {
 
 CopyTable::Entry *CopyTable::holder(int side, const char *name) const {
     if (!slots_) return nullptr;
-    uint32_t h = hash(side, name, true);
+    uint32_t h = foldedNameHash(side, name);
     for (size_t s = h & (slots_ - 1); byName_[s]; s = (s + 1) & (slots_ - 1)) {
         Entry *e = entries_[byName_[s] - 1];
-        if (e->nameHash == h && e->side == side && foldCompare(e->name, name) == 0) return e;
+        if (e->nameHash == h && e->side == side && sameFileName(e->name, name)) return e;
     }
     return nullptr;
 }
@@ -120,8 +131,8 @@ bool CopyTable::add(int side, const char *source, const char *copyName) {
     std::memcpy(e->name, copyName, nameLen);
     e->side = side;
     e->nextNumber = 2;
-    e->sourceHash = hash(side, source, false);
-    e->nameHash = hash(side, copyName, true);
+    e->sourceHash = hash(side, source);
+    e->nameHash = foldedNameHash(side, copyName);
     entries_[count_++] = e;
     size_t s = e->sourceHash & (slots_ - 1);
     while (bySource_[s])

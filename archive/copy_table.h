@@ -18,7 +18,7 @@ class CopyTable {
 
     // The name of the copy already made of `source` on `side`, or null.
     const char *find(int side, const char *source) const;
-    // A file name on `side` that no copy holds yet (letter case aside, as Windows names compare):
+    // A file name on `side` that no copy holds yet, as the file system tells names apart (sameFileName):
     // `<name><ext>`, else `<name> <n><ext>` for the first free n from 2. false when it does not fit in
     // `size` characters with the terminator.
     bool chooseName(char *out, size_t size, int side, std::string_view name, std::string_view ext);

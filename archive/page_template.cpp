@@ -1,5 +1,6 @@
 #include "archive/page_template.h"
 
+#include "archive/markup.h"
 #include "archive/text_conversion.h"
 #include "tqsessionmanager.h"
 
@@ -38,6 +39,77 @@ size_t pendingTail(std::string_view text) {
     return 0;
 }
 
+// Where the content policy goes: the end of the template's prologue, read from its first bytes. The
+// prologue is what may stand before the head's first element: a byte order mark, white space, comments,
+// the doctype, the <html> tag, and the <head> tag with a <meta charset> right after it (the charset is
+// best found early). The policy goes after it and before anything else: then it is the head's first
+// element (the browser opens the head for it where the template has no <head> tag), it stands before
+// every transcript, and it never falls inside a tag or a comment. A prologue item that holds the
+// transcript's placeholder, or runs past the bytes looked at, ends the prologue before it.
+constexpr size_t kPrologueWindow = 1024;
+
+// The '>' that ends the tag at `at`, past quoted attribute values; npos when it is not in `text`.
+size_t tagEnd(std::string_view text, size_t at) {
+    for (size_t i = at + 1; i < text.size();) {
+        if (text[i] == '>') return i;
+        if (text[i++] != '=') continue;
+        while (i < text.size() && markupSpace(text[i]))
+            ++i;
+        if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+            size_t close = text.find(text[i], i + 1);
+            if (close == std::string_view::npos) return close;
+            i = close + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether the tag has an attribute of that name: the name in any case, after a blank, before "=".
+bool holdsAttribute(std::string_view tag, std::string_view name) {
+    for (size_t i = 1; i + name.size() <= tag.size(); ++i) {
+        if (!markupSpace(tag[i - 1]) || !startsWithFolded(tag, i, name)) continue;
+        size_t after = i + name.size();
+        while (after < tag.size() && markupSpace(tag[after]))
+            ++after;
+        if (after < tag.size() && tag[after] == '=') return true;
+    }
+    return false;
+}
+
+size_t policyOffset(std::string_view text) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    size_t at = text.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+    bool inHead = false;
+    for (;;) {
+        while (at < text.size() && markupSpace(text[at]))
+            ++at;
+        size_t end = std::string_view::npos;
+        bool head = false;
+        if (inHead) {
+            if (startTagAt(text, at, "meta")) end = tagEnd(text, at);
+            if (end == std::string_view::npos) return at;
+            std::string_view tag = text.substr(at, end - at);
+            return holdsAttribute(tag, "charset") && !holdsAttribute(tag, "http-equiv") ? end + 1 : at;
+        }
+        if (text.substr(at, 4) == "<!--") {
+            end = text.find("-->", at + 2); // "<!-->" is a whole comment
+            if (end != std::string_view::npos) end += 2;
+        } else if (text.substr(at, 2) == "<!" || text.substr(at, 2) == "<?") {
+            end = text.find('>', at);
+        } else if (startTagAt(text, at, "html")) {
+            end = tagEnd(text, at);
+        } else if (startTagAt(text, at, "head")) {
+            end = tagEnd(text, at);
+            head = true;
+        }
+        if (end == std::string_view::npos ||
+            text.substr(at, end - at).find(kPlaceholders[kText]) != std::string_view::npos)
+            return at;
+        at = end + 1;
+        inHead = head;
+    }
+}
+
 // A value is text, not markup: converted to UTF-8, then escaped so that a screen name or a title can
 // never open a tag or an attribute in the page. A value that cannot be converted is left out and the page
 // goes on; false tells the save to say that its page is not whole.
@@ -50,10 +122,30 @@ bool putValue(PageOutput &page, const char *value) {
 
 class Writer {
   public:
-    Writer(PageOutput &page, const PageValues &values, const PageTranscript &transcript)
-        : page_(page), transcript_(transcript), values_{values.title, values.localName, values.remoteName,
-                                                        values.date, values.time} {}
+    Expansion result() const { return result_; }
+    // The code of the last expansion, kTQErrorSuccess while none has run.
+    int32_t lastCode() const { return lastCode_; }
 
+    Writer(PageOutput &page, const PageValues &values, const PageTranscript &transcript, size_t policyAt)
+        : page_(page), transcript_(transcript), values_{values.title, values.localName, values.remoteName,
+                                                        values.date, values.time},
+          folder_(values.folder), policyAt_(policyAt) {}
+
+    // Writes the next `text` of the template, and the content policy where it belongs.
+    void feed(std::string_view text) {
+        size_t before = policyAt_ - consumed_;
+        if (!policyWritten_ && before <= text.size()) {
+            write(text.substr(0, before));
+            page_.putContentPolicy(folder_);
+            policyWritten_ = true;
+            write(text.substr(before));
+        } else {
+            write(text);
+        }
+        consumed_ += text.size();
+    }
+
+  private:
     // Writes `text`, each placeholder in it replaced, whatever order they stand in.
     void write(std::string_view text) {
         size_t pos = 0;
@@ -71,8 +163,10 @@ class Writer {
             page_.put(text.data() + pos, text.data() + at);
             if (which == kText) {
                 Expansion e;
+                page_.disarmMeta(true);
                 lastCode_ =
                     expandTranscript(e, page_, transcript_.sides, transcript_.text, transcript_.length);
+                page_.disarmMeta(false);
                 if (e == kExpansionFailed || result_ == kExpansionFailed)
                     result_ = kExpansionFailed;
                 else if (e == kExpansionPartial)
@@ -85,23 +179,27 @@ class Writer {
         page_.put(text.data() + pos, text.data() + text.size());
     }
 
-    Expansion result() const { return result_; }
-    // The code of the last expansion, kTQErrorSuccess while none has run.
-    int32_t lastCode() const { return lastCode_; }
-
-  private:
     PageOutput &page_;
     Expansion result_ = kExpansionWhole;
     int32_t lastCode_ = kTQErrorSuccess;
     const PageTranscript &transcript_;
     const char *values_[kText];
+    const char *folder_;
+    size_t policyAt_, consumed_ = 0;
+    bool policyWritten_ = false;
 };
 
 } // namespace
 
 int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templateFile,
                               const PageValues &values, const PageTranscript &transcript) {
-    Writer writer(page, values, transcript);
+    // The template's first bytes are read ahead to find where its head begins; the scan below takes them
+    // before the rest of the file.
+    char prologue[kPrologueWindow];
+    intptr_t ahead = platform().readFile(templateFile, prologue, sizeof prologue);
+    bool aheadError = ahead < 0;
+    size_t aheadSize = aheadError ? 0 : size_t(ahead), aheadTaken = 0;
+    Writer writer(page, values, transcript, policyOffset(std::string_view(prologue, aheadSize)));
     char buffer[kChunk + kHeldMax];
     size_t held = 0;
     for (;;) {
@@ -109,7 +207,13 @@ int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templat
         bool lineEnd = false, fileEnd = false, readError = false;
         for (size_t taken = 0; taken < kChunk; ++taken) {
             char c;
-            intptr_t got = platform().readFile(templateFile, &c, 1);
+            intptr_t got = 1;
+            if (aheadTaken < aheadSize)
+                c = prologue[aheadTaken++];
+            else if (aheadError || aheadSize < sizeof prologue)
+                got = aheadError ? -1 : 0; // the read ahead already met the end or an error
+            else
+                got = platform().readFile(templateFile, &c, 1);
             if (got != 1) {
                 fileEnd = true;
                 readError = got < 0;
@@ -123,7 +227,7 @@ int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templat
         }
         std::string_view chunk(buffer, n);
         size_t wait = (lineEnd || fileEnd) ? 0 : pendingTail(chunk);
-        writer.write(std::string_view(buffer, n - wait));
+        writer.feed(std::string_view(buffer, n - wait));
         std::memmove(buffer, buffer + n - wait, wait);
         held = wait;
         if (fileEnd) {

@@ -1,6 +1,8 @@
 // Saving a whole conversation: the naming dialog, the archive folder with its side folders and images,
-// and the page written from the installed template. The archive appears whole or not at all: the page
-// takes its name only when complete, and a save that fails removes everything it made.
+// and the page written from the installed template. The archive appears whole or not at all: it is
+// built under a temporary name beside its final one, which it takes with one rename that replaces
+// nothing once its page is complete; a save that fails removes everything it made, and what a killed
+// save leaves is a temporary that the next sweep of the folder removes.
 #include "archive/session_archive.h"
 
 #include "archive/copy_table.h"
@@ -39,20 +41,32 @@ bool screenNames(char (&local)[kScreenNameMax + 1], char (&remote)[kScreenNameMa
            isPlainComponent(remote);
 }
 
-// The side folders are named after the screen names. When the names are the same (in any case), or one
+// The side folders are named after the screen names. When the names are one to the file system, or one
 // of them is a name the archive uses for itself, both get a suffix, so that the four entries stay apart:
 // no suffixed name can equal the other suffixed one or an entry of the archive's own.
 bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_t sessionId,
                const char *local, const char *remote) {
     auto own = [](const char *name) {
-        return foldCompare(name, kImagesFolder) == 0 || foldCompare(name, kPage) == 0;
+        return sameFileName(name, kImagesFolder) || sameFileName(name, kPage);
     };
     // The record as it stands now, after the dialog, as well as the names the save started with.
     const SessionRecord *r = sessionFindById(sessionId);
-    bool apart = (r && foldCompare(r->localUser, r->remoteUser) == 0) || foldCompare(local, remote) == 0 ||
+    bool apart = (r && sameFileName(r->localUser, r->remoteUser)) || sameFileName(local, remote) ||
                  own(local) || own(remote);
     return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
            compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
+}
+
+// Names that the file system tells apart may still open one entry: a remote name that is the short name
+// of the local side folder. Once that folder exists, such a remote side keeps apart with its suffix.
+bool keepRemoteApart(char (&remoteName)[kMaxPath], char *remoteFolder, const char *archive,
+                     const char *localName, const char *remote) {
+    char l[kMaxPath], r[kMaxPath];
+    if (!joinPath(l, sizeof l, archive, localName) || !joinPath(r, sizeof r, archive, remoteName) ||
+        !platform().sameEntry(l, r))
+        return true;
+    return compose(remoteName, sizeof remoteName, "%s_remote", remote) &&
+           compose(remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator);
 }
 
 // Asks the user where to save, proposing "<local> and <remote> N" in the local user's My Clips folder.
@@ -82,13 +96,21 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
 // What one save has made so far, so that a failed save can take it all away again. Only entries the
 // save created itself are removed, by their names: nothing else in or near the folder is touched.
 struct Made {
-    char archive[kArchivePathSize];
+    char archive[kArchivePathSize];  // the final name
+    char building[kArchivePathSize]; // the temporary name it is built under
     char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize], images[kArchivePathSize];
-    bool archiveMade = false, localMade = false, remoteMade = false, imagesMade = false;
+    TemporaryFolder *hold = nullptr;
+    bool localMade = false, remoteMade = false, imagesMade = false, published = false;
     int imagesCopied = 0;
     CopyTable copies;
 
+    Made() = default;
+    Made(const Made &) = delete;
+    Made &operator=(const Made &) = delete;
+    ~Made() { platform().releaseTemporaryFolder(hold); }
+
     void undo() {
+        if (!hold || published) return; // nothing made, or nothing left to take away
         char path[kArchivePathSize];
         for (size_t i = 0; i < copies.size(); ++i)
             if (compose(path, sizeof path, "%s%s", copies.side(i) == kLocalClip ? localFolder : remoteFolder,
@@ -99,7 +121,9 @@ struct Made {
         if (imagesMade) platform().removeDirectory(images);
         if (remoteMade) platform().removeDirectory(remoteFolder);
         if (localMade) platform().removeDirectory(localFolder);
-        if (archiveMade) platform().removeDirectory(archive);
+        // The page, when it was written whole before the final rename failed.
+        if (joinPath(path, sizeof path, building, kPage)) platform().deleteFile(path);
+        platform().removeDirectory(building);
     }
 };
 
@@ -126,7 +150,8 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
     // already fits in a path, and cutting it could split a character in two. It is checked before
     // anything is made.
-    const char *last = std::strrchr(archive, kSeparator);
+    const char separator[] = {kSeparator, 0};
+    const char *last = findLastCharacter(archive, separator);
     const char *dot = last ? std::strchr(last + 1, '.') : nullptr;
     if (!dot) return kTQErrorNullPointer;
     char title[kArchivePathSize];
@@ -134,20 +159,24 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     std::memcpy(title, last + 1, titleLen);
     title[titleLen] = 0;
 
+    // What stands under the chosen name already is never saved into.
+    if (platform().pathExists(archive)) return kTQErrorFailure;
+    made.hold = platform().makeTemporaryFolder(made.building, archive);
+    if (!made.hold) return kTQErrorFailure;
+    const char *building = made.building;
+
     char localName[kMaxPath], remoteName[kMaxPath], resources[kMaxPath];
     char templatePath[kMaxPath], pagePath[kMaxPath];
     if (!sideNames(localName, remoteName, sessionId, local, remote) ||
-        !joinPath(made.images, kMaxPath, archive, kImagesFolder) ||
-        !compose(made.localFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, localName, kSeparator) ||
-        !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator) ||
-        !joinPath(pagePath, sizeof pagePath, archive, kPage) ||
+        !joinPath(made.images, kMaxPath, building, kImagesFolder) ||
+        !compose(made.localFolder, kMaxPath, "%s%c%s%c", building, kSeparator, localName, kSeparator) ||
+        !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", building, kSeparator, remoteName, kSeparator) ||
+        !joinPath(pagePath, sizeof pagePath, building, kPage) ||
         resourceFolder(resources) != kTQErrorSuccess ||
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
         return kTQErrorFailure;
-
-    if (!platform().createDirectory(archive)) return kTQErrorFailure;
-    made.archiveMade = true;
     if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
+        !keepRemoteApart(remoteName, made.remoteFolder, archive, localName, remote) ||
         !(made.remoteMade = platform().createDirectory(made.remoteFolder)) ||
         !(made.imagesMade = platform().createDirectory(made.images)))
         return kTQErrorFailure;
@@ -173,13 +202,16 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
     if (platform().localeDate(date, sizeof date) <= 0) date[0] = 0;
 
     PageOutput page(files.page);
-    PageValues values{title, local, remote, date, time};
+    PageValues values{title, local, remote, date, time, archive};
     PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
                         transcript,
                         transcriptLength};
     Expansion written;
     if (int32_t code = writePageFromTemplate(written, page, files.templateFile, values, text)) return code;
     if (!page.ok() || !files.closePage()) return kTQErrorFailure;
+    // The whole archive takes its name at once, and only while nothing else has taken it meanwhile.
+    if (!platform().moveFile(building, archive)) return kTQErrorFailure;
+    made.published = true;
     result = written;
     return kTQErrorSuccess;
 }

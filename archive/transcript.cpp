@@ -100,8 +100,10 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
         return kClipLost;
     }
     if (fresh) {
-        // A copy that fails leaves nothing under its name.
-        if (!platform().copyFile(clip, copy, 0)) {
+        // A copy that fails leaves nothing under its name. A fresh name in a side folder of this save
+        // holds nothing; one that opens an entry all the same (a short name of an earlier copy) never
+        // replaces it.
+        if (!platform().copyFile(clip, copy, 1)) {
             page.put(kDeadLink);
             return kClipLost;
         }

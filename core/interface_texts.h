@@ -20,6 +20,7 @@ inline constexpr char kDebugCannotCreateFolder[] = "InitSessionManager: cannot c
 inline constexpr char kDebugCannotNameFolder[] = "InitSessionManager: cannot name the folder lumo%s%s %s";
 inline constexpr char kDebugInDocumentsFolder[] = "in the documents folder (none, or its path is too long)";
 inline constexpr char kDebugBesideLibrary[] = "beside the library (its path is too long)";
+inline constexpr char kDebugCannotOpenLock[] = "InitSessionManager: cannot open the file %s";
 inline constexpr char kDebugNoRegistryMemory[] = "InitSessionManager: no memory for the session registry";
 
 // The user's own clip settings folder, where the module tree cannot take the user's writes.

@@ -20,23 +20,47 @@ int foldCompare(const char *a, const char *b) {
     }
 }
 
+bool sameFileName(const char *a, const char *b) {
+    if (!a || !b) return a == b;
+    // A key holds each character in UTF-8 at most: three bytes for each byte of the name.
+    char x[3 * kMaxPath + 16], y[3 * kMaxPath + 16];
+    if (platform().foldName(a, x, int(sizeof x)) && platform().foldName(b, y, int(sizeof y)))
+        return std::strcmp(x, y) == 0;
+    return foldCompare(a, b) == 0;
+}
+
+const char *nextCharacter(const char *text) { return platform().nextCharacter(text); }
+
+const char *findCharacter(const char *text, const char *set) {
+    for (const char *p = text; *p; p = nextCharacter(p))
+        if (std::strchr(set, *p)) return p;
+    return nullptr;
+}
+
+const char *findLastCharacter(const char *text, const char *set) {
+    const char *last = nullptr;
+    for (const char *p = text; *p; p = nextCharacter(p))
+        if (std::strchr(set, *p)) last = p;
+    return last;
+}
+
 PathParts splitPath(const char *path) {
     PathParts parts;
     if (!path) return parts;
     std::string_view rest(path);
-    if (rest.size() >= 2 && rest[1] == ':') {
+    if (rest.size() >= 2 && rest[1] == ':' && nextCharacter(path) == path + 1) {
         parts.drive = rest.substr(0, 2);
         rest.remove_prefix(2);
     }
-    size_t slash = rest.find_last_of("\\/");
-    if (slash != std::string_view::npos) {
-        parts.folder = rest.substr(0, slash + 1);
-        rest.remove_prefix(slash + 1);
+    if (const char *slash = findLastCharacter(rest.data(), "\\/")) {
+        size_t folder = size_t(slash - rest.data()) + 1;
+        parts.folder = rest.substr(0, folder);
+        rest.remove_prefix(folder);
     }
-    size_t dot = rest.find_last_of('.');
-    if (dot != std::string_view::npos) {
-        parts.extension = rest.substr(dot);
-        rest = rest.substr(0, dot);
+    if (const char *dot = findLastCharacter(rest.data(), ".")) {
+        size_t stem = size_t(dot - rest.data());
+        parts.extension = rest.substr(stem);
+        rest = rest.substr(0, stem);
     }
     parts.name = rest;
     return parts;

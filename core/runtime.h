@@ -13,8 +13,22 @@ namespace tq {
 // (Named apart from the runtimes' own stricmp, which some of them declare globally.)
 int foldCompare(const char *a, const char *b);
 
+// Whether two file names name one entry of a folder, as the file system tells names apart: every letter
+// folded on Windows, as its file system folds them; ASCII letters only on POSIX. (foldCompare stays the
+// comparison of the library's own texts: keys, extensions, element names.)
+bool sameFileName(const char *a, const char *b);
+
+// Names are scanned character by character, as the platform reads them: on Windows a double-byte
+// character of the ANSI code page is one character, and its second byte is no '\' or '|' of its own.
+// The character after the one at `text` (`text` itself at the terminator).
+const char *nextCharacter(const char *text);
+// The first (last) character of `text` that is one of the single-byte characters of `set`, or null: strpbrk
+// and strrchr, by character.
+const char *findCharacter(const char *text, const char *set);
+const char *findLastCharacter(const char *text, const char *set);
+
 // _splitpath: drive ("X:"), folder (up to and including the last '\' or '/'), base name, and extension
-// (from the last '.' of the last component, dot included). The views point into `path`.
+// (from the last '.' of the last component, dot included), read by character. The views point into `path`.
 struct PathParts {
     std::string_view drive, folder, name, extension;
 };

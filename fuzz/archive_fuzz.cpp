@@ -213,8 +213,16 @@ bool runsScript(const std::string &target) {
     return false;
 }
 
-void checkArchive(int32_t result, const std::string &page, const std::string &templateText,
+void checkArchive(int32_t result, std::string page, const std::string &templateText,
                   const std::string &written, bool templateIsText) {
+    // The page's content policy is the library's one element of its own: it stands once, and is taken
+    // out before the page is compared with what it was written from.
+    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\"";
+    size_t at = page.find(policy);
+    check(at != std::string::npos, "the page has no content policy");
+    if (at != std::string::npos) page.erase(at, page.find('>', at) + 1 - at);
+    // A template may bring a policy of its own; a transcript may not.
+    check(!templateIsText || page.find(policy) == std::string::npos, "the transcript added a content policy");
     fs::path archive = g_archive;
     std::vector<std::string> sides;
     for (const auto &e : fs::directory_iterator(archive)) {

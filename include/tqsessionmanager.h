@@ -339,16 +339,23 @@ typedef struct TQListCursor {
 /**
  * Starts the library: a new, empty session registry and movie queue, the fixed folders of both lumo
  * trees (documents: lumo, myclips, live; beside the library: funclips, funclips/kavo, resources, of which
- * the tree's root must exist), and closed folder listings. A second call without CloseSessionManager
- * forgets the sessions and queued movies of the first.
- * @return kTQErrorSuccess; kTQErrorFailure when a folder is missing and cannot be made (one debug line
- *         names it); kTQErrorResourceAllocationError when the registry cannot be allocated.
+ * the tree's root must exist), and closed folder listings. A folder that another process makes at the
+ * same moment counts as made. From here to CloseSessionManager the library holds a shared lock on the
+ * hidden file documents/lumo/.live.lock, by which other clients on the same documents folder know that
+ * this one runs (waiting, if need be, while another client's shut-down empties the live folder). A
+ * second call without CloseSessionManager forgets the sessions and queued movies of the first.
+ * @return kTQErrorSuccess; kTQErrorFailure when a folder is missing and cannot be made, or the lock file
+ *         cannot be opened (one debug line names it); kTQErrorResourceAllocationError when the registry
+ *         cannot be allocated.
  * Last error: the result. Events: none.
  */
 TQ_API int32_t TQ_CALL InitSessionManager(void);
 /**
- * Stops the library: empties the live folder (documents/lumo/live) and frees the movie queue and the
- * registry with every session still in it. The event procedure and the configuration stay.
+ * Stops the library: empties the live folder (documents/lumo/live) when no other client runs on the same
+ * documents folder, which also removes what killed clients left there; while another one runs, removes
+ * only what this one made there (the clips it named, copied or imported, then the folders it made, when
+ * they are empty). Then frees the movie queue and the registry with every session still in it. The
+ * event procedure and the configuration stay.
  * Last error: unchanged. Events: none.
  */
 TQ_API void TQ_CALL CloseSessionManager(void);
@@ -659,24 +666,32 @@ TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath);
 /*                                                                                                       */
 /* <documents>/lumo/live/<local>_<remote>.tqsession holds a local subfolder <local> and a remote         */
 /* subfolder <remote> (<local>_out and <remote>_in when the names are equal without regard to case),     */
-/* made by the first call that needs them. New clips are named <local>-<mmddyy>T<hhmmss>.<extension>     */
-/* from the local clock. A session whose local or remote name is not one plain path component (empty,    */
-/* "." or "..", holding a slash or a backslash, or starting with a drive prefix such as "C:") has no     */
-/* live folders: every call below fails for it as for an unknown session, and the two path calls leave   */
-/* an empty text. Incoming file names keep only their last component (after any drive prefix and         */
-/* separator of either kind); one that leaves no plain name, or a path longer than 259 characters or     */
-/* than the given size, leaves the subfolder path alone in the buffer.                                   */
+/* made by the first call that needs them, and made again when they have gone since. New clips are named */
+/* <local>-<mmddyy>T<hhmmss>.<extension> from the local clock (without the dot when there is no          */
+/* extension); a name that a file holds, or that this library handed out before, gets the next variant   */
+/* of the same second, <local>-<mmddyy>T<hhmmss>-2.<extension>, then -3 and on. A session whose local or */
+/* remote name is not one plain path component (empty, "." or "..", holding a slash or a backslash, or   */
+/* starting with a drive prefix such as "C:") has no live folders: every call below fails for it as for  */
+/* an unknown session, and the two path calls leave an empty text. Incoming file names keep only their   */
+/* last component (after any drive prefix and separator of either kind); one that leaves no plain name,  */
+/* or a path longer than 259 characters or than the given size, leaves the subfolder path alone in the   */
+/* buffer.                                                                                               */
 /* ---------------------------------------------------------------------------------------------------- */
 
 /**
- * The path of a new clip in the session's local subfolder, named from the local clock.
+ * The path of a new clip in the session's local subfolder, named from the local clock: a name that no
+ * file holds and that this library has not handed out before. Nothing is made on disk; the caller writes
+ * the file. Another client on the same documents folder and session may hand out the same name until
+ * one of the two files exists.
  * @param sessionId the session.
  * @param extension the extension, without its dot; null gives null.
  * @return a buffer of the library's holding the path, overwritten by the next call; null on failure.
  */
 TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *extension);
 /**
- * Copies a file into the session's local subfolder, replacing a file of the same name.
+ * Copies a file into the session's local subfolder: under its own name, replacing a file of that name,
+ * or under a new clip name, never replacing anything (a name that another process takes meanwhile gives
+ * way to the next variant).
  * @param sessionId   the session.
  * @param source      the file to copy.
  * @param destination receives the copy's path (260 characters).
@@ -756,8 +771,11 @@ TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
  * extension being the clip path from its last dot on, nor `"<name> <n>.<default extension>"`, the name a
  * user who keeps the proposal gets. Movies (.mov, .avi) are offered with the movie
  * filter and the default extension "mov", everything else with the JPEG filter and "jpg"; the dialog's
- * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. The chosen file is replaced by a
- * whole copy; a copy that fails leaves it as it was.
+ * flags are TQ_OFN_EXPLORER | TQ_OFN_OVERWRITEPROMPT | TQ_OFN_HIDEREADONLY. Names are compared without
+ * regard to case on every platform. A file that stood under the chosen name when the dialog closed (the
+ * dialog asked first) is replaced by a whole copy; a name that was free then is taken only while it still
+ * is, so that a clip another instance saves there meanwhile stays and this save fails. A copy that fails
+ * leaves the chosen file as it was.
  * Nothing is offered for a null path, a path without a dot, an unknown session, or a screen name that
  * cannot stand as a file name (it holds a separator, a drive prefix, or is "." or "..").
  * @param sessionId  the session.
@@ -929,8 +947,11 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  * folder with a folder for each side, copies the page images, writes readme.html from the installed
  * template, and copies every clip that a transcript link names (the host resolves each link holding
  * "?lumo") into its side's folder, once each; clips of one file name get copies of distinct names. Nothing
- * of the transcript past `transcriptLength` is written. The archive is whole or not at all: a save that
- * fails leaves nothing behind.
+ * of the transcript past `transcriptLength` is written. The archive is whole or not at all: it is built
+ * under a hidden temporary name beside the chosen one (no saved session, and no name that takes a number)
+ * and takes the chosen name at once when complete, never replacing what appeared there meanwhile (the
+ * save then fails). A save that fails leaves nothing behind; a process killed during a save leaves only
+ * the temporary, which goes when My Clips is next used.
  * @param sessionId        the session.
  * @param transcript       the conversation as HTML, converted with quenda_1609 (quenda.h).
  * @param transcriptLength the length in bytes of the converted transcript, as quenda_1609 returns it.

@@ -170,10 +170,13 @@ int closeFile(File *f) {
     if (!f) return 0;
     bool ok = !f->failed;
     if (f->writing) {
-        ok = drain(f);
-        if (!native::close(f->handle)) ok = false;
-        ok = ok && native::publish(f->temporary, f->path, true);
-        if (!ok) native::removeTemporary(f->temporary);
+        if (drain(f)) {
+            ok = native::finish(f->handle, f->temporary, f->path, true);
+        } else {
+            native::close(f->handle);
+            native::removeTemporary(f->temporary);
+            ok = false;
+        }
     } else {
         native::close(f->handle);
     }

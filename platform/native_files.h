@@ -22,8 +22,32 @@ Handle openToRead(const char *path);
 // Creates a new, empty file under a fresh name in the folder of `path`, never through a link, and writes
 // that name to `temporary` (kTemporarySize). Fails when `path` is a folder or another entry that is no
 // plain file, or is a file that may not be written. A new file gets the permissions `mode` allows (on
-// POSIX, under the umask); one that replaces a file gets that file's permissions.
+// POSIX, under the umask); one that replaces a file gets that file's permissions. The file is held
+// against sweeps (of this process and others) while its handle is open.
 Handle createBeside(char *temporary, const char *path, unsigned mode);
+// Closes a file of createBeside and gives it its final name as publish does, holding it against
+// sweeps until it has that name; on failure the temporary file is removed. False when what was written
+// may not have reached the file, or the name could not be given.
+bool finish(Handle handle, const char *temporary, const char *path, bool replace);
+
+// The library's own temporary entries are named ".tq" and eight hexadecimal digits: files with ".tmp"
+// after them, folders without. A temporary folder belongs to the file of its name and ".tmp" beside it,
+// which its writer holds for as long as the folder is being made: a sweep removes the folder only once
+// it holds that file itself. Writes the name for `tag` into `out` (`size` characters); false when it
+// does not fit.
+bool temporaryName(char *out, size_t size, uint32_t tag, bool file);
+// Whether `name` is such a name; `file` says which kind.
+bool isTemporaryName(const char *name, bool &file);
+// A tag that no other writer, in this process or another, is likely to draw at the same moment.
+uint32_t freshTag();
+// Creates the file `path`, which must not exist yet, and holds it against sweeps of every process until
+// releaseHold, which removes it. kNoHandle on failure.
+Handle createHold(const char *path);
+// Holds the file that `handle` has just created under `path`; false when a sweep took it first (the
+// caller then tries another name).
+bool holdNew(Handle handle, const char *path);
+void releaseHold(Handle handle, const char *path);
+
 // Bytes read, 0 at the end, -1 on an error.
 intptr_t read(Handle handle, void *out, size_t size);
 // Writes all of `data`; false on an error.

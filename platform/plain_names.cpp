@@ -1,5 +1,7 @@
 #include "platform/plain_names.h"
 
+#include "platform/platform.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -30,11 +32,18 @@ bool isDeviceName(const char *name) {
            up[3] <= '9';
 }
 
+// Character by character: the second byte of a double-byte character may be a '|' that is none.
+bool holdsReserved(const char *name) {
+    for (const char *p = name; *p; p = platform().nextCharacter(p))
+        if (std::strchr("<>:\"|?*", *p)) return true;
+    return false;
+}
+
 } // namespace
 
 bool platformHoldsPlainName(const char *name) {
     if (!name || !*name) return false;
-    if (std::strpbrk(name, "<>:\"|?*")) return false;
+    if (holdsReserved(name)) return false;
     char last = name[std::strlen(name) - 1];
     if (last == '.' || last == ' ') return false;
     return !isDeviceName(name);

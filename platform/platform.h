@@ -60,6 +60,10 @@ struct FindData {
 using FindHandle = intptr_t;
 inline constexpr FindHandle kInvalidFind = -1;
 
+// An open lock file of the lock services.
+using LockHandle = intptr_t;
+inline constexpr LockHandle kNoLock = -1;
+
 // Local calendar time, as the runtime's _strdate/_strtime see it.
 struct LocalTime {
     int year; // full year, e.g. 2004
@@ -86,6 +90,10 @@ struct FileDialogRequest {
 
 // An open file of the file services; what it holds is the platform's own.
 struct File;
+// A temporary folder held by this process (makeTemporaryFolder).
+struct TemporaryFolder;
+// The most characters of a temporary folder's name.
+inline constexpr size_t kTemporaryFolderNameLength = 11;
 
 struct Platform {
 #define TQ_SERVICE(result, name, parameters) result(*name) parameters;

@@ -6,7 +6,8 @@
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
 #   picture; locales: the legacy locales that the text conversion is tested in (a Russian one in code
-#   page 1251, a Japanese one in Shift_JIS), made with localedef when the system lacks them
+#   page 1251, a Japanese one in Shift_JIS) and that names in double-byte code pages are tested in (that
+#   one, and a Chinese one each in GBK and Big5), made with localedef when the system lacks them
 set -euo pipefail
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(linux)
@@ -68,7 +69,7 @@ for g in "${groups[@]}"; do
     # locale -a names them in lower case (ru_RU.cp1251). Shift_JIS is not a superset of ASCII, which
     # localedef warns of; the locale is made all the same.
     # Each entry: the locale source, the character map, the name the locale is made under.
-    for locale in ru_RU:CP1251:ru_RU.CP1251 ja_JP:SHIFT_JIS:ja_JP.SJIS; do
+    for locale in ru_RU:CP1251:ru_RU.CP1251 ja_JP:SHIFT_JIS:ja_JP.SJIS zh_CN:GBK:zh_CN.GBK zh_TW:BIG5:zh_TW.BIG5; do
       IFS=: read -r source charmap name <<<"$locale"
       locale -a 2>/dev/null | grep -qixF "$name" && continue
       $SUDO localedef --no-warnings=ascii -i "$source" -f "$charmap" "$name"

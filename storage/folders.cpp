@@ -21,6 +21,7 @@ bool modulePathOf(char *out, const char *first, const char *second) {
     char relative[kMaxPath];
     return joined(relative, first, second) && modulePath(out, relative);
 }
+} // namespace
 
 // A search on the path of one entry reports that entry's attributes.
 bool isFolder(const char *path) {
@@ -30,15 +31,19 @@ bool isFolder(const char *path) {
     platform().findClose(h);
     return isFolderEntry(data);
 }
-} // namespace
+
+FolderMade createFolder(const char *path) {
+    if (platform().createDirectory(path)) return FolderMade::created;
+    return isFolder(path) ? FolderMade::found : FolderMade::failed;
+}
 
 bool isPlainComponent(const char *name) {
     if (!name || !*name) return false;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-    for (const char *p = name; *p; ++p) {
+    for (const char *p = name; *p; p = nextCharacter(p)) {
         auto c = static_cast<unsigned char>(*p);
         // Separators of either kind would leave the folder; a control character breaks the listings
-        // and the page where the name is shown.
+        // and the page where the name is shown. (By character: a second byte is no separator.)
         if (c == '\\' || c == '/' || c < 0x20 || c == 0x7F) return false;
     }
     // A drive prefix would make the name a path of its own where a path is read the Windows way (as the
@@ -86,15 +91,16 @@ bool moduleFolderExists(const char *relative) {
 
 bool createDocumentsFolder(const char *name) {
     char path[kMaxPath];
-    return documentsPath(path, name) && platform().createDirectory(path);
+    return documentsPath(path, name) && createFolder(path) != FolderMade::failed;
 }
 
 bool createModuleFolder(const char *relative) {
     char path[kMaxPath];
-    return modulePath(path, relative) && platform().createDirectory(path);
+    return modulePath(path, relative) && createFolder(path) != FolderMade::failed;
 }
 
-int32_t myClipsFolder(char *folder, int32_t sessionId) {
+namespace {
+int32_t madeMyClipsFolder(char *folder, int32_t sessionId) {
     char myclips[kMaxPath], local[kScreenNameMax + 1];
     if (!folder || !documentsPath(myclips, "myclips") || !plainLocalName(local, sessionId) ||
         !joined(folder, myclips, local))
@@ -102,7 +108,15 @@ int32_t myClipsFolder(char *folder, int32_t sessionId) {
     // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
     // later, with the failure reported as success here.
     if (platform().pathExists(folder)) return isFolder(folder) ? kTQErrorSuccess : kTQErrorFailure;
-    return platform().createDirectory(folder) ? kTQErrorSuccess : kTQErrorFailure;
+    return createFolder(folder) != FolderMade::failed ? kTQErrorSuccess : kTQErrorFailure;
+}
+} // namespace
+
+int32_t myClipsFolder(char *folder, int32_t sessionId) {
+    if (int32_t code = madeMyClipsFolder(folder, sessionId)) return code;
+    // What a killed save left behind goes now; what a running one is writing stays.
+    platform().sweepTemporaries(folder);
+    return kTQErrorSuccess;
 }
 
 int32_t myMovieClipsFolder(char *folder, int32_t sessionId) {

@@ -17,12 +17,22 @@ bool documentsPath(char *out, const char *name);
 bool modulePath(char *out, const char *relative);
 bool documentsFolderExists(const char *name);
 bool moduleFolderExists(const char *relative);
-// True when the folder was created (one level); false when the path can't be built, the folder exists
-// already or the creation fails.
+
+// What a creation of one folder level came to. Another process may make the same folder between a look
+// and the creation: a creation that fails because the folder now stands there finds it, which is as good
+// as making it. Anything else under the name (a plain file) is no folder, and fails.
+enum class FolderMade { failed, created, found };
+FolderMade createFolder(const char *path);
+// Whether the entry at `path` is a folder.
+bool isFolder(const char *path);
+
+// True when the folder is there after the call: created (one level) or found made by another process;
+// false when the path can't be built or the creation fails for any other reason.
 bool createDocumentsFolder(const char *name);
 bool createModuleFolder(const char *relative);
 
-// The user's My Clips folder of the session's local user, made when missing (kMaxPath characters);
+// The user's My Clips folder of the session's local user, made when missing and swept of the library's
+// temporaries that no running writer holds (kMaxPath characters);
 // kTQErrorSuccess, or kTQErrorFailure for an unknown session, a name that is no plain component, a path
 // too long, a folder that cannot be made or something other than a folder under its name.
 int32_t myClipsFolder(char *folder, int32_t sessionId);

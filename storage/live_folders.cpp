@@ -9,6 +9,7 @@
 #include "storage/folders.h"
 #include "storage/listings.h"
 #include "resources/string_ids.h"
+#include "storage/live_share.h"
 #include "storage/storage_state.h"
 #include "tqsessionmanager_host.h"
 
@@ -25,7 +26,7 @@ LiveState &live() { return liveState(); }
 struct Names {
     char local[kScreenNameMax + 1];
     char remote[kScreenNameMax + 1];
-    bool same; // equal without regard to case: the subfolders then carry "_out" and "_in"
+    bool same; // one name to the file system: the subfolders then carry "_out" and "_in"
 };
 
 // Both names of the session, when each can stand as one component of a path.
@@ -35,7 +36,7 @@ bool readNames(int32_t sessionId, Names &n) {
         !copyWhole(n.remote, sizeof n.remote, r->remoteUser))
         return false;
     if (!isPlainComponent(n.local) || !isPlainComponent(n.remote)) return false;
-    n.same = foldCompare(n.local, n.remote) == 0;
+    n.same = sameFileName(n.local, n.remote);
     return true;
 }
 
@@ -45,32 +46,98 @@ bool sessionFolder(char *out, const Names &n) {
            compose(out, kMaxPath, "%s%c%s_%s.tqsession", liveFolder, kSeparator, n.local, n.remote);
 }
 
+bool sideFolderPath(char *out, int32_t sessionId, bool localSide);
+
 bool subfolder(char *out, const Names &n, bool localSide) {
     char session[kMaxPath];
     if (!sessionFolder(session, n)) return false;
     if (localSide)
         return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.local, n.same ? "_out" : "");
-    return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "");
+    if (!compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "")) return false;
+    // Names that the file system tells apart may still open one entry: a remote name that is the short
+    // name of the local subfolder. Once that folder exists, the remote side keeps apart with "_in".
+    char local[kMaxPath];
+    if (n.same || !compose(local, kMaxPath, "%s%c%s", session, kSeparator, n.local) ||
+        !platform().sameEntry(local, out))
+        return true;
+    return compose(out, kMaxPath, "%s%c%s_in", session, kSeparator, n.remote);
 }
 
-bool makeFolder(const char *path) { return platform().pathExists(path) || platform().createDirectory(path); }
+// Any entry under the name counts as there; a folder that this instance creates is recorded, so that a
+// shut-down while other instances run removes it again (when it is empty by then).
+bool makeFolder(const char *path) {
+    if (platform().pathExists(path)) return true;
+    FolderMade made = createFolder(path);
+    if (made == FolderMade::created) liveShareRecord(path, true); // unrecorded, it stays for the last one
+    return made != FolderMade::failed;
+}
 
-// The folders are made once; afterwards the session's mark is trusted and the disk is not looked at.
-bool ensureFolders(int32_t sessionId) {
+// Makes sure of the session's folders before one of its subfolders is used. Once made, the session's mark
+// saves the work, but the subfolder is looked at once: another instance's shut-down, or the user, may
+// have removed it since, and it is then made again.
+bool ensureFolders(int32_t sessionId, bool localSide) {
     const SessionRecord *r = sessionFindById(sessionId);
-    return (r && r->liveDirCreated) || createLiveFolders(sessionId) == kTQErrorSuccess;
+    char folder[kMaxPath];
+    if (r && r->liveDirCreated && sideFolderPath(folder, sessionId, localSide) &&
+        platform().pathExists(folder))
+        return true;
+    return createLiveFolders(sessionId) == kTQErrorSuccess;
 }
 
-// "<local>-<mmddyy>T<hhmmss>.<extension>": the runtime's _strdate (mm/dd/yy) and _strtime (hh:mm:ss) of
-// the local clock, without their separators. The name must stay one component, so an extension that
-// holds a separator makes no name.
-bool clipName(char *out, const char *local, const char *extension) {
+// The time stamp of a clip name, "<mmddyy>T<hhmmss>": the runtime's _strdate (mm/dd/yy) and _strtime
+// (hh:mm:ss) of the local clock, without their separators.
+bool clockStamp(char (&out)[16]) {
     LocalTime t{};
     platform().localTime(&t);
     auto two = [](int v) { return unsigned(v) % 100u; };
-    return compose(out, kMaxPath, "%s-%02u%02u%02uT%02u%02u%02u.%s", local, two(t.month), two(t.day),
-                   two(t.year), two(t.hour), two(t.minute), two(t.second), extension) &&
+    return compose(out, sizeof out, "%02u%02u%02uT%02u%02u%02u", two(t.month), two(t.day), two(t.year),
+                   two(t.hour), two(t.minute), two(t.second));
+}
+
+// "<local>-<stamp>.<extension>", and for the variant n from 2 on "<local>-<stamp>-<n>.<extension>"; a
+// name without an extension ends without a dot, which Windows would not keep. The name must stay one
+// component, so an extension that holds a separator makes no name.
+bool clipName(char *out, const char *local, const char *stamp, const char *extension, int variant) {
+    char number[16] = "";
+    if (variant > 1 && !compose(number, sizeof number, "-%d", variant)) return false;
+    return compose(out, kMaxPath, "%s-%s%s%s%s", local, stamp, number, *extension ? "." : "", extension) &&
            isPlainComponent(out);
+}
+
+// More clips than this in one second of one session's folder are refused.
+constexpr int kMostVariants = 1000;
+
+// The path of the first free clock name in `folder` from the variant `from` on, in at most `limit`
+// characters: one that no entry holds and that this instance has not handed out before. `from` is where
+// the search went on.
+bool freeClockPath(char *out, int &from, size_t limit, const char *folder, const char *local,
+                   const char *stamp, const char *extension) {
+    for (; from <= kMostVariants; ++from) {
+        char name[kMaxPath];
+        if (!clipName(name, local, stamp, extension, from) || !joinPath(out, limit, folder, name))
+            return false;
+        if (!platform().pathExists(out) && !liveShareMade(out)) return true;
+    }
+    return false;
+}
+
+// Copies `source` to a free clock name in `folder`, never over anything: when another process takes the
+// name between the look and the copy, the copy goes on to the next variant. The path tried last is in
+// `target` (`limit` characters, at most kMaxPath) whatever the outcome, or an empty text when none could
+// be named; a copy made is recorded as this instance's.
+int32_t copyToClockName(char *target, size_t limit, const char *source, const char *folder, const char *local,
+                        const char *stamp, const char *extension) {
+    char tried[kMaxPath] = "";
+    for (int variant = 1; freeClockPath(target, variant, limit, folder, local, stamp, extension); ++variant) {
+        if (int32_t code = liveShareRecord(target, false)) return code;
+        if (platform().copyFile(source, target, 1)) return kTQErrorSuccess;
+        liveShareForget(target);
+        // Only a name that another process won is worth another try.
+        if (!platform().pathExists(target)) return kTQErrorFailure;
+        std::memcpy(tried, target, sizeof tried);
+    }
+    std::memcpy(target, tried, sizeof tried);
+    return kTQErrorFailure;
 }
 
 // The last component of a path (after a drive prefix and the last separator of either kind); false when
@@ -129,24 +196,31 @@ bool remoteFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out,
 int32_t createLiveFolders(int32_t sessionId) {
     Names n;
     char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
-    if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true) ||
-        !subfolder(remote, n, false))
+    if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true))
         return kTQErrorFailure;
-    // One level at a time: the live folder itself comes from start-up.
-    for (const char *folder : {session, local, remote})
+    // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
+    // once the local one exists, so that a remote name that would open it is seen.
+    for (const char *folder : {session, local})
         if (!makeFolder(folder)) return kTQErrorFailure;
+    if (!subfolder(remote, n, false) || !makeFolder(remote)) return kTQErrorFailure;
+    // What a killed copy left in the subfolders goes now; what a running one writes stays.
+    for (const char *folder : {local, remote})
+        platform().sweepTemporaries(folder);
     if (SessionRecord *r = sessionFindById(sessionId)) sessionMarkLiveFolders(*r);
     return kTQErrorSuccess;
 }
 
 int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension) {
     Names n;
-    char folder[kMaxPath], name[kMaxPath], made[kMaxPath];
+    char folder[kMaxPath], stamp[16], made[kMaxPath];
     if (!extension) return kTQErrorNullPointer;
-    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(folder, n, true) ||
-        !clipName(name, n.local, extension) || !joinPath(made, sizeof made, folder, name))
+    int variant = 1;
+    if (!ensureFolders(sessionId, true) || !readNames(sessionId, n) || !subfolder(folder, n, true) ||
+        !clockStamp(stamp) || !freeClockPath(made, variant, kMaxPath, folder, n.local, stamp, extension))
         return kTQErrorFailure;
-    // Nothing is created: the caller writes the file.
+    // Nothing is created on disk: the caller writes the file. The name is remembered instead, so that
+    // this instance never hands it out twice.
+    if (int32_t code = liveShareRecord(made, false)) return code;
     std::memcpy(live().newFileName, made, sizeof made);
     path = live().newFileName;
     return kTQErrorSuccess;
@@ -154,22 +228,35 @@ int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension)
 
 int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension) {
     Names n;
-    char name[kMaxPath], folder[kMaxPath];
+    char name[kMaxPath], folder[kMaxPath], stamp[16];
     if (!source || !destination) return kTQErrorNullPointer;
     if (!readNames(sessionId, n)) return kTQErrorFailure;
-    bool named = extension ? clipName(name, n.local, extension) : bareName(name, source);
-    if (!named || !ensureFolders(sessionId) || !subfolder(folder, n, true)) return kTQErrorFailure;
-    char target[kMaxPath];
+    bool named = extension ? clockStamp(stamp) && clipName(name, n.local, stamp, extension, 1)
+                           : bareName(name, source);
+    if (!named || !ensureFolders(sessionId, true) || !subfolder(folder, n, true)) return kTQErrorFailure;
+    char target[kMaxPath] = "";
+    if (extension) {
+        int32_t code = copyToClockName(target, kMaxPath, source, folder, n.local, stamp, extension);
+        if (*target) std::memcpy(destination, target, std::strlen(target) + 1);
+        return code;
+    }
     if (!joinPath(target, sizeof target, folder, name)) return kTQErrorFailure;
     std::memcpy(destination, target, std::strlen(target) + 1);
-    // A file of the same name is replaced; a failed copy leaves the tried path in the destination.
-    return platform().copyFile(source, destination, 0) ? kTQErrorSuccess : kTQErrorFailure;
+    // The source's own name replaces a file of that name; a failed copy leaves the tried path in the
+    // destination.
+    bool fresh = !liveShareMade(target);
+    if (fresh)
+        if (int32_t code = liveShareRecord(target, false)) return code;
+    if (platform().copyFile(source, destination, 0)) return kTQErrorSuccess;
+    if (fresh) liveShareForget(target);
+    return kTQErrorFailure;
 }
 
 int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName) {
     Names n;
     char folder[kMaxPath];
-    if (!ensureFolders(sessionId) || !readNames(sessionId, n) || !subfolder(folder, n, localSide)) {
+    if (!ensureFolders(sessionId, localSide) || !readNames(sessionId, n) ||
+        !subfolder(folder, n, localSide)) {
         path[0] = 0;
         return kTQErrorFailure;
     }
@@ -249,12 +336,13 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
             !joinPath(user, sizeof user, myClips, n.local) || !joinPath(target, sizeof target, user, name))
             return kTQErrorFailure;
     } else {
-        char name[kMaxPath], local[kMaxPath];
+        char name[kMaxPath], local[kMaxPath], stamp[16];
         // The extension as the dialog reports it: the text after the file name's last dot, which ends
         // the picked path.
         PathParts parts = splitPath(picked);
         const char *extension = parts.extension.empty() ? "" : parts.extension.data() + 1;
-        if (!clipName(name, n.local, extension) || !ensureFolders(sessionId) || !subfolder(local, n, true))
+        if (!clockStamp(stamp) || !clipName(name, n.local, stamp, extension, 1) ||
+            !ensureFolders(sessionId, true) || !subfolder(local, n, true))
             return kTQErrorFailure;
         // The destination holds the subfolder, and the file's whole path only when it fits.
         if (!copyWhole(destination, destinationSize, local)) {
@@ -263,10 +351,15 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
         }
         if (!joinPath(target, sizeof target, local, name)) return kTQErrorFailure;
         if (!copyWhole(destination, destinationSize, target)) return kTQErrorSuccess;
+        size_t limit = destinationSize < uint32_t(kMaxPath) ? destinationSize : size_t(kMaxPath);
+        int32_t code = copyToClockName(target, limit, picked, local, n.local, stamp, extension);
+        if (*target) copyWhole(destination, destinationSize, target);
+        copied = code == kTQErrorSuccess;
+        return code;
     }
     // An import into My Clips keeps the picked file's name, and the open dialog never asked about
     // replacing: a clip of that name already there is the user's and stays.
-    if (!platform().copyFile(picked, target, toMyClips ? 1 : 0)) return kTQErrorFailure;
+    if (!platform().copyFile(picked, target, 1)) return kTQErrorFailure;
     copied = true;
     return kTQErrorSuccess;
 }

@@ -20,20 +20,27 @@ bool sessionFolderPath(char *out, int32_t sessionId);
 bool localFolderPath(char *out, int32_t sessionId);
 bool remoteFolderPath(char *out, int32_t sessionId);
 
-// Makes the session folder and both subfolders where missing, then marks the session's live folder as
-// made; kTQErrorSuccess, or kTQErrorFailure (folders made before a failure stay, and the mark stays
-// clear).
+// Makes the session folder and both subfolders where missing (a folder that another process makes
+// meanwhile is as good), then marks the session's live folder as made; kTQErrorSuccess, or
+// kTQErrorFailure (folders made before a failure stay, and the mark stays clear). The operations that
+// use a subfolder make sure of it through this: once marked, they look at the subfolder once and come
+// here again only when it has gone.
 int32_t createLiveFolders(int32_t sessionId);
 
 // The path of a new clip in the local subfolder, named from the local clock, kept in the library's own
-// buffer (overwritten by the next success) and given in `path`. kTQErrorNullPointer for a null
-// extension, kTQErrorFailure when it cannot be named; a failure keeps the buffer as it was.
+// buffer (overwritten by the next success) and given in `path`. The name is free: no entry holds it and
+// this instance never handed it out before; otherwise the next variant of the same second is taken
+// (`<local>-<stamp>-2.<extension>`, -3, ...). Nothing is made on disk. kTQErrorNullPointer for a null
+// extension, kTQErrorOutOfMemory when the name cannot be remembered, kTQErrorFailure when it cannot be
+// named; a failure keeps the buffer as it was.
 int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension);
 
-// Copies `source` into the local subfolder, replacing a file of the same name, under its own name or a
-// new clip name with `extension`; the copy's path goes into `destination` (kMaxPath characters), also
-// when the copy itself fails. kTQErrorNullPointer for a null source or destination, else kTQErrorFailure
-// for any failed step.
+// Copies `source` into the local subfolder: under its own name, replacing a file of that name, or under
+// a free clock name with `extension`, never replacing anything (a name that another process takes
+// meanwhile passes to the next variant). The copy's path goes into `destination` (kMaxPath
+// characters), also when the copy itself fails. kTQErrorNullPointer for a null source or destination,
+// kTQErrorOutOfMemory when the copy cannot be remembered as this instance's, else kTQErrorFailure for
+// any failed step.
 int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension);
 
 // The path of `fileName`'s last component in one subfolder of a known session, its folders made sure of
@@ -59,8 +66,9 @@ int32_t pickImportFile(char *picked, TQWindow owner, const char *folder);
 // The picked file's folder with its trailing separator, for the next dialog; false, with `folder`
 // untouched, when it does not fit in `folderSize`.
 bool importFolder(char *folder, uint32_t folderSize, const char *picked);
-// Copies the picked file into the local subfolder under a new clip name (its path into `destination`),
-// or into My Clips under its own name, never replacing a clip there; `copied` says whether it was copied.
+// Copies the picked file into the local subfolder under a free clock name, as a copy does (its path
+// into `destination`; a file without extension gets a name without the dot), or into My Clips under its
+// own name, never replacing a clip there; `copied` says whether it was copied.
 // kTQErrorFailure for a failed step. A `destination` too small for the path is none: nothing is copied,
 // the code is kTQErrorSuccess, and `destination` holds the subfolder alone, or an empty text.
 int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, int32_t sessionId,

@@ -113,9 +113,12 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
     request.flags = kSaveFlags;
     if (!showFileDialog(request)) return kTQErrorFailure;
 
-    // The dialog has already asked before an existing file is replaced. A copy that fails leaves the
-    // chosen file as it was, and is reported.
-    return platform().copyFile(clipPath, file, 0) ? kTQErrorSuccess : kTQErrorFailure;
+    // The dialog has asked before a file that stood under the chosen name is replaced. A name that was
+    // free when it closed is taken only while it still is: a clip that another instance saves there
+    // meanwhile stays, and this save fails. A copy that fails leaves the chosen file as it was, and is
+    // reported.
+    bool confirmedReplace = platform().pathExists(file) != 0;
+    return platform().copyFile(clipPath, file, confirmedReplace ? 0 : 1) ? kTQErrorSuccess : kTQErrorFailure;
 }
 
 int askToDelete(TQWindow owner) {
@@ -151,9 +154,9 @@ int32_t renameMyClip(TQWindow owner, int32_t sessionId, const char *newName, con
     if (!newName) return kTQErrorFailure;
     PathParts parts = splitPath(newName);
     if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
-    // The whole name is searched, so a drive or a folder part is refused as well: a new name is a plain
-    // name.
-    if (std::strpbrk(newName, kForbiddenInName) || holdsControlCharacter(newName))
+    // The whole name is searched, character by character, so a drive or a folder part is refused as well:
+    // a new name is a plain name.
+    if (findCharacter(newName, kForbiddenInName) || holdsControlCharacter(newName))
         return refuseName(owner, kTextForbiddenCharacter);
 
     char folder[kMaxPath];

@@ -17,10 +17,21 @@ struct ListingState {
     FindData shared{};
 };
 
-// Live session folders: the session-file listing and the last new clip name.
+// One entry that this instance made in the live folder (a file it named or copied there, or a folder it
+// created), newest first.
+struct LiveEntry {
+    LiveEntry *next;
+    bool folder;
+    char path[kMaxPath];
+};
+
+// Live session folders: the session-file listing, the last new clip name, the lock that every running
+// instance on the documents tree holds shared, and what this instance made.
 struct LiveState {
     FindHandle sessionListing = kInvalidFind;
     char newFileName[kMaxPath] = {};
+    LockHandle lock = kNoLock;
+    LiveEntry *made = nullptr;
 };
 
 // Only storage/ writes these.

@@ -19,11 +19,12 @@ constexpr size_t kValueSize = kMaxPath;
 // Two reads never look further than two full values, each followed by a CR LF.
 constexpr size_t kMostRead = 2 * (kValueSize - 1 + 2);
 
-int32_t themePath(char *path, int32_t sessionId, bool createFolder) {
+int32_t themePath(char *path, int32_t sessionId, bool makeFolder) {
     char folder[kMaxPath];
     if (myMovieClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
-    if (createFolder && !platform().pathExists(folder) && !platform().createDirectory(folder))
+    if (makeFolder && !platform().pathExists(folder) && createFolder(folder) == FolderMade::failed)
         return kTQErrorFailure;
+    if (makeFolder) platform().sweepTemporaries(folder); // what a killed write left behind
     // A folder that leaves no room for the file name is one where the file cannot be opened.
     if (!joinPath(path, kMaxPath, folder, kThemeFile)) return kTQErrorResourceAllocationError;
     return kTQErrorSuccess;
@@ -59,11 +60,11 @@ bool takeValue(char *out, const char *&p, const char *end) {
 
 } // namespace
 
-int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool createFolder) {
+int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool makeFolder) {
     // Checked before anything is touched, so a bad call never empties an existing theme.
     if (!first || !second) return kTQErrorNullPointer;
     char path[kMaxPath];
-    if (int32_t code = themePath(path, sessionId, createFolder)) return code;
+    if (int32_t code = themePath(path, sessionId, makeFolder)) return code;
     File *file = platform().openFile(path, "wt");
     if (!file) return kTQErrorResourceAllocationError;
     bool written = writeText(file, first) && writeText(file, "\n") && writeText(file, second);

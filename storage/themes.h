@@ -6,11 +6,11 @@
 
 namespace tq {
 
-// Writes both values, whole or not at all, making the clip-settings folder first when `createFolder`
+// Writes both values, whole or not at all, making the clip-settings folder first when `makeFolder`
 // says so. kTQErrorNullPointer for a null value (nothing is touched); kTQErrorFailure when the folder
 // cannot be named or made or the file cannot be written; kTQErrorResourceAllocationError when the file
 // cannot be opened or its path would be too long.
-int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool createFolder);
+int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool makeFolder);
 // Reads both values (kMaxPath characters each). kTQErrorNullPointer for a null buffer;
 // kTQErrorResourceAllocationError when the file cannot be opened or its path would be too long;
 // kTQErrorFailure when the folder cannot be named or the file holds fewer than two lines.

@@ -7,7 +7,8 @@ namespace tq {
 
 // Writes "<base> <n>" into `out` (kMaxPath characters) for the smallest n from 1 such that nothing
 // exists at `<folder>/<base> <n><extension>`, nor at `<folder>/<base> <n><alsoExtension>` when that is
-// given; kTQErrorSuccess, or kTQErrorFailure for a null argument or when a probe path would not fit.
+// given, names compared without regard to case on every platform; kTQErrorSuccess, or kTQErrorFailure
+// for a null argument or when a probe path would not fit.
 int32_t uniqueClipName(char *out, const char *folder, const char *base, const char *extension,
                        const char *alsoExtension = nullptr);
 

@@ -2,7 +2,6 @@
 #include "platform/native_files.h"
 #include "platform/services.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
@@ -63,18 +61,17 @@ Handle createBeside(char *temporary, const char *path, unsigned mode) {
     }
     const char *slash = std::strrchr(path, '/');
     size_t folder = slash ? size_t(slash - path) + 1 : 0;
-    constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
-    if (folder + kNameSize > kTemporarySize) return kNoHandle;
+    if (folder >= kTemporarySize) return kNoHandle;
     std::memcpy(temporary, path, folder);
     // A hidden name (listings leave it out) that no other writer, here or in another process, takes.
-    static std::atomic<uint32_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        uint32_t tag = uint32_t(getpid()) * 2654435761u ^ uint32_t(ts.tv_nsec) ^ (++counter << 20);
-        std::snprintf(temporary + folder, kNameSize, ".tq%08x.tmp", unsigned(tag));
+        if (!temporaryName(temporary + folder, kTemporarySize - folder, freshTag(), true)) return kNoHandle;
         int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd >= 0) {
+            if (!holdNew(fd, temporary)) {
+                ::close(fd);
+                continue;
+            }
             if (keepMode) fchmod(fd, st.st_mode & 07777);
             return fd;
         }
@@ -268,10 +265,10 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     }
     bool ok = copyContent(int(in), int(out));
     native::close(in);
-    if (!native::close(out)) ok = false;
-    ok = ok && native::publish(temporary, to, !failIfExists);
-    if (!ok) native::removeTemporary(temporary);
-    return ok;
+    if (ok) return native::finish(out, temporary, to, !failIfExists);
+    native::close(out);
+    native::removeTemporary(temporary);
+    return 0;
 }
 
 // MoveFileA never replaces an existing entry, not even one that appears while it moves.

@@ -45,9 +45,10 @@ Handle createBeside(char *temporary, const char *path, unsigned) {
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
         return kNoHandle;
-    const char *slash = std::strrchr(path, '\\');
-    const char *other = std::strrchr(path, '/');
-    if (other && (!slash || other > slash)) slash = other;
+    // The last separator by character: the second byte of a double-byte character may be a '\' too.
+    const char *slash = nullptr;
+    for (const char *p = path; *p; p = os::nextCharacter(p))
+        if (*p == '\\' || *p == '/') slash = p;
     size_t folder = slash ? size_t(slash - path) + 1 : 0;
     // The temporary path must fit in MAX_PATH as the final one does: beside a final name shorter than
     // the usual temporary name, at the limit, the temporary name is as short as the final one.
@@ -55,17 +56,15 @@ Handle createBeside(char *temporary, const char *path, unsigned) {
     size_t room = size_t(kMaxPath) - 1 - folder;
     constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
     std::memcpy(temporary, path, folder);
-    static volatile LONG counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        DWORD tag = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
-                    (DWORD(InterlockedIncrement(&counter)) << 20);
-        if (room >= kNameSize - 1)
-            std::snprintf(temporary + folder, kNameSize, ".tq%08lx.tmp", static_cast<unsigned long>(tag));
-        else
+        DWORD tag = freshTag();
+        // The short form, so close to the limit, is no name that a sweep takes for the library's own.
+        if (room < kNameSize - 1 || !temporaryName(temporary + folder, kNameSize, tag, true))
             std::snprintf(temporary + folder, room + 1, "~%08lx", static_cast<unsigned long>(tag));
-        // CREATE_NEW takes a name that nothing, not even a link, holds yet.
-        HANDLE h =
-            CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // CREATE_NEW takes a name that nothing, not even a link, holds yet; the open handle holds the
+        // file against sweeps, whose open shares nothing.
+        HANDLE h = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(h);
         DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return kNoHandle;
@@ -105,6 +104,41 @@ bool publish(const char *temporary, const char *path, bool replace) {
 void removeTemporary(const char *temporary) {
     SetFileAttributesA(temporary, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(temporary);
+}
+
+namespace {
+
+// A handle of a written temporary file that lets a move through and holds the file against sweeps,
+// whose open shares nothing, until it is closed.
+HANDLE keepTemporary(const char *temporary) {
+    return CreateFileA(temporary, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Gives the temporary file its final name while `keep` holds it, then closes `keep`. A system whose move
+// does not share with that handle gets the move without it. The temporary file is removed when the name
+// cannot be given.
+bool publishKept(HANDLE keep, const char *temporary, const char *path, bool replace) {
+    bool moved = publish(temporary, path, replace);
+    if (!moved && keep != INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+        CloseHandle(keep);
+        keep = INVALID_HANDLE_VALUE;
+        moved = publish(temporary, path, replace);
+    }
+    if (keep != INVALID_HANDLE_VALUE) CloseHandle(keep);
+    if (!moved) removeTemporary(temporary);
+    return moved;
+}
+
+} // namespace
+
+// The second handle is opened before the writer's closes, so that the file is never left unheld.
+bool finish(Handle handle, const char *temporary, const char *path, bool replace) {
+    HANDLE keep = keepTemporary(temporary);
+    if (close(handle)) return publishKept(keep, temporary, path, replace);
+    if (keep != INVALID_HANDLE_VALUE) CloseHandle(keep);
+    removeTemporary(temporary);
+    return false;
 }
 
 } // namespace native
@@ -164,9 +198,10 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     native::Handle out = native::createBeside(temporary, to, 0);
     if (out == native::kNoHandle) return 0;
     native::close(out);
-    bool ok = CopyFileA(from, temporary, FALSE) && native::publish(temporary, to, !failIfExists);
-    if (!ok) native::removeTemporary(temporary);
-    return ok;
+    if (CopyFileA(from, temporary, FALSE))
+        return native::publishKept(native::keepTemporary(temporary), temporary, to, !failIfExists);
+    native::removeTemporary(temporary);
+    return 0;
 }
 
 int moveFile(const char *from, const char *to) { return from && to && MoveFileA(from, to); }

@@ -1,5 +1,6 @@
 // The local application data folder and write access on Win32.
 #include "platform/platform.h"
+#include "platform/services.h"
 #include "platform/user_data.h"
 
 #include <windows.h>
@@ -18,7 +19,10 @@ int createFolders(const char *path) {
     size_t len = std::strlen(path);
     if (len >= sizeof parent) return 0;
     std::memcpy(parent, path, len + 1);
-    char *cut = std::strrchr(parent, '\\');
+    // The last separator by character: the second byte of a double-byte character may be a '\' too.
+    char *cut = nullptr;
+    for (char *p = parent; *p; p = const_cast<char *>(nextCharacter(p)))
+        if (*p == '\\') cut = p;
     // Stops at a drive ("C:") or the root of a share, which exist or cannot be made.
     if (cut && cut > parent && cut[-1] != ':' && cut[-1] != '\\') {
         *cut = 0;

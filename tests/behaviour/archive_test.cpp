@@ -1,11 +1,18 @@
 // Saving a whole session: the naming dialog, the archive folder, the page written from the template and
 // the transcript with its clip links resolved by the host and copied into the archive.
+#include "support/code_page.h"
 #include "support/controls.h"
 #include "support/host_fixture.h"
+#include "support/process.h"
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tqtest;
@@ -17,6 +24,22 @@ const std::string kMovieIcon =
 const std::string kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 const char *const kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
+
+// The content policy that every page carries: no script, images and media from the archive folder only
+// (its file address, escaped but for letters, digits, "-._~" and the separators), styles of the page's
+// own.
+std::string policyFor(const std::string &folder) {
+    std::string path = folder[0] == kSep ? folder : kSep + folder, source = "file://*";
+    for (unsigned char c : path + kSep) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        source += c == kSep                                   ? std::string("/")
+                  : std::isalnum(c) || std::strchr("-._~", c) ? std::string(1, char(c))
+                                                              : hex;
+    }
+    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src " + source +
+           "; media-src " + source + "; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
+}
 
 class Archive : public StartedHostTest {
   protected:
@@ -71,12 +94,18 @@ class Archive : public StartedHostTest {
     int32_t save(const std::string &transcript, int32_t session = 1) {
         return tq.TQSaveWholeSession(session, transcript.c_str(), int32_t(transcript.size()));
     }
-    // The page as written, with the line ends of the platform's text mode made plain.
+    // The page as written, with the line ends of the platform's text mode made plain, less its content
+    // policy, which must stand in it once, as written for the archive's folder.
     std::string page() {
         std::string text = readFile(join({archive, "readme.html"})), plain;
         for (char c : text)
             if (c != '\r') plain += c;
-        return plain;
+        const std::string policy = policyFor(archive);
+        size_t at = plain.find(policy);
+        EXPECT_NE(at, std::string::npos) << "the page has its policy";
+        if (at == std::string::npos) return plain;
+        EXPECT_EQ(plain.find("Content-Security-Policy", at + policy.size()), std::string::npos);
+        return plain.erase(at, policy.size());
     }
 
     std::string archive, clipFolder;
@@ -110,6 +139,18 @@ TEST_F(Archive, TheDialogProposesTheNextFreeNameInMyClips) {
     EXPECT_EQ(d.defaultExt, "TQsession");
     EXPECT_EQ(d.flags, 0x80006u);
     EXPECT_FALSE(exists(archive));
+}
+
+// Every platform proposes the same name for the same folder, as names compare without regard to case.
+TEST_F(Archive, TheFreeNumberIsSoughtWithoutRegardToCase) {
+    for (const char *taken : {"ann and bob 1.tqsession", "ANN AND BOB 2.TQSESSION",
+                              "ann and bob 04.tqsession", "ann and bob 4.tqsession.old"})
+        ASSERT_TRUE(fs::create_directories(fs::u8path(join({myClips(), taken}))));
+    writeFile(join({myClips(), "Ann And Bob 3.TqSession"}), "a file counts too");
+    DialogRecorder::choose.clear();
+    EXPECT_EQ(save("hi"), 0);
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "ann and bob 4") << "04 and .old are other names";
 }
 
 TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
@@ -162,7 +203,7 @@ TEST_F(Archive, AnExistingFolderIsNotSavedInto) {
     writeFile(join({archive, "readme.html"}), "kept");
     EXPECT_EQ(save("hi"), 0);
     EXPECT_EQ(entries(archive), std::vector<std::string>{"readme.html"});
-    EXPECT_EQ(page(), "kept");
+    EXPECT_EQ(readFile(join({archive, "readme.html"})), "kept");
 }
 
 TEST_F(Archive, TheSameUserOnBothSidesGetsTwoFolders) {
@@ -359,6 +400,51 @@ TEST_F(Archive, AScreenNameLikeAnEntryOfTheArchiveGetsASuffixedFolder) {
     }
 }
 
+// Code page 1252 on Windows: names that its file system takes for one, which POSIX tells apart.
+const char *const kJorg = "J\xF6rg";
+const char *const kJORG = "J\xD6RG";
+
+TEST_F(Archive, ClipsWhoseNamesTheFileSystemTakesForOneKeepTheirOwnCopies) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    std::string mine = kJorg + std::string(".mov"), theirs = kJORG + std::string(".mov");
+    fs::create_directories(fs::u8path(join({clipFolder, "a"})));
+    fs::create_directories(fs::u8path(join({clipFolder, "b"})));
+    clips["a?lumo"] = {join({clipFolder, "a", mine}), 1};
+    clips["b?lumo"] = {join({clipFolder, "b", theirs}), 1};
+    ASSERT_TRUE(writeNamedFile(clips["a?lumo"].path, "first") &&
+                writeNamedFile(clips["b?lumo"].path, "second"));
+    ASSERT_EQ(save("<A HREF=\"a?lumo\">1</A><A HREF=\"b?lumo\">2</A>"), 1);
+    std::string second = takenForOne(root, mine, theirs) ? kJORG + std::string(" 2.mov") : theirs, text;
+    EXPECT_TRUE(readNamedFile(join({archive, "ann", mine}), text) && text == "first") << text;
+    EXPECT_TRUE(readNamedFile(join({archive, "ann", second}), text) && text == "second") << second;
+}
+
+TEST_F(Archive, ScreenNamesThatOpenOneFolderGetSideFoldersApart) {
+    useTemplate("[TQ_SESSION_TEXT]");
+    addClip("l?lumo", "l.mov", 1, "l");
+    addClip("r?lumo", "r.mov", 2, "r");
+    struct Case {
+        std::string local, remote, localFolder, remoteFolder;
+    };
+    bool folded = takenForOne(root, kJorg, kJORG);
+    std::vector<Case> cases = {{kJorg, kJORG, kJorg + std::string(folded ? "_local" : ""),
+                                kJORG + std::string(folded ? "_remote" : "")}};
+    // Where entries have short names, the peer's name is the one that the local side folder gets.
+    std::string probe = join({root, "short", "Christopher Robin"});
+    fs::create_directories(fs::u8path(probe));
+    if (std::string alias = shortName(probe); !alias.empty())
+        cases.push_back({"Christopher Robin", alias, "Christopher Robin", alias + "_remote"});
+    int n = 0;
+    for (const auto &c : cases) {
+        ASSERT_EQ(tq.TQCreateSession(10 + n, 0, 0, c.local.c_str(), c.remote.c_str()), kTQErrorSuccess);
+        DialogRecorder::choose = archive = join({root, "apart" + std::to_string(n) + ".tqsession"});
+        ASSERT_EQ(save("<A HREF=\"l?lumo\">l</A><A HREF=\"r?lumo\">r</A>", 10 + n++), 1) << c.remote;
+        std::string text;
+        EXPECT_TRUE(readNamedFile(join({archive, c.localFolder, "l.mov"}), text) && text == "l") << c.local;
+        EXPECT_TRUE(readNamedFile(join({archive, c.remoteFolder, "r.mov"}), text) && text == "r") << c.remote;
+    }
+}
+
 TEST_F(Archive, NothingPastTheLengthReachesThePageOrTheHost) {
     useTemplate("[TQ_SESSION_TEXT]");
     addClip("c?lumo", "c.mov", 1, "c");
@@ -403,7 +489,8 @@ TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
 TEST_F(Archive, ThePageKeepsTheLineEndsOfItsTemplateAndTranscript) {
     useTemplate("<p>\r\nTQ_SESSION_TEXT\n</p>\r\n");
     ASSERT_EQ(save("one\r\ntwo\nthree"), 1);
-    EXPECT_EQ(readFile(join({archive, "readme.html"})), "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
+    EXPECT_EQ(readFile(join({archive, "readme.html"})),
+              policyFor(archive) + "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
 }
 
 TEST_F(Archive, ALinkToAClipWithANonAsciiNameOpensTheCopy) {
@@ -465,6 +552,67 @@ TEST_F(Archive, ScreenNamesThatAreNoPlainFolderNameSaveNothingOutsideTheArchive)
     }
     EXPECT_TRUE(DialogRecorder::dialogs.empty()) << "the names are checked before the dialog";
     EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clips", "home"}));
+}
+
+// The second process of the killed-save test: a host of the same install and documents folder that saves
+// the conversation under the proposed name and stops for good while it is asked about a link.
+TEST(KilledSave, Host) {
+    const char *app = std::getenv("TQ_KILLED_SAVE_APP");
+    const char *ready = std::getenv("TQ_KILLED_SAVE_READY");
+    if (!app || !*app || !ready) GTEST_SKIP() << "the second process of the killed-save test";
+    static std::string readyFile;
+    readyFile = ready;
+    Library tq;
+    std::string error;
+    ASSERT_TRUE(tq.load(join({app, TQ_LIBRARY_FILE}), &error)) << error;
+    ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+    ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    setDialogProcs(
+        tq,
+        [](void *, TQFileDialog *d) -> int32_t {
+            std::string chosen = join({d->initialDir, d->file}) + "." + d->defaultExt;
+            std::memcpy(d->file, chosen.c_str(), chosen.size() + 1);
+            return 1;
+        },
+        nullptr);
+    tq.TQInstallEventProc([](HostEvent *e) -> int32_t {
+        if (e->eventCode != kTQEventResolveLink) return 0;
+        writeFile(readyFile, "");
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    const std::string transcript = "<A HREF=\"c?lumo\">x</A>";
+    tq.TQSaveWholeSession(1, transcript.c_str(), int32_t(transcript.size()));
+    ADD_FAILURE() << "the save went on";
+}
+
+TEST_F(Archive, ASaveKilledMidwayLeavesNoArchiveAndWhatItLeftIsSweptLater) {
+    const std::string ready = join({root, "ready"});
+    setEnvironment("TQ_KILLED_SAVE_APP", appDir.c_str());
+    setEnvironment("TQ_KILLED_SAVE_READY", ready.c_str());
+    ChildProcess host;
+    bool started = host.start({thisProgram(), "--gtest_filter=KilledSave.Host"});
+    setEnvironment("TQ_KILLED_SAVE_APP", nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitForFile(ready)) << "the other host never reached the transcript";
+    host.kill();
+
+    // Nothing stands under a final name: what is left is no saved session, and takes no number.
+    int temporaries = 0;
+    for (const std::string &name : entries(myClips())) {
+        if (name == "KAVOPicture.jpg") continue;
+        EXPECT_EQ(name.rfind(".tq", 0), 0u) << name;
+        EXPECT_EQ(tq.TQIsTQsessionDir(join({myClips(), name}).c_str(), nullptr), 0) << name;
+        temporaries += isDirectory(join({myClips(), name}));
+    }
+    EXPECT_EQ(temporaries, 1) << "the save was killed while it built its archive";
+    char folder[260];
+    ASSERT_EQ(tq.TQGetMyClipsFolderName(1, folder), 1);
+    EXPECT_EQ(entries(myClips()), std::vector<std::string>{"KAVOPicture.jpg"}) << "swept";
+    DialogRecorder::choose.clear();
+    EXPECT_EQ(save("hi"), 0);
+    ASSERT_EQ(DialogRecorder::dialogs.size(), 1u);
+    EXPECT_EQ(DialogRecorder::dialogs[0].file, "ann and bob 1");
 }
 
 } // namespace

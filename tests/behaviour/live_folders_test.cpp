@@ -4,6 +4,7 @@
 #include "support/controls.h"
 #include "support/host_fixture.h"
 #include "support/os_files.h"
+#include "support/process.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,10 +77,18 @@ TEST_F(LiveFolders, FirstNeedMakesTheThreeFoldersOnceAndNamesANewClip) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(std::string(second).substr(std::strlen(second) - 4), ".jpg");
 
-    // Later calls trust the session's mark and do not look at the disk again.
-    fs::remove_all(fs::u8path(join({testLive(), "bob_ann.tqsession", "ann"})));
-    EXPECT_NE(tq.TQCreateNewFileName(1, "mov"), nullptr);
-    EXPECT_FALSE(exists(join({testLive(), "bob_ann.tqsession", "ann"})));
+    // Later calls look at the subfolder they use, once, and make the folders again when another
+    // instance's shut-down (or the user) has removed them since.
+    fs::remove_all(fs::u8path(join({testLive(), "bob_ann.tqsession"})));
+    char path[260];
+    tq.TQMakeFilenameFullyQualifiedBySessionID(1, 0, "in.mov", path);
+    EXPECT_EQ(std::string(path), join({live, "bob_ann.tqsession", "ann", "in.mov"}));
+    EXPECT_TRUE(isDirectory(join({testLive(), "bob_ann.tqsession", "ann"})));
+    fs::remove_all(fs::u8path(join({testLive(), "bob_ann.tqsession", "bob"})));
+    const char *made = tq.TQCreateNewFileName(1, "mov");
+    ASSERT_NE(made, nullptr);
+    writeFile(made, "recorded");
+    EXPECT_EQ(readFile(made), "recorded") << "the recording lands in the folder made again";
 
     EXPECT_EQ(tq.TQCreateNewFileName(2, "mov"), nullptr) << "unknown session";
     EXPECT_EQ(tq.TQCreateNewFileName(1, nullptr), nullptr);
@@ -154,6 +163,56 @@ TEST_F(LiveFolders, CopiesKeepTheirNameOrGetAStampedOne) {
     EXPECT_EQ(tq.TQCopyFileToLiveDir(2, source.c_str(), destination, nullptr), 0) << "unknown session";
     EXPECT_EQ(std::string(destination), "untouched");
     EXPECT_EQ(entries(testLocal).size(), 2u);
+}
+
+// Another client of the same user, a real process of its own on the same documents folder and the same
+// session, runs, copies and records, and shuts down while this one runs: its names are its own, and its
+// shut-down removes only what it made. A client that ends without shutting down leaves its files, which
+// the last shut-down, with nobody else running, sweeps away.
+TEST_F(LiveFolders, AnotherInstanceShutsDownWithoutTouchingWhatThisOneHas) {
+    ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    const std::string source = join({root, "clips", "hello.mov"});
+    put(source, "hello bytes");
+    char copied[260], received[260];
+    ASSERT_EQ(tq.TQCopyFileToLiveDir(1, source.c_str(), copied, "mov"), 1);
+    const char *named = tq.TQCreateNewFileName(1, "mov");
+    ASSERT_NE(named, nullptr);
+    const std::string recorded = named;
+    writeFile(recorded, "recorded here");
+    tq.TQMakeFilenameFullyQualified("bob", "from bob.mov", received, sizeof received);
+    writeFile(received, "sent by bob");
+    const std::string library = join({appDir, TQ_LIBRARY_FILE});
+
+    auto other = [&](const char *how, const char *remote) {
+        ProgramRun run = runProgram({TQ_SECOND_INSTANCE, library, source, how, remote});
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> made;
+        for (const char *kind : {"copied ", "named "}) {
+            size_t at = run.output.find(kind);
+            EXPECT_NE(at, std::string::npos) << run.output;
+            if (at == std::string::npos) continue;
+            at += std::strlen(kind);
+            std::string path = run.output.substr(at, run.output.find_first_of("\r\n", at) - at);
+            EXPECT_TRUE(path != copied && path != recorded) << path << " was this instance's already";
+            made.push_back(path);
+        }
+        return made;
+    };
+    for (const std::string &path : other("close", "bob"))
+        EXPECT_FALSE(exists(path)) << path << ": its own shut-down removes it";
+    other("close", "cat");
+    EXPECT_FALSE(exists(join({testLive(), "ann_cat.tqsession"}))) << "and the folders it made";
+    EXPECT_EQ(readFile(copied), "hello bytes");
+    EXPECT_EQ(readFile(recorded), "recorded here");
+    EXPECT_EQ(readFile(received), "sent by bob");
+
+    const std::vector<std::string> left = other("exit", "bob");
+    for (const std::string &path : left)
+        EXPECT_TRUE(exists(path)) << path << ": a killed client removes nothing";
+    EXPECT_EQ(tq.TQCopyFileToLiveDir(1, source.c_str(), copied, "mov"), 1) << "this one goes on";
+
+    tq.CloseSessionManager();
+    EXPECT_TRUE(entries(testLive()).empty()) << "the last one empties the live folder";
 }
 
 TEST_F(LiveFolders, PathsForIncomingFilesFitTheirBuffer) {
@@ -248,7 +307,7 @@ TEST_F(LiveFolders, ScreenNamesThatAreNoPlainNameMakeNoFolder) {
     ASSERT_EQ(tq.TQCreateSession(id, 0, 0, "..", "bob"), kTQErrorSuccess);
     EXPECT_EQ(tq.TQCreateNewFileName(id, "mov"), nullptr) << "a local name is held to the same rule";
     EXPECT_TRUE(entries(testLive()).empty());
-    EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{"live", "myclips"}));
+    EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{kLiveLock, "live", "myclips"}));
     EXPECT_EQ(entries(root), (std::vector<std::string>{"app", "clip.mov", "home"}));
 }
 

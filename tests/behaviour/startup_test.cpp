@@ -52,7 +52,7 @@ TEST_F(StartUp, MissingDocumentsRootIsMadeWithItsFolders) {
     fs::create_directories(fs::u8path(documents));
     ASSERT_FALSE(exists(documentsLumo()));
     ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
-    EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{"live", "myclips"}));
+    EXPECT_EQ(entries(documentsLumo()), (std::vector<std::string>{kLiveLock, "live", "myclips"}));
 }
 
 TEST_F(StartUp, MissingModuleRootStopsBeforeTheLiveFolder) {
@@ -86,6 +86,20 @@ TEST_F(StartUp, PresentEntriesAreKeptEvenWhenTheyArePlainFiles) {
     EXPECT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
     EXPECT_EQ(readFile(live), "not a folder");
     EXPECT_EQ(readFile(join({moduleLumo(), "funclips", "kavo", "clip.mov"})), "house clip");
+}
+
+// Every running client holds a lock on a file beside the live folder: where no such file can be, there is
+// no start, as where a folder cannot be made.
+TEST_F(StartUp, NoLockFileNoStart) {
+    fs::create_directories(fs::u8path(join({documentsLumo(), kLiveLock})));
+    DebugRecorder::lines.clear();
+    DebugRecorder::install(tq);
+    EXPECT_EQ(tq.InitSessionManager(), kTQErrorFailure);
+    ASSERT_EQ(DebugRecorder::lines.size(), 1u);
+    EXPECT_EQ(DebugRecorder::lines[0].rfind("InitSessionManager: cannot open the file ", 0), 0u)
+        << DebugRecorder::lines[0];
+    tq.TQHostSetOps(nullptr);
+    EXPECT_TRUE(isDirectory(join({documentsLumo(), kLiveLock}))) << "left as it was";
 }
 
 TEST_F(StartUp, SecondStartForgetsSessionsAndShutDownEmptiesLive) {

@@ -2,15 +2,20 @@
 // session between ann and bob, clips that the host resolves (one of them with a name beyond ASCII), and
 // a transcript with clip links, ordinary links and Windows-1252 text. Prints what the page must show as JSON.
 //
+// With TQ_HOSTILE_TRANSCRIPT naming a file, it saves a second session whose transcript is that file's
+// text (UTF-8) followed by a link to each clip, and names its page as "hostile" in the JSON.
+//
 // Usage: make_archive <stage folder> <work folder>
 #include "quenda.h"
 #include "support/host_ops.h"
 #include "support/library.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,6 +72,16 @@ std::string json(const std::string &s) {
     return out + "\"";
 }
 
+// Saves session 1 under `path`: 1 for a whole page, 2 for one whose links to scripts lost their target,
+// 0 when nothing was saved.
+int32_t save(tqtest::Library &tq, const fs::path &path, const std::string &transcript) {
+    archivePath = path.string();
+    char *converted = nullptr;
+    int32_t length = quenda_1609(transcript.c_str(), &converted, 0);
+    quenda_1611(converted);
+    return length < 0 ? 0 : tq.TQSaveWholeSession(1, transcript.c_str(), length);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -101,7 +116,7 @@ int main(int argc, char **argv) {
     tq.TQInstallEventProc(&resolve);
     tqtest::setDialogProcs(tq, &chooseArchive, nullptr);
     tq.TQCreateSession(1, 0, 0, "ann", "bob");
-    archivePath = (work / "Evening call.tqsession").string();
+    const fs::path evening = work / "Evening call.tqsession", hostile = work / "Hostile call.tqsession";
 
     // The transcript as the host keeps it: HTML in Windows-1252.
     std::string transcript = "<HTML><BODY>\n"
@@ -120,26 +135,38 @@ int main(int argc, char **argv) {
                              "<P><B>bob:</B> The recipe is on <A HREF=\"www.example.org/recipe\">the usual "
                              "site</A> \x96 see you!</P>\n"
                              "</BODY></HTML>\n";
-    char *converted = nullptr;
-    int32_t length = quenda_1609(transcript.c_str(), &converted, 0);
-    quenda_1611(converted);
-    if (length < 0 || tq.TQSaveWholeSession(1, transcript.c_str(), length) != 1) {
+    if (save(tq, evening, transcript) != 1) {
         std::fprintf(stderr, "make_archive: the session was not saved\n");
         return 1;
+    }
+    const char *hostileFile = std::getenv("TQ_HOSTILE_TRANSCRIPT");
+    if (hostileFile) {
+        std::ifstream in(hostileFile, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const Clip &c : clips)
+            text += "<P><A HREF=\"" + c.link + "\">" + c.name + "</A></P>\n";
+        if (!in || !save(tq, hostile, text)) {
+            std::fprintf(stderr, "make_archive: the hostile session was not saved\n");
+            return 1;
+        }
     }
     tq.CloseSessionManager();
 
     std::printf("{\"page\": %s, \"title\": %s, \"local\": %s, \"remote\": %s, \"clips\": [",
-                json((fs::path(archivePath) / "readme.html").string()).c_str(), json("Evening call").c_str(),
+                json((evening / "readme.html").string()).c_str(), json("Evening call").c_str(),
                 json("ann").c_str(), json("bob").c_str());
     for (size_t i = 0; i < clips.size(); ++i) {
         const Clip &c = clips[i];
-        fs::path copy = fs::path(archivePath) / (c.side == 1 ? "ann" : "bob") / c.name;
+        fs::path copy = evening / (c.side == 1 ? "ann" : "bob") / c.name;
         std::printf("%s{\"label\": %s, \"copy\": %s, \"original\": %s, \"movie\": %s}", i ? ", " : "",
                     json(c.name).c_str(), json(copy.string()).c_str(), json(c.path).c_str(),
                     c.name.size() > 4 && c.name.compare(c.name.size() - 4, 4, ".mov") == 0 ? "true"
                                                                                            : "false");
     }
-    std::printf("]}\n");
+    std::printf("]");
+    if (hostileFile)
+        std::printf(", \"hostile\": {\"page\": %s, \"title\": %s}",
+                    json((hostile / "readme.html").string()).c_str(), json("Hostile call").c_str());
+    std::printf("}\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The code page in which the system reads the process's 8-bit texts, as a test sets it.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace tqtest {
@@ -26,5 +27,20 @@ class SystemCodePage {
     void *previous_ = nullptr; // POSIX: the thread's locale before
     void *own_ = nullptr;      // POSIX: the locale made for the test
 };
+
+// Whether 8-bit file names are texts in the ANSI code page (Windows), stepped through by character,
+// rather than bytes (POSIX).
+bool namesInCodePage();
+
+// Files under 8-bit names as the system reads them (the C runtime's fopen), for names that are no UTF-8.
+// readNamedFile gives false when the name opens no file.
+bool writeNamedFile(const std::string &path, const std::string &content);
+bool readNamedFile(const std::string &path, std::string &content);
+// Whether the file system takes the two file names for one in `folder` (a file made under `a` opens
+// under `b`); the probe is removed again.
+bool takenForOne(const std::string &folder, const std::string &a, const std::string &b);
+
+// The short (8.3) name by which the entry at `path` also opens, or "" where it has none of its own.
+std::string shortName(const std::string &path);
 
 } // namespace tqtest

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 // The library's path separator on this platform: the system's own.
 inline constexpr char kSep = char(fs::path::preferred_separator);
 
+// The file beside the live folder whose lock every running instance holds.
+inline constexpr const char *kLiveLock = ".live.lock";
+
 // Joins parts with the library's separator, as the library composes its paths.
 std::string join(std::initializer_list<std::string> parts);
 

@@ -14,4 +14,29 @@ struct ProgramRun {
 // argv[0] is the program's path; `input`, when not empty, is given to it as standard input.
 ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &input = std::string());
 
+// The path of the running test program, to start a second process of it.
+std::string thisProgram();
+
+// A second process that runs beside the test (with the test's environment) until it ends or is killed;
+// one still running when the object goes is killed.
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool start(const std::vector<std::string> &argv);
+    // Ends it at once, as a user's kill or a crash would, and waits until it is gone.
+    void kill();
+    // Waits for its end: its exit status, -1 when it did not exit by itself.
+    int wait();
+
+  private:
+    long long id_ = -1; // a process id on POSIX, a process handle on Windows
+};
+
+// Waits until `path` exists, for at most `seconds`; false when it never did.
+bool waitForFile(const std::string &path, int seconds = 60);
+
 } // namespace tqtest

@@ -44,6 +44,14 @@ struct CountingConversion {
     }
 };
 
+// The page's content policy for images and media from `source`.
+std::string policy(const std::string &source) {
+    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src " + source +
+           "; media-src " + source + "; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
+}
+// A page written without a folder loads no image at all.
+const std::string kNoFolderPolicy = policy("'none'");
+
 class ArchiveSteps : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -65,7 +73,7 @@ class ArchiveSteps : public ::testing::Test {
         return tq::platform().openFile(path(name).c_str(), mode);
     }
 
-    // Writes `templateText` through the page writer and returns the page.
+    // Writes `templateText` through the page writer and returns the page, policy included.
     std::string page(const std::string &templateText, const tq::PageValues &values, const char *transcript,
                      tq::Expansion expected = tq::kExpansionWhole) {
         writeFile(path("template"), templateText);
@@ -128,17 +136,93 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
 
 TEST_F(ArchiveSteps, AValueWhoseConversionFailsIsLeftOutAndThePageGoesOnSayingSo) {
     CountingConversion::failFor = "T";
-    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05", nullptr};
     EXPECT_EQ(page("[TQ_SESSION_TITLE|TQ_SESSION_LOCAL_NAME|TQ_SESSION_TEXT|TQ_SESSION_TIME]\n", values, "hi",
                    tq::kExpansionPartial),
-              "[|ann|hi|04:05]\n");
+              kNoFolderPolicy + "[|ann|hi|04:05]\n");
     EXPECT_EQ(CountingConversion::made, 3);
     EXPECT_EQ(CountingConversion::freed, 3);
 }
 
 TEST_F(ArchiveSteps, DateAndTimeGoWhereTheirPlaceholdersStandInAnyOrder) {
-    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
-    EXPECT_EQ(page("TQ_SESSION_TIME TQ_SESSION_DATE TQ_SESSION_TITLE", values, "x"), "04:05 1/2/03 T");
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05", nullptr};
+    EXPECT_EQ(page("TQ_SESSION_TIME TQ_SESSION_DATE TQ_SESSION_TITLE", values, "x"),
+              kNoFolderPolicy + "04:05 1/2/03 T");
+}
+
+// The policy opens the head: after the template's <head> tag and a charset right after it, else where
+// the browser opens the head itself; never inside a tag or a comment, never after a transcript. "@"
+// marks where it goes.
+TEST_F(ArchiveSteps, ThePolicyOpensTheHeadBeforeAnyTranscript) {
+    const std::string longComment = "<!--" + std::string(1100, '-') + "-->";
+    const std::string cases[] = {
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">@\n<title>T</title>",
+        "\xEF\xBB\xBF<!-- a > b --> <!doctype html><HTML><HEAD>@<meta name=x content=charset>",
+        "<head><META Charset='utf-8'/>@<meta http-equiv=\"refresh\" content=\"0; charset=x\">",
+        "<head>@<meta http-equiv=\"refresh\" content=\"0\" charset=\"x\">",
+        "<html title='a>b' lang=\"ann\"><head title=\"<head>\">@hi",
+        "<html lang=\"TQ_SESSION_LOCAL_NAME\">@<body>hi",
+        "<!DOCTYPE html><?x?><!---->@<body>hi",
+        "<!-->@hi",
+        "@<header>",
+        "@<htmlx><head>",
+        "<html>@<!-- TQ_SESSION_TEXT --><head>",
+        "@<html TQ_SESSION_TEXT><head>",
+        "@TQ_SESSION_TEXT<head>",
+        "<html>@<body>TQ_SESSION_TEXT<head>",
+        "<!DOCTYPE html>@" + longComment + "<head>",
+        "<html>@<head title=\"" + std::string(1100, 'x') + "\">",
+        "@",
+    };
+    tq::PageValues values{"T", "ann", "bob", "d", "t", nullptr};
+    for (const std::string &c : cases) {
+        size_t at = c.find('@');
+        std::string tmpl = c.substr(0, at) + c.substr(at + 1), expected = tmpl;
+        expected.insert(at, kNoFolderPolicy);
+        for (size_t p; (p = expected.find("TQ_SESSION_LOCAL_NAME")) != std::string::npos;)
+            expected.replace(p, 21, "ann");
+        for (size_t p; (p = expected.find("TQ_SESSION_TEXT")) != std::string::npos;)
+            expected.replace(p, 15, "hi");
+        EXPECT_EQ(page(tmpl, values, "hi"), expected) << c;
+    }
+}
+
+// Images and media come from the archive folder only: its address, escaped, as a path prefix. A path
+// that has no file address of its own gets none.
+TEST_F(ArchiveSteps, ThePolicyNamesTheArchiveFolderByItsAddress) {
+    struct Case {
+        char separator;
+        const char *folder, *source;
+    } const cases[] = {
+        {'/', "/home/ann/My Clips/a&b;c,d'e\"f%g#h?.tqsession",
+         "file://*/home/ann/My%20Clips/a%26b%3Bc%2Cd%27e%22f%25g%23h%3F.tqsession/"},
+        {'/', "/caf\xc3\xa9/x~y_z-1.s/", "file://*/caf%C3%A9/x~y_z-1.s/"},
+        {'/', "relative/a", "'none'"},
+        {'\\', "C:\\Users\\ann\\caf\xe9 1.TQsession", "file://*/C%3A/Users/ann/caf%C3%A9%201.TQsession/"},
+        {'\\', "\\\\server.lan\\share\\a b", "file://server.lan/share/a%20b/"},
+        {'\\', "\\\\bad host\\share", "'none'"},
+        {'\\', "\\\\server", "'none'"},
+        {'\\', "x.tqsession", "'none'"},
+        {'\\', "\\x.tqsession", "'none'"},
+    };
+    for (const Case &c : cases) {
+        if (c.separator != tq::kSeparator) continue;
+        tq::PageValues values{"T", "ann", "bob", "d", "t", c.folder};
+        EXPECT_EQ(page("TQ_SESSION_TITLE", values, "hi"), policy(c.source) + "T") << c.folder;
+    }
+}
+
+// A meta element is the one thing in a transcript that the policy cannot stop: a refresh leaves the
+// page for anywhere. Each one is written as text; the template's own stay as they are.
+TEST_F(ArchiveSteps, EveryMetaElementOfTheTranscriptIsWrittenAsText) {
+    tq::PageValues values{"T", "ann", "bob", "d", "t", nullptr};
+    const char *transcript =
+        "<meta http-equiv=\"refresh\" content=\"0;url=http://x/\"><META\nhttp-equiv=refresh>"
+        "<Meta/><meta><metadata><meta-x> <meta";
+    EXPECT_EQ(page("<head><meta name=viewport>TQ_SESSION_TEXT", values, transcript),
+              "<head>" + kNoFolderPolicy +
+                  "<meta name=viewport>&lt;meta http-equiv=\"refresh\" content=\"0;url=http://x/\">&lt;META\n"
+                  "http-equiv=refresh>&lt;Meta/>&lt;meta><metadata><meta-x> &lt;meta");
 }
 
 // A whole save through the export, on an install of the test's own.

@@ -134,6 +134,8 @@ struct Disk {
     X(loadString, 0)                                                                                         \
     X(documentsFolder, 0)                                                                                    \
     X(pathExists, 0)                                                                                         \
+    X(foldName, 0)                                                                                           \
+    X(sameEntry, 0)                                                                                          \
     X(createDirectory, 0)                                                                                    \
     X(removeDirectory, 0)                                                                                    \
     X(deleteFile, 0)                                                                                         \
@@ -144,6 +146,8 @@ struct Disk {
     X(fileSize, -1)                                                                                          \
     X(findFirst, tq::kInvalidFind)                                                                           \
     X(findNext, 0)                                                                                           \
+    X(openLock, tq::kNoLock)                                                                                 \
+    X(lockFile, 0)                                                                                           \
     X(fileDialog, 0)                                                                                         \
     X(messageBox, 0)
 

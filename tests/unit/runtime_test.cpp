@@ -1,4 +1,6 @@
 #include "core/runtime.h"
+#include "platform/platform.h"
+#include "storage/folders.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,41 @@ TEST(Runtime, SplitPathFollowsTheRuntime) {
         EXPECT_EQ(p.name, k.name) << k.path;
         EXPECT_EQ(p.extension, k.extension) << k.path;
     }
+}
+
+// A platform that reads names in a double-byte code page (Shift_JIS's lead bytes), as Windows does in
+// code page 932: the second byte of ソ (83 5C) and of ポ (83 7C) is no separator and no bar.
+TEST(Runtime, NamesAreScannedByCharacter) {
+    platform().nextCharacter = [](const char *text) -> const char * {
+        auto c = static_cast<unsigned char>(*text);
+        if (!c) return text;
+        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        return lead && text[1] ? text + 2 : text + 1;
+    };
+    struct Case {
+        const char *path, *folder, *name, *extension;
+    } const cases[] = {
+        {"C:\\in\\\x83\x5C\x83\x74.mov", "\\in\\", "\x83\x5C\x83\x74", ".mov"},
+        {"\x83\x5C.mov", "", "\x83\x5C", ".mov"},
+        {"\x83\x5C\\x", "\x83\x5C\\", "x", ""},
+        {"a\\\x83", "a\\", "\x83", ""}, // a lead byte at the end stands alone
+    };
+    for (const auto &k : cases) {
+        PathParts p = splitPath(k.path);
+        EXPECT_EQ(p.folder, k.folder) << k.path;
+        EXPECT_EQ(p.name, k.name) << k.path;
+        EXPECT_EQ(p.extension, k.extension) << k.path;
+    }
+    EXPECT_EQ(findCharacter("\x83\x7C.jpg", "|"), nullptr);
+    EXPECT_STREQ(findCharacter("\x83\x7C"
+                               "a|b",
+                               "|"),
+                 "|b");
+    EXPECT_STREQ(findLastCharacter("x\\\x83\x5C", "\\"), "\\\x83\x5C");
+    EXPECT_TRUE(isPlainComponent("\x83\x5C\x83\x89"));
+    EXPECT_TRUE(isPlainComponent("\x83\x7C.jpg"));
+    EXPECT_FALSE(isPlainComponent("\x83\x5C\\x"));
+    restoreDefaultPlatform();
 }
 
 TEST(Runtime, StricmpFoldsAsciiOnly) {

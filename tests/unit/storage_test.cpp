@@ -181,18 +181,40 @@ TEST_F(Storage, TimeStampsComeFromTheLocalClock) {
         EXPECT_EQ(std::string(made), join({local, std::string("bob-") + c.stamp + ".mov"}));
     }
 
-    // Within one second the names are the same: a second stamped copy replaces the first.
-    clockNow = cases[0].at;
-    EXPECT_STREQ(TQCreateNewFileName(1, "mov"), TQCreateNewFileName(1, "mov"));
+    // Many clips in one second: a name handed out before, or one that a file holds, gets the next free
+    // variant, and a stamped copy never replaces another.
+    clockNow = cases[0].at; // its plain name was handed out above
+    const std::string stamped = join({local, "bob-030504T140709"});
+    EXPECT_EQ(std::string(TQCreateNewFileName(1, "mov")), stamped + "-2.mov");
+    writeAll(stamped + "-3.mov", "recorded by another client");
+    EXPECT_EQ(std::string(TQCreateNewFileName(1, "mov")), stamped + "-4.mov");
     const std::string source = join({base, "source.avi"});
-    char first[kMaxPath], second[kMaxPath];
+    char first[kMaxPath], second[kMaxPath], third[kMaxPath];
     writeAll(source, "first");
     ASSERT_EQ(TQCopyFileToLiveDir(1, source.c_str(), first, "avi"), 1);
     writeAll(source, "second");
     ASSERT_EQ(TQCopyFileToLiveDir(1, source.c_str(), second, "avi"), 1);
-    EXPECT_STREQ(first, second);
-    EXPECT_EQ(std::string(first), join({local, "bob-030504T140709.avi"}));
-    EXPECT_EQ(readAll(first), "second");
+    EXPECT_EQ(std::string(first), stamped + ".avi");
+    EXPECT_EQ(std::string(second), stamped + "-2.avi");
+    EXPECT_EQ(readAll(first), "first");
+    EXPECT_EQ(readAll(second), "second");
+
+    // Another process takes the free name between the look and the copy: the copy goes on to the next
+    // variant, and the other process's file stays as it wrote it.
+    static std::string rival;
+    static int (*realCopy)(const char *, const char *, int);
+    realCopy = platform().copyFile;
+    platform().copyFile = [](const char *from, const char *to, int failIfExists) {
+        if (!rival.empty()) writeAll(to, rival);
+        rival.clear();
+        return realCopy(from, to, failIfExists);
+    };
+    rival = "the other client's clip";
+    ASSERT_EQ(TQCopyFileToLiveDir(1, source.c_str(), third, "avi"), 1);
+    platform().copyFile = realCopy;
+    EXPECT_EQ(std::string(third), stamped + "-4.avi");
+    EXPECT_EQ(readAll(stamped + "-3.avi"), "the other client's clip");
+    EXPECT_EQ(readAll(third), "second");
 
     // Equal names: the local subfolder carries "_out" and the clip the local name as it is spelt.
     ASSERT_EQ(TQCreateSession(2, 0, 0, "Bob", "bob"), kTQErrorSuccess);
@@ -200,11 +222,11 @@ TEST_F(Storage, TimeStampsComeFromTheLocalClock) {
               join({live(), "Bob_bob.tqsession", "Bob_out", "Bob-030504T140709.mov"}));
 }
 
+// The stamped name takes the picked file's extension as it is spelt; a file without one gets a name
+// without a trailing dot, which Windows would not hold.
 TEST_F(Storage, ImportToTheLiveFolderTakesThePickedExtension) {
     ASSERT_EQ(TQCreateSession(1, 0, 0, "bob", "ann"), kTQErrorSuccess);
     static std::string picked;
-    picked = join({base, "cat.JPG"});
-    writeAll(picked, "cat");
     tqtest::setDialogProcs(
         TQHostGetOps, TQHostSetOps,
         [](void *, TQFileDialog *d) {
@@ -212,11 +234,53 @@ TEST_F(Storage, ImportToTheLiveFolderTakesThePickedExtension) {
             return int32_t(1);
         },
         nullptr);
-    char destination[kMaxPath], folder[kMaxPath] = "";
-    ASSERT_EQ(TQImportFileToLiveDir(1, 0, destination, kMaxPath, folder, kMaxPath, 0), 1);
-    EXPECT_EQ(std::string(destination), join({live(), "bob_ann.tqsession", "bob", "bob-030504T140709.JPG"}));
-    EXPECT_EQ(readAll(destination), "cat");
+    const std::string stamped = join({live(), "bob_ann.tqsession", "bob", "bob-030504T140709"});
+    struct Case {
+        const char *file, *name;
+    } const cases[] = {
+        {"cat.JPG", ".JPG"}, {"notes", ""}, {"cat.JPG", "-2.JPG"}, // the same second
+    };
+    for (const auto &c : cases) {
+        picked = join({base, c.file});
+        writeAll(picked, c.file);
+        char destination[kMaxPath], folder[kMaxPath] = "";
+        ASSERT_EQ(TQImportFileToLiveDir(1, 0, destination, kMaxPath, folder, kMaxPath, 0), 1) << c.file;
+        EXPECT_EQ(std::string(destination), stamped + c.name);
+        EXPECT_EQ(readAll(destination), c.file);
+    }
     tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
+}
+
+// Another client makes each folder between the look and the creation, as one that starts at the same
+// moment does: the folder is there, which is all that was wanted. Something else under the name is
+// still no folder.
+TEST_F(Storage, AFolderThatAnotherProcessMakesFirstIsFound) {
+    CloseSessionManager();
+    fs::remove_all(fs::u8path(join({documents, "lumo"})));
+    fs::remove_all(fs::u8path(join({base, "app", "lumo", "funclips"})));
+    static int (*realCreate)(const char *);
+    realCreate = platform().createDirectory;
+    platform().createDirectory = [](const char *path) {
+        realCreate(path);
+        return 0;
+    };
+    ASSERT_EQ(InitSessionManager(), kTQErrorSuccess);
+    EXPECT_TRUE(fs::is_directory(fs::u8path(join({base, "app", "lumo", "funclips", "kavo"}))));
+    ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    char folder[kMaxPath];
+    EXPECT_EQ(TQGetMyClipsFolderName(1, folder), 1);
+    EXPECT_NE(TQCreateNewFileName(1, "mov"), nullptr);
+    EXPECT_EQ(TQCreateDefaultMovieTheme(1, "blue", "waves"), 1) << "the clip-settings folder";
+
+    platform().createDirectory = [](const char *path) {
+        writeAll(path, "a plain file");
+        return 0;
+    };
+    ASSERT_EQ(TQCreateSession(2, 0, 0, "cat", "bob"), kTQErrorSuccess);
+    EXPECT_EQ(TQCreateNewFileName(2, "mov"), nullptr);
+    EXPECT_EQ(readAll(join({live(), "cat_bob.tqsession"})), "a plain file");
+    EXPECT_EQ(TQCreateDefaultMovieTheme(2, "blue", "waves"), 0);
+    platform().createDirectory = realCreate;
 }
 
 TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {

@@ -35,3 +35,12 @@ SystemCodePage::~SystemCodePage() {
 }
 
 } // namespace tqtest
+
+namespace tqtest {
+
+bool namesInCodePage() { return false; }
+
+// A POSIX entry opens by its one name.
+std::string shortName(const std::string &) { return ""; }
+
+} // namespace tqtest

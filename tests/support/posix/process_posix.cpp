@@ -2,10 +2,15 @@
 
 #include "support/host_fixture.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace tqtest {
 
@@ -36,6 +41,41 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     std::remove(out.c_str());
     std::remove(in.c_str());
     return run;
+}
+
+} // namespace tqtest
+
+namespace tqtest {
+
+std::string thisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
+
+ChildProcess::~ChildProcess() { kill(); }
+
+bool ChildProcess::start(const std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    id_ = pid;
+    return true;
+}
+
+void ChildProcess::kill() {
+    if (id_ < 0) return;
+    ::kill(pid_t(id_), SIGKILL);
+    wait();
+}
+
+int ChildProcess::wait() {
+    if (id_ < 0) return -1;
+    int status = 0;
+    pid_t pid = pid_t(id_);
+    id_ = -1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace tqtest

@@ -18,3 +18,18 @@ SystemCodePage::SystemCodePage(unsigned codePage, std::initializer_list<const ch
 SystemCodePage::~SystemCodePage() = default;
 
 } // namespace tqtest
+
+namespace tqtest {
+
+bool namesInCodePage() { return true; }
+
+std::string shortName(const std::string &path) {
+    char out[MAX_PATH];
+    DWORD n = GetShortPathNameA(path.c_str(), out, sizeof out);
+    if (n == 0 || n >= sizeof out) return "";
+    std::string whole(out, n), name = whole.substr(whole.find_last_of('\\') + 1);
+    std::string longName = path.substr(path.find_last_of('\\') + 1);
+    return name == longName ? "" : name;
+}
+
+} // namespace tqtest

@@ -2,6 +2,9 @@
 
 #include "support/host_fixture.h"
 
+#include <windows.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <process.h>
@@ -35,6 +38,50 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     std::remove(out.c_str());
     std::remove(in.c_str());
     return run;
+}
+
+} // namespace tqtest
+
+namespace tqtest {
+
+std::string thisProgram() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+}
+
+ChildProcess::~ChildProcess() { kill(); }
+
+bool ChildProcess::start(const std::vector<std::string> &argv) {
+    std::string line;
+    for (const std::string &a : argv)
+        line += cmdQuoted(a) + " ";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return false;
+    CloseHandle(info.hThread);
+    id_ = reinterpret_cast<intptr_t>(info.hProcess);
+    return true;
+}
+
+void ChildProcess::kill() {
+    if (id_ < 0) return;
+    TerminateProcess(reinterpret_cast<HANDLE>(intptr_t(id_)), 137);
+    wait();
+}
+
+int ChildProcess::wait() {
+    if (id_ < 0) return -1;
+    HANDLE process = reinterpret_cast<HANDLE>(intptr_t(id_));
+    id_ = -1;
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    bool exited = GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return exited && code != 137 ? int(code) : -1;
 }
 
 } // namespace tqtest

@@ -90,8 +90,8 @@ using EventFunction = int32_t (*)(Host &host, HostEvent &e, const std::string &h
 bool isFull(const Host &host) { return host.verbosity == Verbosity::Full; }
 
 std::string transferFields(const HostEvent &e) {
-    return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_WORD(&e, 24),
-                  TQ_EVENT_WORD(&e, 28), TQ_EVENT_WORD(&e, 32), pointerText(TQ_EVENT_CONTEXT(&e)).c_str());
+    return format("silent %d, local %d, hostValue %d, context %s", TQ_EVENT_SILENT(&e), TQ_EVENT_LOCAL(&e),
+                  TQ_EVENT_HOST_VALUE(&e), pointerText(TQ_EVENT_CONTEXT(&e)).c_str());
 }
 
 int32_t fileRegisteredOrUnregistered(Host &host, HostEvent &e, const std::string &head) {
@@ -110,7 +110,8 @@ int32_t fileRegisteredOrUnregistered(Host &host, HostEvent &e, const std::string
 int32_t transferProgress(Host &host, HostEvent &e, const std::string &head) {
     if (isFull(host))
         host.print(head +
-                   format("session %d, percent %d, rate %d bytes/s, ", e.sessionWord.i, e.word8.i, e.word12) +
+                   format("session %d, percent %d, rate %d bytes/s, ", e.sessionWord.i, TQ_EVENT_PERCENT(&e),
+                          TQ_EVENT_RATE(&e)) +
                    transferFields(e));
     return 0;
 }
@@ -136,7 +137,7 @@ int32_t sessionNeeded(Host &host, HostEvent &e, const std::string &head) {
 }
 
 int32_t bandwidthQuery(Host &host, HostEvent &e, const std::string &head) {
-    e.word12 = host.bandwidth;
+    TQ_EVENT_BANDWIDTH(&e) = host.bandwidth;
     host.print(
         isFull(host)
             ? head + format("first %d; the host answers %d at offset 12", e.sessionWord.i, host.bandwidth)
@@ -147,7 +148,9 @@ int32_t bandwidthQuery(Host &host, HostEvent &e, const std::string &head) {
 int32_t diagnostic(Host &host, HostEvent &e, const std::string &head) {
     const std::string text = quoted(diagTextOf(e).c_str());
     if (isFull(host))
-        host.print(head + format("first %d, tag %d, data %d, text ", e.sessionWord.i, e.word8.i, e.word12) +
+        host.print(head +
+                   format("first %d, tag %d, data %d, text ", e.sessionWord.i, TQ_EVENT_DIAG_TAG(&e),
+                          TQ_EVENT_DIAG_DATA(&e)) +
                    text + format("; the host answers %d", host.diagResult));
     else
         host.print(format("  <- event 6: diagnostic from %d: ", e.sessionWord.i) + text);
@@ -155,7 +158,7 @@ int32_t diagnostic(Host &host, HostEvent &e, const std::string &head) {
 }
 
 int32_t cpuSpeedQuery(Host &host, HostEvent &e, const std::string &head) {
-    TQ_EVENT_WORD(&e, 16) = host.cpuSpeed;
+    TQ_EVENT_CPU_SPEED(&e) = host.cpuSpeed;
     host.print(isFull(host)
                    ? head +
                          format("first %d; the host answers %d at offset 16", e.sessionWord.i, host.cpuSpeed)
@@ -164,24 +167,25 @@ int32_t cpuSpeedQuery(Host &host, HostEvent &e, const std::string &head) {
 }
 
 int32_t playPosition(Host &host, HostEvent &e, const std::string &head) {
-    host.print(isFull(host)
-                   ? head + format("first %d, second %d, position %d", e.sessionWord.i, e.word8.i, e.word12)
-                   : format("  <- event 8: play position %d (session %d)", e.word12, e.sessionWord.i));
+    host.print(isFull(host) ? head + format("first %d, second %d, position %d", e.sessionWord.i, e.word8.i,
+                                            TQ_EVENT_PLAY_POSITION(&e))
+                            : format("  <- event 8: play position %d (session %d)",
+                                     TQ_EVENT_PLAY_POSITION(&e), e.sessionWord.i));
     return 0;
 }
 
 int32_t recordPosition(Host &host, HostEvent &e, const std::string &head) {
     host.print(isFull(host) ? head + format("first %d, second %d, position %d (offset 16)", e.sessionWord.i,
-                                            e.word8.i, TQ_EVENT_WORD(&e, 16))
-                            : format("  <- event 9: record position %d (session %d)", TQ_EVENT_WORD(&e, 16),
-                                     e.sessionWord.i));
+                                            e.word8.i, TQ_EVENT_RECORD_POSITION(&e))
+                            : format("  <- event 9: record position %d (session %d)",
+                                     TQ_EVENT_RECORD_POSITION(&e), e.sessionWord.i));
     return 0;
 }
 
 int32_t avSetupHelp(Host &host, HostEvent &e, const std::string &head) {
     host.print(isFull(host)
-                   ? head + format("value %d (offset 20)", TQ_EVENT_WORD(&e, 20))
-                   : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_WORD(&e, 20)));
+                   ? head + format("value %d (offset 20)", TQ_EVENT_SETUP_HELP(&e))
+                   : format("  <- event 10: show the audio/video setup help (%d)", TQ_EVENT_SETUP_HELP(&e)));
     return 0;
 }
 
@@ -192,8 +196,8 @@ int32_t resolveLink(Host &host, HostEvent &e, const std::string &head) {
     if (it != host.links.end()) {
         // The library copies the path at once; the map keeps it alive well beyond that.
         TQ_EVENT_RESOLVED_PATH(&e) = const_cast<char *>(it->second.path.c_str());
-        e.word12 = it->second.side;
-        TQ_EVENT_WORD(&e, 16) = 1;
+        TQ_EVENT_LINK_SIDE(&e) = it->second.side;
+        TQ_EVENT_LINK_RESOLVED(&e) = 1;
         answer = format("the %s clip ", it->second.side == 1 ? "local" : "remote") +
                  quoted(it->second.path.c_str());
     }

@@ -484,7 +484,8 @@ bool Demo::transfer(const Side &sender, const Side &receiver) {
                kChunks));
     progress_.clear();
     host_.eventSeen = [&](const HostEvent &e) {
-        if (e.eventCode == kTQEventTransferProgress) progress_[e.sessionWord.i] = {e.word8.i, e.word12};
+        if (e.eventCode == kTQEventTransferProgress)
+            progress_[e.sessionWord.i] = {TQ_EVENT_PERCENT(&e), TQ_EVENT_RATE(&e)};
     };
     const size_t chunk = (bytes.size() + kChunks - 1) / kChunks;
     for (size_t at = 0, k = 1; at < bytes.size(); at += chunk, ++k) {

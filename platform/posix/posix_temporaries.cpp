@@ -1,0 +1,171 @@
+// The temporary entries' holds on POSIX: a writer holds an exclusive flock on its temporary file (a
+// folder's hold is the file of the folder's name and ".tmp"). The lock belongs to the open file, so it
+// lasts while any descriptor of it is open, goes with the process when it is killed, and shuts out every
+// other open of the file, in this process too. A file system without such locks refuses them to the
+// writer and to the sweep alike, and the sweep then removes nothing.
+#include "platform/native_files.h"
+#include "platform/services.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace tq {
+
+namespace native {
+
+namespace {
+
+bool sameEntry(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+uint32_t freshTag() {
+    static std::atomic<uint32_t> counter{0};
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(getpid()) * 2654435761u ^ uint32_t(ts.tv_nsec) ^ (++counter << 20);
+}
+
+// A sweep may take the file between its creation and the lock: the lock is taken, waiting for such a
+// sweep to end, and the name must still be the file's own afterwards.
+bool holdNew(Handle handle, const char *path) {
+    while (flock(int(handle), LOCK_EX) != 0) {
+        if (errno != EINTR) return true; // no locks on this file system: no sweep takes one either
+    }
+    struct stat held, named;
+    return fstat(int(handle), &held) == 0 && lstat(path, &named) == 0 && sameEntry(held, named);
+}
+
+Handle createHold(const char *path) {
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return kNoHandle;
+    if (holdNew(fd, path)) return fd;
+    ::close(fd);
+    return kNoHandle;
+}
+
+// Removed while it is still held, so that no sweep can take it for a dead writer's in between.
+void releaseHold(Handle handle, const char *path) {
+    unlink(path);
+    ::close(int(handle));
+}
+
+// The lock belongs to the open file: a second descriptor keeps it while the first one is closed (whose
+// close reports what could not be written), until the file has its name.
+bool finish(Handle handle, const char *temporary, const char *path, bool replace) {
+    int keep = fcntl(int(handle), F_DUPFD_CLOEXEC, 0);
+    bool ok = ::close(int(handle)) == 0 && publish(temporary, path, replace);
+    if (!ok) removeTemporary(temporary);
+    if (keep >= 0) ::close(keep);
+    return ok;
+}
+
+} // namespace native
+
+namespace os {
+
+namespace {
+
+// A dead writer's folder holds what the library itself made: files, folders and the temporaries of
+// copies, a few levels deep. Links are removed, never followed.
+constexpr int kMostDepth = 16;
+
+void removeContents(int folder, int depth) {
+    int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *d = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0) ::close(listing);
+        return;
+    }
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+        struct stat st;
+        if (fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+            unlinkat(folder, e->d_name, 0);
+            continue;
+        }
+        int sub = depth < kMostDepth
+                      ? openat(folder, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                      : -1;
+        if (sub >= 0) {
+            removeContents(sub, depth + 1);
+            ::close(sub);
+        }
+        unlinkat(folder, e->d_name, AT_REMOVEDIR);
+    }
+    closedir(d);
+}
+
+// Opens the plain file `name` of the folder and takes its lock, when no one else holds it and the name
+// still names what was opened; -1 otherwise. With `create` a missing file is made first.
+int takeOver(int folder, const char *name, bool create) {
+    int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = openat(folder, name, flags, 0600);
+    if (fd < 0) return -1;
+    struct stat held, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+        fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !native::sameEntry(held, named)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sweepFolder(int folder, const char *name) {
+    char holdName[32];
+    if (std::snprintf(holdName, sizeof holdName, "%s.tmp", name) >= int(sizeof holdName)) return;
+    int hold = takeOver(folder, holdName, true);
+    if (hold < 0) return;
+    int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0) {
+        removeContents(sub, 0);
+        ::close(sub);
+        unlinkat(folder, name, AT_REMOVEDIR);
+    }
+    unlinkat(folder, holdName, 0);
+    ::close(hold);
+}
+
+} // namespace
+
+int sweepTemporaries(const char *path) {
+    if (!path) return 0;
+    int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *d = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0) ::close(listing);
+        ::close(folder);
+        return 0;
+    }
+    while (dirent *e = readdir(d)) {
+        bool file;
+        if (!native::isTemporaryName(e->d_name, file)) continue;
+        if (!file) {
+            sweepFolder(folder, e->d_name);
+            continue;
+        }
+        int fd = takeOver(folder, e->d_name, false);
+        if (fd < 0) continue;
+        unlinkat(folder, e->d_name, 0);
+        ::close(fd);
+    }
+    closedir(d);
+    ::close(folder);
+    return 1;
+}
+
+} // namespace os
+
+} // namespace tq

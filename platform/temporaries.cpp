@@ -1,0 +1,71 @@
+// The library's temporary names, and the temporary folders that an archive is built in: the parts that
+// are the same on every platform.
+#include "platform/native_files.h"
+#include "platform/services.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tq {
+
+struct TemporaryFolder {
+    native::Handle hold;
+    char holdPath[kMaxPath];
+};
+
+namespace native {
+
+bool temporaryName(char *out, size_t size, uint32_t tag, bool file) {
+    int n = std::snprintf(out, size, file ? ".tq%08x.tmp" : ".tq%08x", unsigned(tag));
+    return n > 0 && size_t(n) < size;
+}
+
+bool isTemporaryName(const char *name, bool &file) {
+    if (std::strncmp(name, ".tq", 3) != 0) return false;
+    for (int i = 3; i < 11; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    file = name[11] != 0;
+    return !file || std::strcmp(name + 11, ".tmp") == 0;
+}
+
+} // namespace native
+
+namespace os {
+
+TemporaryFolder *makeTemporaryFolder(char *out, const char *path) {
+    if (!out || !path) return nullptr;
+    const char *slash = std::strrchr(path, kSeparator);
+    size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    if (folder >= size_t(kMaxPath)) return nullptr;
+    auto *t = static_cast<TemporaryFolder *>(allocate(sizeof(TemporaryFolder)));
+    if (!t) return nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t tag = native::freshTag();
+        std::memcpy(out, path, folder);
+        std::memcpy(t->holdPath, path, folder);
+        if (!native::temporaryName(out + folder, size_t(kMaxPath) - folder, tag, false) ||
+            !native::temporaryName(t->holdPath + folder, size_t(kMaxPath) - folder, tag, true))
+            break;
+        // The hold comes first: a folder without a held file of its name is a dead writer's.
+        t->hold = native::createHold(t->holdPath);
+        if (t->hold == native::kNoHandle) {
+            if (pathExists(t->holdPath)) continue; // another writer's tag
+            break;
+        }
+        if (createDirectory(out)) return t;
+        native::releaseHold(t->hold, t->holdPath);
+        if (!pathExists(out)) break; // the folder cannot be made here at all
+    }
+    release(t);
+    return nullptr;
+}
+
+void releaseTemporaryFolder(TemporaryFolder *t) {
+    if (!t) return;
+    native::releaseHold(t->hold, t->holdPath);
+    release(t);
+}
+
+} // namespace os
+
+} // namespace tq

@@ -1,0 +1,30 @@
+// The live folder that several running instances on one documents tree share. Each holds a shared lock
+// on a lock file beside the live folder from start-up to shut-down; a shut-down that can take it
+// exclusively (no other instance runs) empties the live folder, which also sweeps what killed instances
+// left there, and one that cannot removes only what this instance made.
+#pragma once
+
+#include <cstdint>
+
+namespace tq {
+
+// Start-up: takes the lock shared, waiting while another instance's shut-down empties the live folder.
+// An instance that already holds it keeps it. False, with one debug line, when the lock file cannot be
+// named or opened: the documents tree then takes no file at all. A file system that keeps no locks is
+// none of that: the instance runs as one that is never alone.
+bool liveShareJoin();
+
+// Shut-down: empties `live` when no other instance runs, else removes what this instance made (its files,
+// then its folders that are empty); then lets go of the lock and forgets what it made. `live` may be null
+// when it cannot be named. The outcome of emptying: kTQErrorSuccess, or kTQErrorFailure when the live
+// folder cannot be searched; removing only this instance's own entries always succeeds.
+int32_t liveShareLeave(const char *live);
+
+// Records an entry that this instance made; kTQErrorOutOfMemory when it cannot be recorded.
+int32_t liveShareRecord(const char *path, bool folder);
+// Forgets a recorded entry (a name that was not taken after all).
+void liveShareForget(const char *path);
+// Whether this instance named or made `path` in the live folder.
+bool liveShareMade(const char *path);
+
+} // namespace tq
