@@ -3,6 +3,7 @@
 // (run).
 #include "common/host.h"
 #include "common/library.h"
+#include "common/os.h"
 #include "common/text.h"
 #include "common/workspace.h"
 #include "demo/demo.h"
@@ -161,7 +162,11 @@ int main(int argc, char **argv) {
     std::string error;
     if (!prepareWorkspace(install, folder, purpose, &ws, &error)) return fail(error);
     WorkFolderCleanup cleanup;
-    if (folder.empty()) cleanup.folder = ws.folder;
+    if (folder.empty()) {
+        cleanup.folder = ws.folder;
+        // Also when the run is interrupted, or its output is closed, and the clean-up below never runs.
+        os::removeWhenGone(ws.folder);
+    }
     if (!shell->parsed() && !run->parsed()) {
         std::error_code ec;
         for (const char *media : {"sample.mov", "sample.jpg"})
