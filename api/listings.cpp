@@ -3,6 +3,7 @@
 #include "storage/file_kinds.h"
 #include "storage/listings.h"
 #include "tqsessionmanager.h"
+#include "tqsessionmanager_host.h"
 
 using namespace tq;
 
@@ -20,6 +21,11 @@ TQ_API int32_t TQ_CALL TQGetFirstFolder(const char *folder, char *name) {
 }
 
 TQ_API int32_t TQ_CALL TQGetNextFolder(char *name) { return continueListing(name, true) ? 1 : 0; }
+
+// Leaves the last error as it is, as a next call does.
+TQ_API int32_t TQ_CALL TQHostEndListing(void) {
+    return endInnermostListing() ? kTQErrorSuccess : kTQErrorNullPointer;
+}
 
 TQ_API int32_t TQ_CALL TQClearOutDirectory(const char *folder) { return apiExitFlag(clearFolder(folder)); }
 

@@ -75,6 +75,9 @@ TQ_API void TQ_CALL CloseSessionManager(void) {
     // The session-file listing searches a folder inside live, which is about to go; a search left open
     // would keep that folder from being removed where open searches hold their folder.
     sessionListingEnd();
+    // Listings that the host left open would keep their searches (and on Windows their handles) for the
+    // rest of the process.
+    listingsReset();
     // The live folder is emptied when no other instance runs on it, else this instance's own entries are
     // removed from it. Its outcome is the last error (0, or kTQErrorFailure when the folder cannot be
     // searched); only a live folder that cannot be named leaves the last error alone.

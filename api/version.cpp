@@ -1,5 +1,6 @@
-// The version of the loaded library and the texts of the error codes, for hosts that report what
-// happened in words. Neither touches the last error.
+// The version of the loaded library, the texts and names of the error codes and the last error, for
+// hosts that report what happened in words. None of them touches the last error.
+#include "api/module_state.h"
 #include "core/interface_texts.h"
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
@@ -21,5 +22,12 @@ TQ_API const char *TQ_CALL TQHostErrorText(int32_t code) {
     if (code >= 0 && code < int32_t(std::size(kErrorCodeTexts))) return kErrorCodeTexts[code];
     return kErrorCodeUnknown;
 }
+
+TQ_API const char *TQ_CALL TQHostErrorName(int32_t code) {
+    if (code >= 0 && code < int32_t(std::size(kErrorCodeNames))) return kErrorCodeNames[code];
+    return kErrorCodeUnknownName;
+}
+
+TQ_API int32_t TQ_CALL TQHostGetLastError(void) { return lastError(); }
 
 } // extern "C"

@@ -10,38 +10,40 @@ include(CMakePackageConfigHelpers)
 set(TQ_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TQSessionManager)
 
 install(TARGETS tqsessionmanager quenda EXPORT TQSessionManagerTargets
-  LIBRARY DESTINATION ${TQ_INSTALL_MODULEDIR}
-  RUNTIME DESTINATION ${TQ_INSTALL_MODULEDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${TQ_INSTALL_MODULEDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  RUNTIME DESTINATION ${TQ_INSTALL_MODULEDIR} COMPONENT runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES include/tqsessionmanager.h include/tqsessionmanager_host.h include/quenda.h
-  ${TQ_GENERATED_INCLUDE}/tqsessionmanager_version.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  include/tqsessionmanager_version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 # The module tree with its fixed folders, so that start-up finds them in an install that its users
 # cannot write. The installed resources are read only; the library never writes into them.
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/resources/lumo-resources/
-  DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/resources
+  DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/resources COMPONENT runtime
   FILE_PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
-install(DIRECTORY DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/funclips/kavo)
+install(DIRECTORY DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/funclips/kavo COMPONENT runtime)
 
 if(WIN32)
   install(FILES ${TQ_DEF_FILE} ${CMAKE_CURRENT_SOURCE_DIR}/quenda/quenda.def
-    DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
   install(FILES $<TARGET_FILE:tqsessionmanager>.debug $<TARGET_FILE:quenda>.debug
-    DESTINATION ${TQ_INSTALL_MODULEDIR} OPTIONAL)
+    DESTINATION ${TQ_INSTALL_MODULEDIR} COMPONENT runtime OPTIONAL)
   set(TQ_LINK_NAME TQSessionManager)
 else()
   set(TQ_LINK_NAME tqsessionmanager)
 endif()
 
-install(EXPORT TQSessionManagerTargets NAMESPACE TQSessionManager:: DESTINATION ${TQ_PACKAGE_DIR})
+install(EXPORT TQSessionManagerTargets NAMESPACE TQSessionManager:: DESTINATION ${TQ_PACKAGE_DIR}
+  COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TQSessionManagerConfig.cmake.in
   ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake INSTALL_DESTINATION ${TQ_PACKAGE_DIR})
-# 0.x releases promise nothing across minor versions.
+# The ABI holds across every release of one major version (CHANGELOG.md).
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake
-  COMPATIBILITY SameMinorVersion)
+  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfig.cmake
-  ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake DESTINATION ${TQ_PACKAGE_DIR})
+  ${PROJECT_BINARY_DIR}/generated/TQSessionManagerConfigVersion.cmake DESTINATION ${TQ_PACKAGE_DIR}
+  COMPONENT dev)
 
 # The pkg-config files name their prefix from where they lie, so an install moved with --prefix stays
 # right.
@@ -50,14 +52,17 @@ string(REGEX REPLACE "/$" "" TQ_PC_TO_PREFIX "${TQ_PC_TO_PREFIX}")
 set(TQ_PC_PREFIX "\${pcfiledir}/${TQ_PC_TO_PREFIX}")
 foreach(pc IN ITEMS tqsessionmanager quenda)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/generated/${pc}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/generated/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${PROJECT_BINARY_DIR}/generated/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT dev)
 endforeach()
 
 if(TARGET tqhost)
-  install(TARGETS tqhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tqhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.mov
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.jpg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/tqsessionmanager/media)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tqsessionmanager/media COMPONENT tools)
 endif()
-install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev FILES_MATCHING PATTERN "*.md")
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -61,5 +61,23 @@ inline constexpr const char *kErrorCodeTexts[] = {
 };
 static_assert(std::size(kErrorCodeTexts) == kTQErrorFileAlreadyRegistered + 1, "a text for every error code");
 inline constexpr char kErrorCodeUnknown[] = "unknown error code";
+// The constants' own names, for a host's log lines.
+inline constexpr const char *kErrorCodeNames[] = {
+    "kTQErrorSuccess",
+    "kTQErrorFailure",
+    "kTQErrorUnknownMsg",
+    "kTQErrorCaptureDeviceUnavailable",
+    "kTQErrorInternalStateError",
+    "kTQErrorNotImplemented",
+    "kTQErrorNullPointer",
+    "kTQErrorComError",
+    "kTQErrorOutOfMemory",
+    "kTQErrorResourceAllocationError",
+    "kTQErrorResourceUnavailable",
+    "kTQErrorNoSessionForUser",
+    "kTQErrorFileAlreadyRegistered",
+};
+static_assert(std::size(kErrorCodeNames) == kTQErrorFileAlreadyRegistered + 1, "a name for every error code");
+inline constexpr char kErrorCodeUnknownName[] = "kTQErrorUnknown";
 
 } // namespace tq

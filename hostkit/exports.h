@@ -77,7 +77,10 @@
     X(TQHostSetOps)                                                                                         \
     X(TQHostGetOps)                                                                                         \
     X(TQHostGetVersion)                                                                                     \
-    X(TQHostErrorText)
+    X(TQHostErrorText)                                                                                      \
+    X(TQHostErrorName)                                                                                      \
+    X(TQHostGetLastError)                                                                                   \
+    X(TQHostEndListing)
 
 // clang-format on
 

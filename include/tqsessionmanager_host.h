@@ -157,6 +157,48 @@ TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int3
  *         outside the table (a host event procedure's own results, for example).
  */
 TQ_API const char *TQ_CALL TQHostErrorText(int32_t code);
+/**
+ * The name of an error code's constant, for a host's log lines (`uv_err_name` gives libuv's the same way).
+ * @param code a code of the kTQError* table.
+ * @return the constant's name, such as "kTQErrorFailure", a text of the library's that never changes;
+ *         "kTQErrorUnknown" for a value outside the table.
+ */
+TQ_API const char *TQ_CALL TQHostErrorName(int32_t code);
+/**
+ * The last error: the code that the last export which documents a last error left (the header names it
+ * under "Last error" for each), 0 after its success. Exports that document none leave it as it was, and
+ * so does this call.
+ *
+ * @code
+ * if (!TQGetMyClipsFolderName(session, folder)) {
+ *     int32_t code = TQHostGetLastError();
+ *     fprintf(stderr, "no My Clips folder: %s (%s)\n", TQHostErrorText(code), TQHostErrorName(code));
+ * }
+ * @endcode
+ * @return the code, one of the kTQError* table.
+ */
+TQ_API int32_t TQ_CALL TQHostGetLastError(void);
+/**
+ * Ends the innermost open folder listing (of TQGetFirstFileName or TQGetFirstFolder) before its end, as
+ * its last next call would have. At most ten listings are open at once and an abandoned one holds its
+ * slot, so a clip browser that stops reading a folder before its end (the user closed the view, or it
+ * shows only the first screenful) ends the listing with this call; next calls then continue the listing
+ * around it, if any.
+ *
+ * @code
+ * char name[260];
+ * int shown = 0;
+ * for (int more = TQGetFirstFileName(folder, name); more; more = TQGetNextFileName(name)) {
+ *     if (++shown == screenful) {
+ *         TQHostEndListing(); // the rest is not read now
+ *         break;
+ *     }
+ *     showClip(name);
+ * }
+ * @endcode
+ * @return kTQErrorSuccess; kTQErrorNullPointer when no listing is open. Last error: unchanged.
+ */
+TQ_API int32_t TQ_CALL TQHostEndListing(void);
 
 #ifdef __cplusplus
 }

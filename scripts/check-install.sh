@@ -56,7 +56,7 @@ check_linux() {
 
   # Reached through a symbolic link from another folder, the library still finds quenda and its lumo tree.
   mkdir -p "$work/linux/link"
-  ln -s "$prefix/lib/libtqsessionmanager.so.0" "$work/linux/link/libtqsessionmanager.so.0"
+  ln -s "$prefix/lib/libtqsessionmanager.so.1" "$work/linux/link/libtqsessionmanager.so.1"
   HOME=$home LD_LIBRARY_PATH=$work/linux/link "$work/linux/host-pc" >"$work/out" ||
     { cat "$work/out"; die "the library reached through a symbolic link"; }
   grep -qx "resources: $prefix/lib/lumo/resources" "$work/out" || die "through a link: $(head -3 "$work/out")"
@@ -108,7 +108,7 @@ check_windows() {
   done
   # The DLL carries its version and no debug information of its own.
   local version
-  version=$(sed -n 's/^project(TQSessionManager VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  version=$(sed -n 's/^#define TQ_VERSION_STRING "\([0-9.]*\)"/\1/p' include/tqsessionmanager_version.h)
   strings -el "$prefix/bin/TQSessionManager.dll" | grep -A1 -x FileVersion | grep -qx "$version" ||
     die "the DLL has no version resource of $version"
   if i686-w64-mingw32-objdump -h "$prefix/bin/TQSessionManager.dll" | grep -q '\.debug_'; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
-#   [locales] [docs] [lint]
+#   [locales] [docs] [lint] [abi] [package]
 #   (default: linux)
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
@@ -31,6 +31,10 @@ for g in "${groups[@]}"; do
       command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
       ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # abi: the ABI check of the shared library against the description of the release (scripts/check-abi.sh).
+    abi) packages+=(abigail-tools) ;;
+    # package: the Debian package that CPack makes, checked by lintian (scripts/check-package.sh).
+    package) packages+=(dpkg-dev lintian file) ;;
     # lint: the layout check of CI (scripts/check-format.sh).
     lint) packages+=(clang-format) ;;
     locales) packages+=(locales) ;;

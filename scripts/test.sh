@@ -13,20 +13,20 @@ werror=${TQ_WERROR:-ON}
 
 case "$target" in
   linux)
-    scripts/install-deps.sh linux tools locales
+    scripts/install-deps.sh linux tools locales abi
     cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"
     cmake --build build/linux -j"$jobs"
     ctest --test-dir build/linux -j"$jobs" --output-on-failure
     ;;
   asan)
-    scripts/install-deps.sh linux tools locales
+    scripts/install-deps.sh linux tools locales abi
     cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_WERROR="$werror"
     cmake --build build/asan -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build/asan -j"$jobs" --output-on-failure
     ;;
   i386)
-    scripts/install-deps.sh linux tools locales i386
+    scripts/install-deps.sh linux tools locales abi i386
     cmake -S . -B build/i386 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-i386.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"
     cmake --build build/i386 -j"$jobs"

@@ -42,14 +42,21 @@ int32_t openListing(char *name, const char *folder, bool folders) {
     return kTQErrorSuccess;
 }
 
+bool endInnermostListing() {
+    ListingState &l = listings();
+    if (l.top < 0) return false;
+    platform().findClose(l.handles[l.top]);
+    l.handles[l.top--] = kInvalidFind;
+    return true;
+}
+
 bool continueListing(char *name, bool folders) {
     ListingState &l = listings();
     if (l.top < 0 || !name) return false;
     FindHandle h = l.handles[l.top];
     do {
         if (!platform().findNext(h, &l.shared)) {
-            platform().findClose(h);
-            l.handles[l.top--] = kInvalidFind;
+            endInnermostListing();
             return false;
         }
     } while (!reported(l.shared, folders));

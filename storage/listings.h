@@ -19,7 +19,12 @@ int32_t openListing(char *name, const char *folder, bool folders);
 // which closes it (or with no listing open, or a null name).
 bool continueListing(char *name, bool folders);
 
-// Ends every listing search, sets each slot to the invalid handle and empties the stack (start-up).
+// Ends the innermost open listing before its end, as its last next call would have; false when no
+// listing is open.
+bool endInnermostListing();
+
+// Ends every listing search, sets each slot to the invalid handle and empties the stack (start-up and
+// shut-down).
 void listingsReset();
 
 // Removes everything inside the folder, children first, and never follows a link; a child that cannot

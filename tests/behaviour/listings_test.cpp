@@ -176,6 +176,39 @@ TEST_F(Listings, AStartUpEndsAbandonedListings) {
     EXPECT_TRUE(noneOpen());
 }
 
+// A clip browser that stops early ends its listing, and the one around it goes on where it stood.
+TEST_F(Listings, AListingEndedEarlyFreesItsSlotAndTheOuterOneContinues) {
+    folder(join({top, "inner"}));
+    for (const char *f : {"a", "b", "c"})
+        writeFile(join({top, "inner", f}), "");
+    char name[260];
+    EXPECT_EQ(kTQErrorNullPointer, tq.TQHostEndListing()) << "nothing open";
+    ASSERT_EQ(tq.TQGetFirstFolder(top.c_str(), name), 1);
+    EXPECT_EQ(std::string(name), "inner");
+    ASSERT_EQ(tq.TQGetFirstFileName(join({top, "inner"}).c_str(), name), 1);
+    EXPECT_EQ(kTQErrorSuccess, tq.TQHostEndListing()) << "the file listing, with two files to come";
+    EXPECT_EQ(tq.TQGetNextFolder(name), 0) << "the folder listing had nothing more";
+    EXPECT_TRUE(noneOpen());
+
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(tq.TQGetFirstFolder(top.c_str(), name), 1) << i;
+        ASSERT_EQ(kTQErrorSuccess, tq.TQHostEndListing()) << i;
+    }
+    EXPECT_EQ(tq.TQGetFirstFolder(top.c_str(), name), 1) << "ended listings hold no slot";
+    EXPECT_EQ(tq.TQGetNextFolder(name), 0);
+}
+
+// A shut-down ends the listings left open, so that none keeps its search after the library stopped.
+TEST_F(Listings, AShutDownEndsOpenListings) {
+    writeFile(join({top, "one"}), "");
+    writeFile(join({top, "two"}), "");
+    char name[260];
+    ASSERT_EQ(tq.TQGetFirstFileName(top.c_str(), name), 1);
+    tq.CloseSessionManager();
+    EXPECT_TRUE(noneOpen());
+    ASSERT_EQ(kTQErrorSuccess, tq.InitSessionManager());
+}
+
 TEST_F(Listings, ClearingEmptiesANestedTreeAndKeepsTheFolder) {
     const std::string doomed = join({top, "doomed"});
     folder(join({doomed, "a", "b", "c"}));

@@ -3,6 +3,7 @@
 // (run).
 #include "common/host.h"
 #include "common/library.h"
+#include "common/os.h"
 #include "common/text.h"
 #include "common/workspace.h"
 #include "demo/demo.h"
@@ -115,7 +116,7 @@ int main(int argc, char **argv) {
     app.add_option(
         "--install", install,
         "the folder that holds the library file and its lumo tree (default: this program's folder when it "
-        "holds the library, else the build's stage folder)");
+        "holds the library, else the install's lib folder beside it, else the build's stage folder)");
     app.add_option("--folder", folder,
                    "the folder to work in, new or empty (default: a fresh folder under the "
                    "temporary folder)");
@@ -161,7 +162,11 @@ int main(int argc, char **argv) {
     std::string error;
     if (!prepareWorkspace(install, folder, purpose, &ws, &error)) return fail(error);
     WorkFolderCleanup cleanup;
-    if (folder.empty()) cleanup.folder = ws.folder;
+    if (folder.empty()) {
+        cleanup.folder = ws.folder;
+        // Also when the run is interrupted, or its output is closed, and the clean-up below never runs.
+        os::removeWhenGone(ws.folder);
+    }
     if (!shell->parsed() && !run->parsed()) {
         std::error_code ec;
         for (const char *media : {"sample.mov", "sample.jpg"})

@@ -25,6 +25,11 @@ bool redirectDocuments(const std::string &folder);
 bool createControlWindow(uint32_t *handle);
 void destroyControlWindow(uint32_t handle);
 
+// Removes `folder` when this process ends in any way that skips its own clean-up (a signal such as
+// SIGINT, SIGTERM or SIGPIPE, or a kill): a watcher that outlives the process does it. Nothing where the
+// system gives no such watcher (the console's own handling then ends the program).
+void removeWhenGone(const std::string &folder);
+
 bool stdinIsTerminal();
 bool stdoutIsTerminal();
 

@@ -1,12 +1,16 @@
 // POSIX: dlopen, the XDG documents folder, no windows (controls are attached procedures), libedit.
 #include "os.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <editline/readline.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <limits.h>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
 
@@ -34,6 +38,41 @@ bool redirectDocuments(const std::string &folder) {
 
 bool createControlWindow(uint32_t *) { return false; }
 void destroyControlWindow(uint32_t) {}
+
+// A child that waits on a pipe whose only writer is this process: the pipe reads its end when the process
+// is gone, however it went, and the child then removes the folder. It keeps no terminal, output or folder
+// of the process, so a reader of the process's output sees its end when the process ends.
+void removeWhenGone(const std::string &folder) {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    pid_t child = fork();
+    if (child < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return;
+    }
+    if (child > 0) {
+        close(ends[0]);
+        fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+        return;
+    }
+    close(ends[1]);
+    setsid(); // an interrupt from the terminal is the process's, not the watcher's
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        dup2(null, fd);
+    if (chdir("/") != 0) _exit(0);
+    char byte;
+    for (;;) {
+        ssize_t n = read(ends[0], &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(folder), ec);
+    _exit(0);
+}
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -93,4 +93,8 @@ bool readLine(const std::string &prompt, std::string *line) {
 void addHistory(const std::string &) {}
 void setCompletionWords(std::vector<std::string>) {}
 
+// The console ends the program on an interrupt without unwinding, and Windows gives a process no watcher
+// that outlives it without a helper program; the folder then stays in the temporary folder.
+void removeWhenGone(const std::string &) {}
+
 } // namespace tqhost::os

@@ -38,13 +38,12 @@ std::string chooseInstall(const std::string &named) {
     if (!named.empty()) return named;
     fs::path own = fs::path(os::executableFolder());
     if (holdsLibrary(own)) return text(own);
-    // Installed: tqhost in <prefix>/bin, the library in <prefix>/lib.
-    if (holdsLibrary(own.parent_path() / "lib")) return text(own.parent_path() / "lib");
-#ifdef TQHOST_DEFAULT_INSTALL
-    return TQHOST_DEFAULT_INSTALL;
-#else
-    return text(own);
-#endif
+    // Installed: tqhost in <prefix>/bin, the library in <prefix>/lib (or the lib folder of the install's
+    // own layout, such as lib/<multiarch>).
+    for (const fs::path &lib : {own.parent_path() / TQHOST_INSTALL_LIBDIR, own.parent_path() / "lib"})
+        if (holdsLibrary(lib)) return text(lib);
+    // In the build tree: the stage folder of the same build.
+    return text(absoluteNormal(text(own / TQHOST_BUILD_STAGE)));
 }
 
 std::string chooseMedia(const fs::path &install) {
@@ -53,11 +52,7 @@ std::string chooseMedia(const fs::path &install) {
     for (const fs::path &candidate :
          {own / "media", install / "media", own.parent_path() / "share" / "tqsessionmanager" / "media"})
         if (fs::is_regular_file(candidate / "sample.mov", ec)) return text(candidate);
-#ifdef TQHOST_MEDIA_DIR
-    return TQHOST_MEDIA_DIR;
-#else
-    return text(fs::path(os::executableFolder()) / "media");
-#endif
+    return text(own / "media");
 }
 
 bool checkInstall(const fs::path &install, std::string *error) {

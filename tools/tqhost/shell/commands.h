@@ -22,7 +22,7 @@ struct CommandError {
 // What a call gave back, shown by its kind after the call (a code with its name, a handle with the
 // control it is, a text quoted).
 struct Result {
-    enum class Kind { None, Code, Int, Id, Handle, Text, Cursor, Real } kind = Kind::None;
+    enum class Kind { None, Code, Outcome, Int, Id, Handle, Text, Cursor, Real } kind = Kind::None;
     int64_t number = 0;
     std::string text;
     bool isNull = false;
@@ -33,6 +33,7 @@ struct Result {
 Result none();
 Result code(int32_t v);    // an error code
 Result integer(int64_t v); // a plain number
+Result outcome(int32_t v); // 1 success, 0 failure with a last error
 Result id(int32_t v);      // a session id; -1 is none
 Result handle(uint32_t v); // a video control
 Result textOf(const char *p);

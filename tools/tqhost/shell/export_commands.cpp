@@ -196,18 +196,18 @@ Result smUpdateRemoteUser(Call &c) { return code(c.tq().smUpdateRemoteUser(c.i32
 // Folders
 
 Result TQGetMyClipsFolderName(Call &c) {
-    return integer(c.tq().TQGetMyClipsFolderName(c.i32(0), c.out("folder")));
+    return outcome(c.tq().TQGetMyClipsFolderName(c.i32(0), c.out("folder")));
 }
 
 Result TQGetMyMovieClipsFolderName(Call &c) {
-    return integer(c.tq().TQGetMyMovieClipsFolderName(c.i32(0), c.out("folder")));
+    return outcome(c.tq().TQGetMyMovieClipsFolderName(c.i32(0), c.out("folder")));
 }
 
 Result TQGetKAVOMovieClipFolderName(Call &c) {
-    return integer(c.tq().TQGetKAVOMovieClipFolderName(c.out("folder")));
+    return outcome(c.tq().TQGetKAVOMovieClipFolderName(c.out("folder")));
 }
 
-Result TQGetResourceFolderName(Call &c) { return integer(c.tq().TQGetResourceFolderName(c.out("folder"))); }
+Result TQGetResourceFolderName(Call &c) { return outcome(c.tq().TQGetResourceFolderName(c.out("folder"))); }
 
 Result fsMakeMovieClipFullyQualified(Call &c) {
     c.tq().fsMakeMovieClipFullyQualified(c.str(0), c.str(1), c.out("path"));
@@ -231,7 +231,7 @@ Result TQClearOutDirectory(Call &c) {
     if (folder && !isInside(folder, work))
         throw CommandError{"the host clears folders inside its work folder " + work + " only, and " +
                            quoted(folder) + " is not one"};
-    return integer(c.tq().TQClearOutDirectory(folder));
+    return outcome(c.tq().TQClearOutDirectory(folder));
 }
 
 Result TQIsMovieFile(Call &c) { return integer(c.tq().TQIsMovieFile(c.str(0))); }
@@ -251,7 +251,7 @@ Result TQCreateNewFileName(Call &c) { return textOf(c.tq().TQCreateNewFileName(c
 
 Result TQCopyFileToLiveDir(Call &c) {
     int32_t session = c.i32(0);
-    return integer(c.tq().TQCopyFileToLiveDir(session, c.str(1), c.out("destination"), c.str(2)));
+    return outcome(c.tq().TQCopyFileToLiveDir(session, c.str(1), c.out("destination"), c.str(2)));
 }
 
 // The folder is a buffer the word fills before the call and the library writes back.
@@ -262,7 +262,7 @@ Result TQImportFileToLiveDir(Call &c) {
     char *folder = c.out("folder", folderSize, c.str(3) ? c.str(3) : "");
     int32_t session = c.i32(0);
     TQWindow owner = c.u32(1);
-    return integer(c.tq().TQImportFileToLiveDir(session, owner, destination, destinationSize, folder,
+    return outcome(c.tq().TQImportFileToLiveDir(session, owner, destination, destinationSize, folder,
                                                 folderSize, c.i32(5)));
 }
 
@@ -304,21 +304,21 @@ Result TQDeleteFileInMyClips(Call &c) {
 Result TQRenameFileInMyClips(Call &c) {
     TQWindow owner = c.u32(0);
     int32_t session = c.i32(1);
-    return integer(c.tq().TQRenameFileInMyClips(owner, session, c.str(2), c.str(3)));
+    return outcome(c.tq().TQRenameFileInMyClips(owner, session, c.str(2), c.str(3)));
 }
 
 Result TQCreateDefaultMovieTheme(Call &c) {
-    return integer(c.tq().TQCreateDefaultMovieTheme(c.i32(0), c.str(1), c.str(2)));
+    return outcome(c.tq().TQCreateDefaultMovieTheme(c.i32(0), c.str(1), c.str(2)));
 }
 
 Result TQGetDefaultMovieTheme(Call &c) {
     int32_t session = c.i32(0);
     char *first = c.out("first");
-    return integer(c.tq().TQGetDefaultMovieTheme(session, first, c.out("second")));
+    return outcome(c.tq().TQGetDefaultMovieTheme(session, first, c.out("second")));
 }
 
 Result TQSetDefaultMovieTheme(Call &c) {
-    return integer(c.tq().TQSetDefaultMovieTheme(c.i32(0), c.str(1), c.str(2)));
+    return outcome(c.tq().TQSetDefaultMovieTheme(c.i32(0), c.str(1), c.str(2)));
 }
 
 // Playback and transfers
@@ -350,12 +350,12 @@ Result TQUnregisterFile(Call &c) { return code(c.tq().TQUnregisterFile(c.str(0))
 
 Result TQSaveWholeSession(Call &c) {
     int32_t session = c.i32(0), length = c.i32(2);
-    return integer(c.tq().TQSaveWholeSession(session, c.str(1), length));
+    return outcome(c.tq().TQSaveWholeSession(session, c.str(1), length));
 }
 
 // Configuration
 
-Result InitializeXmlConfigModule(Call &c) { return integer(c.tq().InitializeXmlConfigModule()); }
+Result InitializeXmlConfigModule(Call &c) { return outcome(c.tq().InitializeXmlConfigModule()); }
 
 // Every cursor the configuration handed out goes with it.
 Result ReleaseXmlConfigResources(Call &c) {
@@ -411,6 +411,12 @@ Result TQHostGetOps(Call &c) {
 Result TQHostGetVersion(Call &c) { return textOf(c.tq().TQHostGetVersion(nullptr, nullptr, nullptr)); }
 
 Result TQHostErrorText(Call &c) { return textOf(c.tq().TQHostErrorText(c.i32(0))); }
+
+Result TQHostErrorName(Call &c) { return textOf(c.tq().TQHostErrorName(c.i32(0))); }
+
+Result TQHostGetLastError(Call &c) { return code(c.tq().TQHostGetLastError()); }
+
+Result TQHostEndListing(Call &c) { return code(c.tq().TQHostEndListing()); }
 
 } // namespace
 
@@ -556,6 +562,9 @@ const Command kExportCommands[] = {
     {"TQHostGetOps", "", "which operations the host has installed", TQHostGetOps},
     {"TQHostGetVersion", "", "the version of the loaded library", TQHostGetVersion},
     {"TQHostErrorText", "code", "the text of an error code", TQHostErrorText},
+    {"TQHostErrorName", "code", "the name of an error code's constant", TQHostErrorName},
+    {"TQHostGetLastError", "", "the last error that an export left", TQHostGetLastError},
+    {"TQHostEndListing", "", "ends the innermost folder listing before its end", TQHostEndListing},
 };
 const size_t kExportCommandCount = std::size(kExportCommands);
 

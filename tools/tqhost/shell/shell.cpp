@@ -156,6 +156,7 @@ Result numbered(Result::Kind kind, int64_t v) {
 Result none() { return {}; }
 Result code(int32_t v) { return numbered(Result::Kind::Code, v); }
 Result integer(int64_t v) { return numbered(Result::Kind::Int, v); }
+Result outcome(int32_t v) { return numbered(Result::Kind::Outcome, v); }
 Result id(int32_t v) { return numbered(Result::Kind::Id, v); }
 Result handle(uint32_t v) { return numbered(Result::Kind::Handle, v); }
 Result textOf(const char *p) {
@@ -331,6 +332,7 @@ std::string shownResult(const Result &r) {
         return std::string();
     case Result::Kind::Code:
         return codeText(int32_t(r.number));
+    case Result::Kind::Outcome:
     case Result::Kind::Int:
     case Result::Kind::Id:
     case Result::Kind::Handle:
@@ -348,8 +350,15 @@ std::string shownResult(const Result &r) {
 // What a result means, after it: a code's text, a handle's control, "none" for an id of -1.
 std::string resultNote(const Shell &shell, const Result &r) {
     if (r.kind == Result::Kind::Id && r.number < 0) return " (none)";
-    if (r.kind == Result::Kind::Code && r.number != 0 && shell.host.tq.TQHostErrorText)
-        return std::string(" (") + shell.host.tq.TQHostErrorText(int32_t(r.number)) + ")";
+    const Library &tq = shell.host.tq;
+    if (r.kind == Result::Kind::Code && r.number != 0)
+        return std::string(" (") + tq.TQHostErrorText(int32_t(r.number)) + ")";
+    // A call that failed says why through the last error.
+    if (r.kind == Result::Kind::Outcome && r.number == 0) {
+        int32_t last = tq.TQHostGetLastError();
+        return " (failed: last error " + std::to_string(last) + " " + tq.TQHostErrorName(last) + ", " +
+               tq.TQHostErrorText(last) + ")";
+    }
     if (r.kind == Result::Kind::Handle) {
         const Host::Control *control = shell.host.findControl(uint32_t(r.number));
         return !r.number ? " (no control)"

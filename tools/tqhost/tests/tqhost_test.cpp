@@ -234,7 +234,7 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
          std::string("no library file ") + TQHOST_LIBRARY_FILE + " in " + empty},
         {{"demo", "--install", noLumo}, "holds the library but no lumo tree"},
         {{"demo", "--install", partial}, "exports: CloseSessionManager TQDiag TQDiagTag "},
-        {{"shell", "--install", partial}, " TQHostErrorText fsMakeMovieClipFullyQualified"},
+        {{"shell", "--install", partial}, " TQHostGetLastError TQHostEndListing fsMakeMovieClipFullyQualified"},
         {{"demo", "--folder", busy}, "is not empty"},
         {{"run", join({base, "missing.tqh"})}, "no script file"},
         {{"frobnicate"}, "tqhost: unknown command 'frobnicate'"},
