@@ -10,6 +10,7 @@
 #include "config/config_tree.h"
 #include "config/configuration.h"
 
+#include "core/host_extension.h"
 #include "core/interface_texts.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
@@ -385,8 +386,14 @@ int32_t configLoad(const char *folder) {
     // A document with an error is taken as far as the parser got. A parse abandoned for want of memory
     // says nothing about the file: it loads nothing, and a later call tries again.
     if (XML_ParseBuffer(loaded.parser, int(size), XML_TRUE) != XML_STATUS_OK) {
-        if (XML_GetErrorCode(loaded.parser) == XML_ERROR_NO_MEMORY) return kTQErrorOutOfMemory;
+        XML_Error error = XML_GetErrorCode(loaded.parser);
+        if (error == XML_ERROR_NO_MEMORY) return kTQErrorOutOfMemory;
         platform().warningOutput(kConfigWarning);
+        // The fixed warning says only that something is wrong; the host's log gets where and what.
+        debugLine(kDebugConfigError, path,
+                  static_cast<unsigned long>(XML_GetCurrentLineNumber(loaded.parser)),
+                  static_cast<unsigned long>(XML_GetCurrentColumnNumber(loaded.parser)) + 1,
+                  XML_ErrorString(error));
     } else if (stack.top >= 0) {
         platform().warningOutput(kConfigWarning);
     }

@@ -39,6 +39,9 @@ inline constexpr char kDebugPlaySending[] = "%s is queued Queued \n";
 inline constexpr char kDebugPlayNoControl[] = " The damn dorvy still doesn't exist \n";
 
 // Given to the platform's warning output when the configuration file holds an error.
+// Where a configuration file went wrong, in the parser's own words: the file, the line and the column
+// (both counted from 1) and the parser's text.
+inline constexpr char kDebugConfigError[] = "InitializeXmlConfigModule: %s: line %lu, column %lu: %s";
 inline constexpr char kConfigWarning[] =
     "\nWARNING: the xml configuration file appears to contain an error. Not all values are "
     "guaranteed to be set correctly.\n";

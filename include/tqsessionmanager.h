@@ -984,7 +984,10 @@ TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcr
 /**
  * Reads "tqconfig.xml" from the resources folder once. A document with an error still loads (result 1)
  * with one warning line on standard error, and gives no configuration unless its TQCONFIG element closed
- * before the error; elements in places where none is expected are skipped.
+ * before the error; elements in places where none is expected are skipped. Such a document also sends one
+ * line to the host's debug output (TQHostOps.debugOutput) that names the file, the line and the column
+ * of the error (both counted from 1) and the parser's own text for it, such as
+ * "InitializeXmlConfigModule: /opt/app/lumo/resources/tqconfig.xml: line 3, column 9: mismatched tag".
  * @return 1 when loaded, by this call or an earlier one; 0 when the file cannot be read, the parser
  *         cannot be made or memory runs out during the parse (a later call then tries again).
  *         Last error: kTQErrorFailure (no resources folder, an empty or short file),

@@ -1,5 +1,6 @@
 // The configuration file as a host meets it: what each tqconfig.xml loads into, the warning for a
 // broken one, the load's life cycle, and the queries over the service-level table.
+#include "support/controls.h"
 #include "support/host_fixture.h"
 
 #include <cfloat>
@@ -302,6 +303,18 @@ TEST_F(ConfigFile, TheInstalledFileDescribesEveryLevel) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"modem", "isdn", "dsl", "cable", "lan"}));
     EXPECT_EQ(last, DBL_MAX) << "the last level takes any bandwidth";
+    tq.ReleaseXmlConfigResources();
+}
+
+// The fixed warning says that something is wrong; the host's debug output says where and what.
+TEST_F(ConfigFile, AnErrorIsReportedWithItsPlaceInTheDebugOutput) {
+    DebugRecorder::install(tq);
+    DebugRecorder::lines.clear();
+    ASSERT_EQ(load("<TQCONFIG>\n  <CONFIGURATION>\n    <BLOCK></CONFIGURATION>\n</TQCONFIG>\n"), 1);
+    EXPECT_EQ(warning, kWarning) << "the warning on standard error stays as it is";
+    ASSERT_EQ(DebugRecorder::lines.size(), 1u);
+    EXPECT_EQ(DebugRecorder::lines[0],
+              "InitializeXmlConfigModule: " + configPath() + ": line 3, column 14: mismatched tag");
     tq.ReleaseXmlConfigResources();
 }
 
