@@ -1,6 +1,7 @@
 // Runs a program to its end, as a user at a prompt would, with what it prints captured.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,23 @@ struct ProgramRun {
 
 // argv[0] is the program's path; `input`, when not empty, is given to it as standard input.
 ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &input = std::string());
+
+// A program started beside this one and not yet waited for.
+using Started = intptr_t;
+inline constexpr Started kNotStarted = -1;
+
+// Starts argv (argv[0] the program's path) with this process's environment and standard streams, without
+// waiting for it; kNotStarted when it could not be started.
+Started startProgram(const std::vector<std::string> &argv);
+// What waitProgram gives for a program that ended by killSelf.
+inline constexpr int kKilledStatus = -9;
+// Waits for the program to end: its exit status, kKilledStatus when it was killed as killSelf kills, -1
+// when it ended otherwise.
+int waitProgram(Started program);
+// The path of this process's own program file.
+std::string ownProgram();
+// Ends this process on the spot, as a kill from outside does: no exit handlers, no buffers flushed, open
+// files left as they are (a real SIGKILL on POSIX, TerminateProcess on Windows).
+[[noreturn]] void killSelf();
 
 } // namespace tqtest

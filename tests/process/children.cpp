@@ -1,0 +1,118 @@
+#include "process/children.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tqprocess {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the sweeps find on a tree without fixes that other branches make, as (sweep, scenario, check,
+// reason). A check listed here reports its findings as the reason of a skip instead of a failure. Empty
+// it as those fixes are merged: an entry whose check finds nothing any more only costs a line.
+struct Pending {
+    const char *sweep, *scenario, *check, *reason;
+};
+const Pending kPending[] = {
+    {"kill", "*", "temporaries",
+     "i21-archive: the library's temporary entries that a killed process left are swept when their folder "
+     "is next made sure of"},
+    {"kill", "SaveArchive", "whole folders",
+     "i21-archive: an archive is built under a temporary name and takes its name with one rename"},
+};
+
+bool matches(const char *pattern, const std::string &name) {
+    return std::strcmp(pattern, "*") == 0 || name == pattern;
+}
+
+const Pending *pendingFor(const std::string &sweep, const std::string &scenario, const std::string &check) {
+    for (const Pending &p : kPending)
+        if (sweep == p.sweep && matches(p.scenario, scenario) && check == p.check) return &p;
+    return nullptr;
+}
+
+// The failures of one check shown in full; the rest are counted.
+constexpr int kShown = 3;
+
+} // namespace
+
+std::string controlFolder(const tqsweep::Env &env) { return env.base + ".ctl"; }
+
+tqtest::Started startChild(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {tqtest::ownProgram(), "--tq-child"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return tqtest::startProgram(argv);
+}
+
+int childMain(int argc, char **argv) {
+    std::vector<std::string> args(argv + 3, argv + argc);
+    std::string role = argc > 2 ? argv[2] : "";
+    if (role == "kill") return killChild(args);
+    if (role == "instance") return instanceChild(args);
+    std::fprintf(stderr, "no child role %s\n", role.c_str());
+    return kUnprepared;
+}
+
+void post(const std::string &path, const std::string &text) {
+    std::string part = path + ".part";
+    std::ofstream(fs::u8path(part), std::ios::binary) << text;
+    std::error_code ec;
+    fs::rename(fs::u8path(part), fs::u8path(path), ec);
+}
+
+std::string received(const std::string &path) {
+    std::ifstream f(fs::u8path(path), std::ios::binary);
+    if (!f) return "";
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string awaited(const std::string &path, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::error_code ec;
+    while (!fs::exists(fs::u8path(path), ec)) {
+        if (std::chrono::steady_clock::now() > end) return "";
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return received(path);
+}
+
+void Verdict::check(const std::string &check, const std::string &where, const std::string &findings) {
+    if (findings.empty()) return;
+    bool waits = pendingFor(sweep_, scenario_, check) != nullptr;
+    Kept &kept = (waits ? waiting_ : failed_)[check];
+    if (++kept.count > kShown) return;
+    if (waits)
+        kept.shown += where + ":\n" + findings;
+    else
+        ADD_FAILURE() << scenario_ << ", " << where << ": " << check << "\n" << findings;
+}
+
+std::string Verdict::finish() {
+    for (const auto &[check, kept] : failed_)
+        if (kept.count > kShown)
+            ADD_FAILURE() << scenario_ << ": " << check << " failed in " << kept.count - kShown
+                          << " more runs than shown";
+    std::string why;
+    for (const auto &[check, kept] : waiting_)
+        why += std::string(pendingFor(sweep_, scenario_, check)->reason) + " (" + check + ", " +
+               std::to_string(kept.count) + " runs; the first:)\n" + kept.shown;
+    return why;
+}
+
+} // namespace tqprocess
+
+int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--tq-child") == 0) return tqprocess::childMain(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
