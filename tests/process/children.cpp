@@ -21,12 +21,26 @@ namespace {
 struct Pending {
     const char *sweep, *scenario, *check, *reason;
 };
+const char kFolderRace[] =
+    "i21-live: a folder that another instance made between the check and the create is a success";
+const char kOthersLiveFolder[] = "i21-live: a shut-down removes only what this instance made";
 const Pending kPending[] = {
     {"kill", "*", "temporaries",
      "i21-archive: the library's temporary entries that a killed process left are swept when their folder "
      "is next made sure of"},
     {"kill", "SaveArchive", "whole folders",
      "i21-archive: an archive is built under a temporary name and takes its name with one rename"},
+    // Two instances that make one folder at once: the one whose create finds the folder made by the
+    // other fails.
+    {"instances", "StartUp_StartUp", "together", kFolderRace},
+    {"instances", "CreateSession_CreateSession", "together", kFolderRace},
+    {"instances", "NewClipName_NewClipName", "together", kFolderRace},
+    {"instances", "CopyToLiveFolder_CopyToLiveFolder", "together", kFolderRace},
+    {"instances", "ImportToLiveFolder_ImportToLiveFolder", "together", kFolderRace},
+    {"instances", "CreateTheme_CreateTheme", "together", kFolderRace},
+    // A shut-down empties the live folder of the other instance, which then fails.
+    {"instances", "ShutDown_CopyToLiveFolder", "together", kOthersLiveFolder},
+    {"instances", "ShutDown_NewClipName", "together", kOthersLiveFolder},
 };
 
 bool matches(const char *pattern, const std::string &name) {

@@ -208,20 +208,37 @@ bool touches(const Effects &e, const std::string &path) {
     return false;
 }
 
+// A file's content with the names of the new folders it stands in taken out: a saved page names its own
+// folder, which the second of two saves numbers on.
+std::string canonical(const Tree &before, const std::string &path, std::string content) {
+    if (content == tqsweep::kFolder) return content;
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (before.count(folder)) continue;
+        std::string stem = folder.substr(folder.rfind('/') + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        if (stem.size() < 3) continue;
+        for (size_t at = content.find(stem); at != std::string::npos; at = content.find(stem, at + 1))
+            content.replace(at, stem.size(), "\x02");
+    }
+    return content;
+}
+
 std::string InstanceSweep::judge(const Outcome &o, const Outcome &onlyA, const Outcome &onlyB) const {
     std::ostringstream out;
     const Effects ea = effectsOf(before_, onlyA.tree), eb = effectsOf(before_, onlyB.tree);
     std::multiset<std::string> contents;
     for (const auto &[path, content] : o.tree)
-        contents.insert(content);
+        contents.insert(canonical(before_, path, content));
     // Whole: each entry holds what it held before or what one of the two writes when alone.
     std::set<std::string> written;
     for (const Effects *e : {&ea, &eb})
         for (const auto &[path, content] : e->written)
-            written.insert(content);
+            written.insert(canonical(before_, path, content));
     for (const auto &[path, content] : o.tree) {
         auto b = before_.find(path);
-        if ((b != before_.end() && b->second == content) || written.count(content)) continue;
+        if ((b != before_.end() && b->second == content) || written.count(canonical(before_, path, content)))
+            continue;
         out << "  " << path << " holds " << shownContent(content)
             << ", which neither instance writes alone\n";
     }
@@ -232,22 +249,28 @@ std::string InstanceSweep::judge(const Outcome &o, const Outcome &onlyA, const O
         if (touches(ea, path) || touches(eb, path)) continue;
         out << "  " << path << " (" << shownContent(content) << ") is lost\n";
     }
-    // True: the files that an instance which succeeded writes alone stand somewhere, one for each instance
-    // (a file that stood there before may be rewritten by both, as a user who agreed to replace it wants).
+    // True: the files that an instance which succeeded writes alone stand somewhere, one for each instance;
+    // where both write the same under one name, one file is both. A file that stood there before may be
+    // rewritten by both, as a user who agreed to replace it wants.
     std::multiset<std::string> claimed;
-    auto claim = [&](const Effects &mine, const Effects &other, bool succeeded, const char *who) {
+    auto claim = [&](const Effects &mine, const Effects &other, bool succeeded, bool second,
+                     const char *who) {
         if (!succeeded) return;
         for (const auto &[path, content] : mine.written) {
             if (content == tqsweep::kFolder) continue;
             if (before_.count(path) && touches(other, path)) continue;
-            claimed.insert(content);
-            if (contents.count(content) < claimed.count(content))
+            auto same = other.written.find(path);
+            if (second && same != other.written.end() && same->second == content) continue;
+            const std::string c = canonical(before_, path, content);
+            claimed.insert(c);
+            if (contents.count(c) < claimed.count(c))
                 out << "  " << who << " reports success, but what it writes alone in " << path << " ("
                     << shownContent(content) << ") stands nowhere\n";
         }
     };
-    claim(ea, eb, !o.a.empty() && o.a == onlyA.a, "a");
-    claim(eb, ea, !o.b.empty() && o.b == onlyB.b, "b");
+    const bool aSucceeded = !o.a.empty() && o.a == onlyA.a, bSucceeded = !o.b.empty() && o.b == onlyB.b;
+    claim(ea, eb, aSucceeded, false, "a");
+    claim(eb, ea, bSucceeded, aSucceeded, "b");
     return out.str();
 }
 
