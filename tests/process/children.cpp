@@ -90,14 +90,14 @@ std::string received(const std::string &path) {
     return s.str();
 }
 
-std::string awaited(const std::string &path, double seconds) {
+std::string awaited(const std::string &path, double seconds, bool spin) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::error_code ec;
-    while (!fs::exists(fs::u8path(path), ec)) {
+    // Read until it can be read: Wine may refuse a file for a moment after the rename that made it.
+    for (std::string text;; std::this_thread::yield()) {
+        if (!(text = received(path)).empty()) return text;
         if (std::chrono::steady_clock::now() > end) return "";
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!spin) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return received(path);
 }
 
 void Verdict::check(const std::string &check, const std::string &where, const std::string &findings) {

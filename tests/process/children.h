@@ -30,8 +30,9 @@ inline constexpr int kUnprepared = 2;
 // Writes a message file whole (a reader never sees half of it) and reads one; "" while it is missing.
 void post(const std::string &path, const std::string &text);
 std::string received(const std::string &path);
-// Waits until the message file exists and gives it, "" after `seconds`.
-std::string awaited(const std::string &path, double seconds);
+// Waits until the message file (never empty) can be read and gives it, "" after `seconds`; `spin` waits
+// without sleeping, so that two waiters leave within microseconds of each other.
+std::string awaited(const std::string &path, double seconds, bool spin = false);
 
 // The checks of one test. A check that fails reports a failure, unless the pair (sweep, scenario, check)
 // is on the list of what waits for another branch's fix: then its findings are kept, and `pending()`

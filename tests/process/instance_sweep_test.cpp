@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Waits for the message file without sleeping: both children leave the barrier within microseconds.
-std::string spunFor(const std::string &path) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::error_code ec;
-    while (!fs::exists(fs::u8path(path), ec)) {
-        if (std::chrono::steady_clock::now() > end) return "";
-        std::this_thread::yield();
-    }
-    return tqprocess::received(path);
-}
-
 void spinFor(std::chrono::microseconds delay) {
     auto end = std::chrono::steady_clock::now() + delay;
     while (std::chrono::steady_clock::now() < end)
@@ -54,7 +43,7 @@ int tqprocess::instanceChild(const std::vector<std::string> &args) {
         return kUnprepared;
     }
     post(control + ".ready", "ready");
-    std::string go = spunFor(control + ".go");
+    std::string go = awaited(control + ".go", 60, true);
     if (go.empty() || go == "skip") return 0;
     spinFor(std::chrono::microseconds(std::atoi(go.c_str())));
     int64_t result = tqsweep::guarded(s, "");
