@@ -231,8 +231,11 @@ std::string InstanceSweep::judge(const Outcome &o, const Outcome &onlyA, const O
         out << "  " << path << " holds " << shownContent(content)
             << ", which neither instance writes alone\n";
     }
-    // Nothing lost: what stood there before is gone only where one of the two removes it alone.
+    // Nothing lost: what stood there before is gone only where one of the two removes it alone. A folder
+    // is lost with what it held, if anything: where one instance's open listing keeps a folder from going
+    // (on Windows), the other's shut-down may remove it only later, and no solo run shows that.
     for (const auto &[path, content] : before_) {
+        if (content == tqsweep::kFolder) continue;
         auto now = o.tree.find(path);
         if (now != o.tree.end() && now->second == content) continue;
         if (touches(ea, path) || touches(eb, path)) continue;

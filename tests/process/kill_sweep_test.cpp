@@ -140,13 +140,8 @@ bool changesDisk(const std::string &name) {
 }
 bool hasMiddle(const std::string &name) { return name == "writeFile" || name == "copyFile"; }
 
-// At most this many kills per scenario (each is a process): a scenario with more is thinned out as the
-// fault sweep thins its faults.
-#if defined(_WIN32)
-constexpr size_t kMostKills = 24; // a process costs Wine a tenth of a second
-#else
-constexpr size_t kMostKills = 80;
-#endif
+// At most this many kills per scenario (each is a process): a scenario with more is thinned out.
+const size_t kMostKills = size_t(tqtest::kProcessesPerSweep);
 
 struct Kill {
     int at;
@@ -166,12 +161,11 @@ std::vector<Kill> chooseKills(const std::vector<const char *> &names) {
     const bool readsOnly = all.empty();
     for (size_t i = 0; readsOnly && i < names.size(); ++i)
         all.push_back({int(i + 1), false, std::string("before ") + names[i]});
-    std::vector<std::string> what;
-    for (const Kill &k : all)
-        what.push_back(k.what);
+    if (all.size() <= kMostKills) return all;
+    // Evenly spaced, the first and the last among them.
     std::vector<Kill> chosen;
-    for (int i : tqsweep::chooseFaults(what, kMostKills))
-        chosen.push_back(all[size_t(i - 1)]);
+    for (size_t i = 0; i < kMostKills; ++i)
+        chosen.push_back(all[i * (all.size() - 1) / (kMostKills - 1)]);
     return chosen;
 }
 

@@ -29,6 +29,8 @@ inline constexpr int kKilledStatus = -9;
 int waitProgram(Started program);
 // The path of this process's own program file.
 std::string ownProgram();
+// How many programs a sweep may start for one scenario in the time a test has.
+extern const int kProcessesPerSweep;
 // Ends this process on the spot, as a kill from outside does: no exit handlers, no buffers flushed, open
 // files left as they are (a real SIGKILL on POSIX, TerminateProcess on Windows).
 [[noreturn]] void killSelf();

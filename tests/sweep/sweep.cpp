@@ -561,12 +561,13 @@ std::vector<std::string> scenarioNames() {
 
 namespace {
 
-constexpr size_t kMostFaults = 400;
+// The calls to fail: every one, up to kMostFaults. A longer run repeats itself (a page written a byte at
+// a time), so it is thinned out: the first and the last call of each stretch of calls to one service,
+// its first and last kEdge calls, and evenly spaced calls between them.
+constexpr size_t kMostFaults = 400, kEdge = 100;
 
-} // namespace
-
-std::vector<int> chooseFaults(const std::vector<std::string> &what, size_t most) {
-    const size_t n = what.size(), kMostFaults = most, kEdge = most / 4;
+std::vector<int> chooseFaults(const std::vector<std::string> &what) {
+    const size_t n = what.size();
     std::vector<int> chosen;
     if (n <= kMostFaults) {
         for (size_t k = 1; k <= n; ++k)
@@ -583,6 +584,8 @@ std::vector<int> chooseFaults(const std::vector<std::string> &what, size_t most)
         chosen.push_back(int(i + 1));
     return chosen;
 }
+
+} // namespace
 
 int64_t guarded(const Scenario &s, const std::string &fault) {
     try {
@@ -612,7 +615,7 @@ int sweep(const Scenario &s, Injector &injector) {
     for (int k = 1; k <= calls; ++k)
         what.push_back(injector.describe(k));
 
-    const std::vector<int> faults = chooseFaults(what, kMostFaults);
+    const std::vector<int> faults = chooseFaults(what);
     for (int k : faults) {
         freshEnv(env, s.name);
         s.prepare(env);

@@ -100,12 +100,6 @@ std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after,
 bool documentedFailure(const Scenario &scenario, int64_t result);
 // The scenario's run, with any exception that leaves an export caught and reported after `fault`.
 int64_t guarded(const Scenario &scenario, const std::string &fault);
-// Which of the calls (the service of each, in order) to fail or to stop at, counted from 1: every one up
-// to `most`. A longer run repeats itself (a page written a byte at a time), so it is thinned out: the
-// first and the last call of each stretch of calls to one service, the first and last most/4 calls, and
-// evenly spaced calls between them.
-std::vector<int> chooseFaults(const std::vector<std::string> &what, size_t most);
-
 // Runs the scenario clean, then with each fault, with gtest expectations on every run. Returns the number
 // of faulty runs made.
 int sweep(const Scenario &scenario, Injector &injector);

@@ -44,6 +44,8 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     return run;
 }
 
+const int kProcessesPerSweep = 80;
+
 Started startProgram(const std::vector<std::string> &argv) {
     std::vector<char *> args;
     for (const std::string &a : argv)
