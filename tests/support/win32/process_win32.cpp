@@ -63,8 +63,8 @@ std::string argumentQuoted(const std::string &s) {
 
 } // namespace
 
-// Wine starts a process in a few tenths of a second, and ends a killed archive save in seconds.
-const int kProcessesPerSweep = 12;
+// Wine starts a process in a few tenths of a second.
+const int kProcessesPerSweep = 24;
 
 Started startProgram(const std::vector<std::string> &argv) {
     if (argv.empty()) return kNotStarted;
