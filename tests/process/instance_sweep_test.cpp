@@ -287,6 +287,9 @@ TEST_P(InstanceSweep, TwoInstancesOnOneDocumentsFolderLoseNothingAndReportTheTru
             return s->mayLoseARace && !r.empty() && tqsweep::documentedFailure(*s, std::atoll(r.c_str()));
         };
         ordered = ordered || (lost(a_, o.a) && o.b == onlyB.b) || (lost(b_, o.b) && o.a == onlyA.a);
+        // Or each did all it does alone, which the disk must then show (under Wine two renames of one clip
+        // to one name may both succeed: the second moves the file that the first has already moved).
+        ordered = ordered || (o.a == onlyA.a && o.b == onlyB.b);
         verdict.check("together", where,
                       ordered ? ""
                               : "  " + shownResults(o) + "; one after the other they give " +
