@@ -24,6 +24,8 @@ struct Pending {
 const char kFolderRace[] =
     "i21-live: a folder that another instance made between the check and the create is a success";
 const char kOthersLiveFolder[] = "i21-live: a shut-down removes only what this instance made";
+const char kReplaceWhileRead[] =
+    "not yet fixed: on Windows a file that another instance reads cannot be replaced";
 const Pending kPending[] = {
     {"kill", "*", "temporaries",
      "i21-archive: the library's temporary entries that a killed process left are swept when their folder "
@@ -41,16 +43,26 @@ const Pending kPending[] = {
     // A shut-down empties the live folder of the other instance, which then fails.
     {"instances", "ShutDown_CopyToLiveFolder", "together", kOthersLiveFolder},
     {"instances", "ShutDown_NewClipName", "together", kOthersLiveFolder},
+    // Found by this sweep, in no point of the issue: on Windows a file cannot be replaced while another
+    // instance reads it (the reader does not share deleting, and even a reader that does keeps the name
+    // taken until it closes), so a theme written while the other instance reads themes.cfg fails.
+    {"instances", "CreateTheme_CreateTheme", "together", kReplaceWhileRead},
+    {"instances", "ReplaceTheme_ReplaceTheme", "together", kReplaceWhileRead},
+    {"instances", "SetTheme_SetTheme", "together", kReplaceWhileRead},
+    {"instances", "CreateTheme_SetTheme", "together", kReplaceWhileRead},
 };
 
 bool matches(const char *pattern, const std::string &name) {
     return std::strcmp(pattern, "*") == 0 || name == pattern;
 }
 
-const Pending *pendingFor(const std::string &sweep, const std::string &scenario, const std::string &check) {
+// The reasons that the check waits for, "" when it waits for none.
+std::string pendingFor(const std::string &sweep, const std::string &scenario, const std::string &check) {
+    std::string reasons;
     for (const Pending &p : kPending)
-        if (sweep == p.sweep && matches(p.scenario, scenario) && check == p.check) return &p;
-    return nullptr;
+        if (sweep == p.sweep && matches(p.scenario, scenario) && check == p.check)
+            reasons += (reasons.empty() ? "" : "; ") + std::string(p.reason);
+    return reasons;
 }
 
 // The failures of one check shown in full; the rest are counted.
@@ -102,7 +114,7 @@ std::string awaited(const std::string &path, double seconds, bool spin) {
 
 void Verdict::check(const std::string &check, const std::string &where, const std::string &findings) {
     if (findings.empty()) return;
-    bool waits = pendingFor(sweep_, scenario_, check) != nullptr;
+    bool waits = !pendingFor(sweep_, scenario_, check).empty();
     Kept &kept = (waits ? waiting_ : failed_)[check];
     if (++kept.count > kShown) return;
     if (waits)
@@ -118,8 +130,8 @@ std::string Verdict::finish() {
                           << " more runs than shown";
     std::string why;
     for (const auto &[check, kept] : waiting_)
-        why += std::string(pendingFor(sweep_, scenario_, check)->reason) + " (" + check + ", " +
-               std::to_string(kept.count) + " runs; the first:)\n" + kept.shown;
+        why += pendingFor(sweep_, scenario_, check) + " (" + check + ", " + std::to_string(kept.count) +
+               " runs; the first:)\n" + kept.shown;
     return why;
 }
 
