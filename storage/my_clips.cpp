@@ -144,7 +144,8 @@ int32_t deleteMyClip(int32_t &result, int32_t sessionId, const char *fileName) {
     // Saved sessions are folders: never deleted here.
     if (found.attributes & kAttrDirectory) return kTQErrorSuccess;
     if (!platform().deleteFile(path)) {
-        result = 0;
+        // Removed meanwhile (another instance deleted or renamed it): there is no such clip any more.
+        result = platform().pathExists(path) ? 0 : -1;
         return kTQErrorFailure;
     }
     return kTQErrorSuccess;

@@ -1,6 +1,7 @@
 // Runs a program to its end, as a user at a prompt would, with what it prints captured.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,24 @@ class ChildProcess {
 
 // Waits until `path` exists, for at most `seconds`; false when it never did.
 bool waitForFile(const std::string &path, int seconds = 60);
+// A program started beside this one and not yet waited for.
+using Started = intptr_t;
+inline constexpr Started kNotStarted = -1;
+
+// Starts argv (argv[0] the program's path) with this process's environment and standard streams, without
+// waiting for it; kNotStarted when it could not be started.
+Started startProgram(const std::vector<std::string> &argv);
+// What waitProgram gives for a program that ended by killSelf.
+inline constexpr int kKilledStatus = -9;
+// Waits for the program to end: its exit status, kKilledStatus when it was killed as killSelf kills, -1
+// when it ended otherwise.
+int waitProgram(Started program);
+// The path of this process's own program file.
+std::string ownProgram();
+// How many programs a sweep may start for one scenario in the time a test has.
+extern const int kProcessesPerSweep;
+// Ends this process on the spot, as a kill from outside does: no exit handlers, no buffers flushed, open
+// files left as they are (a real SIGKILL on POSIX, TerminateProcess on Windows).
+[[noreturn]] void killSelf();
 
 } // namespace tqtest

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,15 @@ void placeLibrary(const Env &env) {
     p.localeTime = [](char *out, int size) { return copyOut("2:07:09 PM", out, size); };
 }
 
+void freshEnv(Env &env, const char *name) {
+    resetLibrary();
+    makeEnv(env, scratchFolder(name));
+    if (::testing::Test::HasFatalFailure()) return;
+    attachEnv(env);
+}
+
+} // namespace
+
 // Back to a library that has just been loaded: nothing started, no configuration, no procedures.
 void resetLibrary() {
     CloseSessionManager();
@@ -148,9 +158,8 @@ std::string scratchFolder(const char *name) {
         .string();
 }
 
-void freshEnv(Env &env, const char *name) {
-    resetLibrary();
-    env.base = scratchFolder(name);
+void makeEnv(Env &env, const std::string &base) {
+    env.base = base;
     env.app = join({env.base, "app"});
     env.docs = join({env.base, "docs"});
     env.host = join({env.base, "host"});
@@ -162,8 +171,17 @@ void freshEnv(Env &env, const char *name) {
     fs::copy(fs::u8path(std::string(TQ_STAGE_DIR) + kSep + "lumo"), fs::u8path(join({env.app, "lumo"})),
              fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << "cannot stage the library's lumo tree: " << ec.message();
-    writeFile(join({env.host, "hello.mov"}), clipBody('m'));
-    writeFile(join({env.host, "cat.jpg"}), clipBody('p'));
+    makeHostFiles(env.host, 0);
+}
+
+void makeHostFiles(const std::string &folder, int variant) {
+    std::error_code ec;
+    fs::create_directories(fs::u8path(folder), ec);
+    writeFile(join({folder, "hello.mov"}), clipBody(char('m' + variant)));
+    writeFile(join({folder, "cat.jpg"}), clipBody(char('p' + variant)));
+}
+
+void attachEnv(const Env &env) {
     g_pick[0] = 0;
     g_agreeToReplace = false;
     g_linkCount = 0;
@@ -172,60 +190,11 @@ void freshEnv(Env &env, const char *name) {
     TQInstallEventProc(events);
 }
 
-// ---- Snapshots ----
-
-using Tree = std::map<std::string, std::string>;
-const std::string kFolder = "\x01(folder)";
-
-Tree snapshot(const Env &env) {
-    Tree tree;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(fs::u8path(env.base), ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string key = fs::relative(it->path(), fs::u8path(env.base)).generic_string();
-        tree[key] = it->is_directory() ? kFolder : readFile(it->path());
-    }
-    return tree;
+Env envAt(const std::string &base, const std::string &host) {
+    return {base, join({base, "app"}), join({base, "docs"}), join({base, host})};
 }
 
-std::string shown(const std::string &content) {
-    if (content == kFolder) return "a folder";
-    return std::to_string(content.size()) + " bytes";
-}
-
-// The invariants of one faulty run against the tree before and the tree of the clean run. Empty when they
-// hold.
-std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after, bool partial = false) {
-    std::ostringstream out;
-    std::multiset<std::string> afterContents, cleanContents;
-    for (const auto &[k, v] : after)
-        afterContents.insert(v);
-    for (const auto &[k, v] : clean)
-        cleanContents.insert(v);
-    for (const auto &[path, content] : after) {
-        auto b = before.find(path);
-        if (b != before.end() && b->second == content) continue;
-        auto c = clean.find(path);
-        if (c != clean.end() && (c->second == content || (partial && b == before.end()))) continue;
-        out << "  " << path << " holds " << shown(content)
-            << (b != before.end() ? ", neither what it held before nor" : ", not")
-            << " what a clean run leaves\n";
-    }
-    for (const auto &[path, content] : before) {
-        if (after.count(path)) continue;
-        if (clean.count(path))
-            out << "  " << path << " is gone, though a clean run keeps it\n";
-        else if (cleanContents.count(content) && !afterContents.count(content))
-            out << "  " << path << " is gone and its content stands nowhere, though a clean run keeps it\n";
-    }
-    return out.str();
-}
-
-bool documentedFailure(const Scenario &s, int64_t result) {
-    for (int64_t f : s.failures)
-        if (f == result) return true;
-    return false;
-}
+namespace {
 
 bool documentedPartial(const Scenario &s, int64_t clean, int64_t result) {
     for (int64_t p : s.partial)
@@ -353,6 +322,8 @@ std::vector<Scenario> makeScenarios() {
                         return int64_t(tq::lastError() == kTQErrorSuccess);
                     },
                     {0}});
+    // Another instance may publish under the proposed name first.
+    list.back().mayLoseARace = true;
     // The user types the name of a clip that is there and agrees to replace it: a copy that fails leaves
     // that clip as it was.
     list.push_back({"SaveOverAClip",
@@ -368,6 +339,8 @@ std::vector<Scenario> makeScenarios() {
                         return int64_t(tq::lastError() == kTQErrorSuccess);
                     },
                     {0}});
+    // What the user agreed to replace may be replaced by another instance first.
+    list.back().mayLoseARace = true;
     auto withClip = [](Env &env) {
         started(env);
         writeFile(join({env.myClips(), "ann 1.mov"}), clipBody('a'));
@@ -419,6 +392,8 @@ std::vector<Scenario> makeScenarios() {
                     {0},
                     // Saved with a clip's link left out.
                     {2}});
+    list.back().foldersWhole = true;
+    list.back().mayLoseARace = true;
     {
         // A loaded configuration is the whole document: counted by its levels and a few of its values.
         Scenario s{"LoadConfiguration",
@@ -497,6 +472,73 @@ std::vector<Scenario> makeScenarios() {
 
 bool inHost() { return g_hostDepth > 0; }
 
+const std::string kFolder = "\x01(folder)";
+
+bool isTemporary(const std::string &path) {
+    std::string name = fs::path(path).filename().string();
+    auto hex = [&](size_t from, size_t count) {
+        if (name.size() < from + count) return false;
+        for (size_t i = from; i < from + count; ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+        return true;
+    };
+    // ".tq" and eight hex digits and ".tmp" (a file, or the hold of a folder being built); ".tq" and eight
+    // hex digits alone (the folder of an archive being built); beside a name at the length limit, "~"
+    // and eight hex digits cut to the final name's length (never shorter than "~" and one digit).
+    if (name.size() == 15 && name.compare(0, 3, ".tq") == 0 && hex(3, 8) && name.compare(11, 4, ".tmp") == 0)
+        return true;
+    if (name.size() == 11 && name.compare(0, 3, ".tq") == 0 && hex(3, 8)) return true;
+    return name.size() >= 2 && name.size() <= 9 && name[0] == '~' && hex(1, name.size() - 1);
+}
+
+Tree snapshot(const Env &env) {
+    Tree tree;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(fs::u8path(env.base), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::string key = fs::relative(it->path(), fs::u8path(env.base)).generic_string();
+        tree[key] = it->is_directory() ? kFolder : readFile(it->path());
+    }
+    return tree;
+}
+
+static std::string shown(const std::string &content) {
+    if (content == kFolder) return "a folder";
+    return std::to_string(content.size()) + " bytes";
+}
+
+std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after, bool partial) {
+    std::ostringstream out;
+    std::multiset<std::string> afterContents, cleanContents;
+    for (const auto &[k, v] : after)
+        afterContents.insert(v);
+    for (const auto &[k, v] : clean)
+        cleanContents.insert(v);
+    for (const auto &[path, content] : after) {
+        auto b = before.find(path);
+        if (b != before.end() && b->second == content) continue;
+        auto c = clean.find(path);
+        if (c != clean.end() && (c->second == content || (partial && b == before.end()))) continue;
+        out << "  " << path << " holds " << shown(content)
+            << (b != before.end() ? ", neither what it held before nor" : ", not")
+            << " what a clean run leaves\n";
+    }
+    for (const auto &[path, content] : before) {
+        if (after.count(path)) continue;
+        if (clean.count(path))
+            out << "  " << path << " is gone, though a clean run keeps it\n";
+        else if (cleanContents.count(content) && !afterContents.count(content))
+            out << "  " << path << " is gone and its content stands nowhere, though a clean run keeps it\n";
+    }
+    return out.str();
+}
+
+bool documentedFailure(const Scenario &s, int64_t result) {
+    for (int64_t f : s.failures)
+        if (f == result) return true;
+    return false;
+}
+
 std::string Env::myClips(const std::string &user) const { return join({docs, "lumo", "myclips", user}); }
 std::string Env::live() const { return join({docs, "lumo", "live"}); }
 std::string Env::resources() const { return join({app, "lumo", "resources"}); }
@@ -545,7 +587,8 @@ std::vector<int> chooseFaults(const std::vector<std::string> &what) {
     return chosen;
 }
 
-// The scenario's run, with any exception that leaves an export caught and reported.
+} // namespace
+
 int64_t guarded(const Scenario &s, const std::string &fault) {
     try {
         return s.run();
@@ -556,8 +599,6 @@ int64_t guarded(const Scenario &s, const std::string &fault) {
     }
     return INT64_MIN;
 }
-
-} // namespace
 
 int sweep(const Scenario &s, Injector &injector) {
     Env env;

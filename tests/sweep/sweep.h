@@ -41,6 +41,12 @@ struct Scenario {
     bool wholeOnSuccess = true;
     // A failure result leaves LastError non-zero.
     bool lastErrorOnFailure = true;
+    // The folders that the run adds are one product each (a saved session): a folder stands under its
+    // name with everything a clean run puts in it, or not at all, even when the process is killed.
+    bool foldersWhole = false;
+    // What the run claims may be claimed by another instance at the same moment (a proposed name, a clip
+    // to rename or delete): the one that comes second may give a documented failure instead.
+    bool mayLoseARace = false;
 };
 
 const std::vector<Scenario> &scenarios();
@@ -63,6 +69,37 @@ class Injector {
     virtual std::string describe(int k) const = 0;
 };
 
+// ---- For the sweeps that run scenarios in processes of their own ----
+
+// The folders of a run in `base`, made afresh (makeEnv), or as another process made them (envAt), with
+// the host's files in the folder `host` of base.
+void makeEnv(Env &env, const std::string &base);
+Env envAt(const std::string &base, const std::string &host = "host");
+// The host's files that the scenarios copy, save and link: each variant with contents of its own.
+void makeHostFiles(const std::string &folder, int variant);
+// The library placed in the run's folders, with the host's procedures and answers reset: what a process
+// does before the scenario's `prepare`.
+void attachEnv(const Env &env);
+// Back to a library that has just been loaded: nothing started, no configuration, no procedures.
+void resetLibrary();
+// A folder of this process's own for a run of the named scenario.
+std::string scratchFolder(const char *name);
+
+// Every entry below env.base by its relative path ('/' between names): a file's content, or kFolder.
+using Tree = std::map<std::string, std::string>;
+extern const std::string kFolder;
+Tree snapshot(const Env &env);
+// Whether the last name of the path is one of the library's temporary names (what stands beside a file
+// being written until it takes its final name).
+bool isTemporary(const std::string &path);
+// The invariants of a run against the tree before it and the tree of a clean run: every entry holds what
+// it held before or what a clean run leaves there (or, `partial`, anything a clean run puts under that
+// name), and nothing that existed before is gone unless a clean run removes it too. Empty when they hold;
+// otherwise one line per entry at fault.
+std::string judgeFiles(const Tree &before, const Tree &clean, const Tree &after, bool partial = false);
+bool documentedFailure(const Scenario &scenario, int64_t result);
+// The scenario's run, with any exception that leaves an export caught and reported after `fault`.
+int64_t guarded(const Scenario &scenario, const std::string &fault);
 // Runs the scenario clean, then with each fault, with gtest expectations on every run. Returns the number
 // of faulty runs made.
 int sweep(const Scenario &scenario, Injector &injector);

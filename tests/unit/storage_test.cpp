@@ -316,6 +316,26 @@ TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {
 
 // Shut-down empties live and leaves the outcome as the last error; only a live folder that cannot be
 // named leaves the last error alone.
+// Another instance deletes the clip between this one's search and its delete, whose removal then finds
+// nothing: the delete says there was no such clip, as it would have a moment later, and not that it
+// could not delete one.
+TEST_F(Storage, DeleteOfAClipThatAnotherInstanceDeletedFirstFindsNone) {
+    ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    const std::string clip = join({documents, "lumo", "myclips", "ann", "trip.mov"});
+    writeAll(clip, "trip");
+    tqtest::setDialogProcs(
+        TQHostGetOps, TQHostSetOps, nullptr,
+        [](void *, TQWindow, const char *, const char *, uint32_t) { return int32_t(TQ_IDOK); });
+    static int (*realDelete)(const char *) = platform().deleteFile;
+    platform().deleteFile = [](const char *path) {
+        realDelete(path); // the other instance
+        return realDelete(path);
+    };
+    EXPECT_EQ(TQDeleteFileInMyClips(0, 1, "trip.mov"), -1);
+    EXPECT_FALSE(fs::exists(fs::u8path(clip)));
+    tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
+}
+
 TEST_F(Storage, ShutDownLeavesTheOutcomeOfEmptyingLiveAsTheLastError) {
     setLastError(kTQErrorNullPointer);
     CloseSessionManager();

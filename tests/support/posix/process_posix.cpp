@@ -3,6 +3,7 @@
 #include "support/host_fixture.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,39 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     std::remove(out.c_str());
     std::remove(in.c_str());
     return run;
+}
+
+const int kProcessesPerSweep = 80;
+
+Started startProgram(const std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid;
+    if (argv.empty() || posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return kNotStarted;
+    return Started(pid);
+}
+
+int waitProgram(Started program) {
+    int status;
+    while (waitpid(pid_t(program), &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return kKilledStatus;
+    return -1;
+}
+
+std::string ownProgram() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+void killSelf() {
+    kill(getpid(), SIGKILL);
+    _exit(137); // not reached
 }
 
 } // namespace tqtest

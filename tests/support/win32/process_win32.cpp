@@ -40,6 +40,69 @@ ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &i
     return run;
 }
 
+namespace {
+
+// The exit code that killSelf gives its process, to tell a kill from an exit.
+constexpr UINT kKilledCode = 0x7409;
+
+// Quoted as the runtime's parser of a command line reads it back.
+std::string argumentQuoted(const std::string &s) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : s) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+
+} // namespace
+
+// Wine starts a process in a few tenths of a second.
+const int kProcessesPerSweep = 24;
+
+Started startProgram(const std::vector<std::string> &argv) {
+    if (argv.empty()) return kNotStarted;
+    std::string line;
+    for (const std::string &a : argv)
+        line += (line.empty() ? "" : " ") + argumentQuoted(a);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return kNotStarted;
+    CloseHandle(info.hThread);
+    return Started(info.hProcess);
+}
+
+int waitProgram(Started program) {
+    HANDLE process = HANDLE(program);
+    DWORD code = DWORD(-1);
+    bool ended =
+        WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (!ended) return -1;
+    return code == kKilledCode ? kKilledStatus : int(code);
+}
+
+std::string ownProgram() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+}
+
+void killSelf() {
+    TerminateProcess(GetCurrentProcess(), kKilledCode);
+    ExitProcess(kKilledCode); // not reached
+}
+
 } // namespace tqtest
 
 namespace tqtest {

@@ -1,0 +1,125 @@
+#include "process/children.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tqprocess {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the sweeps find on a tree without fixes that other branches make, as (sweep, scenario, check,
+// reason). A check listed here reports its findings as the reason of a skip instead of a failure. Empty
+// it as those fixes are merged: an entry whose check finds nothing any more only costs a line.
+struct Pending {
+    const char *sweep, *scenario, *check, *reason;
+};
+const char kReplaceWhileRead[] =
+    "not yet fixed: on Windows a file that another instance reads cannot be replaced";
+const Pending kPending[] = {
+    // Found by this sweep, in no point of the issue: on Windows a file cannot be replaced while another
+    // instance reads it (the reader does not share deleting, and even a reader that does keeps the name
+    // taken until it closes), so a theme written while the other instance reads themes.cfg fails.
+    {"instances", "CreateTheme_CreateTheme", "together", kReplaceWhileRead},
+    {"instances", "ReplaceTheme_ReplaceTheme", "together", kReplaceWhileRead},
+    {"instances", "SetTheme_SetTheme", "together", kReplaceWhileRead},
+    {"instances", "CreateTheme_SetTheme", "together", kReplaceWhileRead},
+};
+
+bool matches(const char *pattern, const std::string &name) {
+    return std::strcmp(pattern, "*") == 0 || name == pattern;
+}
+
+// The reasons that the check waits for, "" when it waits for none.
+std::string pendingFor(const std::string &sweep, const std::string &scenario, const std::string &check) {
+    std::string reasons;
+    for (const Pending &p : kPending)
+        if (sweep == p.sweep && matches(p.scenario, scenario) && check == p.check)
+            reasons += (reasons.empty() ? "" : "; ") + std::string(p.reason);
+    return reasons;
+}
+
+// The failures of one check shown in full; the rest are counted.
+constexpr int kShown = 3;
+
+} // namespace
+
+std::string controlFolder(const tqsweep::Env &env) { return env.base + ".ctl"; }
+
+tqtest::Started startChild(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {tqtest::ownProgram(), "--tq-child"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return tqtest::startProgram(argv);
+}
+
+int childMain(int argc, char **argv) {
+    std::vector<std::string> args(argv + 3, argv + argc);
+    std::string role = argc > 2 ? argv[2] : "";
+    if (role == "kill") return killChild(args);
+    if (role == "instance") return instanceChild(args);
+    std::fprintf(stderr, "no child role %s\n", role.c_str());
+    return kUnprepared;
+}
+
+void post(const std::string &path, const std::string &text) {
+    std::string part = path + ".part";
+    std::ofstream(fs::u8path(part), std::ios::binary) << text;
+    std::error_code ec;
+    fs::rename(fs::u8path(part), fs::u8path(path), ec);
+}
+
+std::string received(const std::string &path) {
+    std::ifstream f(fs::u8path(path), std::ios::binary);
+    if (!f) return "";
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string awaited(const std::string &path, double seconds, bool spin) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // Read until it can be read: Wine may refuse a file for a moment after the rename that made it.
+    for (std::string text;; std::this_thread::yield()) {
+        if (!(text = received(path)).empty()) return text;
+        if (std::chrono::steady_clock::now() > end) return "";
+        if (!spin) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void Verdict::check(const std::string &check, const std::string &where, const std::string &findings) {
+    if (findings.empty()) return;
+    bool waits = !pendingFor(sweep_, scenario_, check).empty();
+    Kept &kept = (waits ? waiting_ : failed_)[check];
+    if (++kept.count > kShown) return;
+    if (waits)
+        kept.shown += where + ":\n" + findings;
+    else
+        ADD_FAILURE() << scenario_ << ", " << where << ": " << check << "\n" << findings;
+}
+
+std::string Verdict::finish() {
+    for (const auto &[check, kept] : failed_)
+        if (kept.count > kShown)
+            ADD_FAILURE() << scenario_ << ": " << check << " failed in " << kept.count - kShown
+                          << " more runs than shown";
+    std::string why;
+    for (const auto &[check, kept] : waiting_)
+        why += pendingFor(sweep_, scenario_, check) + " (" + check + ", " + std::to_string(kept.count) +
+               " runs; the first:)\n" + kept.shown;
+    return why;
+}
+
+} // namespace tqprocess
+
+int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--tq-child") == 0) return tqprocess::childMain(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

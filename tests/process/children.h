@@ -1,0 +1,59 @@
+// What the sweeps that run a scenario in processes of their own share: the child processes (this same
+// program, started with --tq-child), the folder through which they and the sweep talk, and the checks
+// that wait for fixes not merged yet.
+#pragma once
+
+#include "support/process.h"
+#include "sweep/sweep.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tqprocess {
+
+// The folder of a run's messages between the sweep and its children, beside the run's folders and outside
+// the tree that is judged.
+std::string controlFolder(const tqsweep::Env &env);
+
+// Starts this program in the role of a child: `args` follow --tq-child.
+tqtest::Started startChild(const std::vector<std::string> &args);
+
+// The child's side: runs the role named by argv[2] (argv[1] is --tq-child) and gives the exit status.
+int childMain(int argc, char **argv);
+// The roles, each given the arguments after its name.
+int killChild(const std::vector<std::string> &args);
+int instanceChild(const std::vector<std::string> &args);
+// The exit status of a child whose scenario could not be prepared.
+inline constexpr int kUnprepared = 2;
+
+// Writes a message file whole (a reader never sees half of it) and reads one; "" while it is missing.
+void post(const std::string &path, const std::string &text);
+std::string received(const std::string &path);
+// Waits until the message file (never empty) can be read and gives it, "" after `seconds`; `spin` waits
+// without sleeping, so that two waiters leave within microseconds of each other.
+std::string awaited(const std::string &path, double seconds, bool spin = false);
+
+// The checks of one test. A check that fails reports a failure, unless the pair (sweep, scenario, check)
+// is on the list of what waits for another branch's fix: then its findings are kept, and `pending()`
+// gives the reason and the first findings, for a GTEST_SKIP at the end of the test.
+class Verdict {
+  public:
+    Verdict(std::string sweep, std::string scenario)
+        : sweep_(std::move(sweep)), scenario_(std::move(scenario)) {}
+    // Empty `findings` pass. `where` says which run of the test they come from.
+    void check(const std::string &check, const std::string &where, const std::string &findings);
+    // Reports how many more failures each check had than it showed; gives the reasons of the checks that
+    // wait, with their first findings, or "" when none found anything.
+    std::string finish();
+
+  private:
+    struct Kept {
+        int count = 0;
+        std::string shown;
+    };
+    std::string sweep_, scenario_;
+    std::map<std::string, Kept> failed_, waiting_;
+};
+
+} // namespace tqprocess

@@ -1,0 +1,292 @@
+// Each scenario run in a process of its own that is killed at one platform call after another, before
+// the call or in the middle of it; then a start-up in another process must find no half-made file or
+// folder under a final name and nothing that existed before lost, and, once the folders are used again,
+// no temporary entry left behind.
+#include "platform/platform.h"
+#include "process/children.h"
+#include "tqsessionmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tq::Platform;
+
+// ---- The child: the scenario, killed at the kth platform call ----
+
+struct Stops {
+    int seen = 0;
+    int at = -1;         // -1: not counting; 0: counting only
+    bool midway = false; // in the middle of the call, where the call has a middle
+    std::string control; // where the child says which call it was killed at
+    std::vector<const char *> names;
+
+    bool reached(const char *name) {
+        if (at < 0) return false;
+        ++seen;
+        if (at == 0) names.push_back(name);
+        return seen == at;
+    }
+};
+Stops g_stops;
+
+[[noreturn]] void die(const char *name) {
+    tqprocess::post(g_stops.control + "/killed-at", name);
+    tqtest::killSelf();
+}
+
+template <auto Member> struct Stop;
+
+template <typename R, typename... Args, R (*Platform::*Member)(Args...)> struct Stop<Member> {
+    static inline R (*real)(Args...) = nullptr;
+    static inline const char *name = nullptr;
+
+    static R call(Args... args) {
+        if (g_stops.reached(name)) die(name);
+        return real(args...);
+    }
+    static void wrap(const char *serviceName) {
+        real = tq::platform().*Member;
+        name = serviceName;
+        tq::platform().*Member = &Stop::call;
+    }
+    static void unwrap() { tq::platform().*Member = real; }
+};
+
+using Write = Stop<&Platform::writeFile>;
+using Copy = Stop<&Platform::copyFile>;
+
+// Killed in the middle of a write: half of its bytes reached the file.
+size_t writeThenStop(tq::File *file, const void *data, size_t size) {
+    if (g_stops.reached("writeFile")) {
+        if (g_stops.midway) {
+            Write::real(file, data, size / 2);
+            Stop<&Platform::flushFile>::real(file);
+        }
+        die("writeFile");
+    }
+    return Write::real(file, data, size);
+}
+
+// Killed in the middle of a copy: half of the source stands in the copy's temporary file beside `to`,
+// as the copy service makes it.
+int copyThenStop(const char *from, const char *to, int failIfExists) {
+    if (g_stops.reached("copyFile")) {
+        if (g_stops.midway) {
+            tq::File *in = Stop<&Platform::openFile>::real(from, "rb");
+            tq::File *out = Stop<&Platform::openFile>::real(to, "wb");
+            int64_t size = in ? Stop<&Platform::fileSize>::real(in) : 0;
+            std::string half(size_t(size > 0 ? size / 2 : 0), 0);
+            if (in && out && Stop<&Platform::readFile>::real(in, half.data(), half.size()) >= 0) {
+                Write::real(out, half.data(), half.size());
+                Stop<&Platform::flushFile>::real(out);
+            }
+        }
+        die("copyFile");
+    }
+    return Copy::real(from, to, failIfExists);
+}
+
+void arm(int at, bool midway) {
+    g_stops.seen = 0;
+    g_stops.at = at;
+    g_stops.midway = midway;
+    g_stops.names.clear();
+#define TQ_SERVICE(result, name, parameters) Stop<&Platform::name>::wrap(#name);
+#include "platform/services.def"
+    tq::platform().writeFile = writeThenStop;
+    tq::platform().copyFile = copyThenStop;
+}
+
+int disarm() {
+#define TQ_SERVICE(result, name, parameters) Stop<&Platform::name>::unwrap();
+#include "platform/services.def"
+    g_stops.at = -1;
+    return g_stops.seen;
+}
+
+} // namespace
+
+// Arguments: the scenario, the run's folder, k, and "before" or "midway".
+int tqprocess::killChild(const std::vector<std::string> &args) {
+    if (args.size() != 4) return kUnprepared;
+    const tqsweep::Scenario &s = tqsweep::scenarioNamed(args[0]);
+    tqsweep::Env env = tqsweep::envAt(args[1]);
+    g_stops.control = controlFolder(env);
+    tqsweep::attachEnv(env);
+    s.prepare(env);
+    if (::testing::Test::HasFailure()) return kUnprepared;
+    arm(std::atoi(args[2].c_str()), args[3] == "midway");
+    tqsweep::guarded(s, "");
+    disarm();
+    return 0; // not killed: the run made fewer calls than the sweep counted
+}
+
+namespace {
+
+// The calls that change what is on the disk. A kill anywhere between two of them leaves the disk as a
+// kill just before the second does, so these are the calls to be killed at; the ones with a middle (a
+// write, a copy) are killed in it too.
+bool changesDisk(const std::string &name) {
+    for (const char *n : {"createDirectory", "removeDirectory", "deleteFile", "copyFile", "moveFile",
+                          "openFile", "writeFile", "flushFile", "closeFile", "discardFile"})
+        if (name == n) return true;
+    return false;
+}
+bool hasMiddle(const std::string &name) { return name == "writeFile" || name == "copyFile"; }
+
+// At most this many kills per scenario (each is a process): a scenario with more is thinned out.
+const size_t kMostKills = size_t(tqtest::kProcessesPerSweep);
+
+struct Kill {
+    int at;
+    bool midway;
+    std::string what;
+};
+
+std::vector<Kill> chooseKills(const std::vector<const char *> &names) {
+    std::vector<Kill> all;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!changesDisk(names[i])) continue;
+        all.push_back({int(i + 1), false, std::string("before ") + names[i]});
+        if (hasMiddle(names[i]))
+            all.push_back({int(i + 1), true, std::string("in the middle of ") + names[i]});
+    }
+    // A run that only reads is killed at each of its calls all the same: nothing may come of it.
+    const bool readsOnly = all.empty();
+    for (size_t i = 0; readsOnly && i < names.size(); ++i)
+        all.push_back({int(i + 1), false, std::string("before ") + names[i]});
+    if (all.size() <= kMostKills) return all;
+    // Evenly spaced, the first and the last among them.
+    std::vector<Kill> chosen;
+    for (size_t i = 0; i < kMostKills; ++i)
+        chosen.push_back(all[i * (all.size() - 1) / (kMostKills - 1)]);
+    return chosen;
+}
+
+tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree) {
+    tqsweep::Tree out;
+    for (const auto &[path, content] : tree)
+        if (!tqsweep::isTemporary(path)) out[path] = content;
+    return out;
+}
+
+bool under(const std::string &path, const std::string &folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+std::string parentOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// Each folder that the run adds as a product stands whole: with all that a clean run puts in it.
+std::string judgeFolders(const tqsweep::Tree &before, const tqsweep::Tree &clean,
+                         const tqsweep::Tree &after) {
+    std::string out;
+    for (const auto &[folder, content] : after) {
+        if (content != tqsweep::kFolder || before.count(folder) || !clean.count(folder)) continue;
+        if (!before.count(parentOf(folder))) continue; // inside a new folder: judged with it
+        for (const auto &[path, cleanContent] : clean) {
+            if (!under(path, folder)) continue;
+            auto a = after.find(path);
+            if (a == after.end() || a->second != cleanContent) {
+                out += "  " + folder + " stands without " + path.substr(folder.size() + 1) + "\n";
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string temporariesIn(const tqsweep::Tree &tree) {
+    std::string out;
+    for (const auto &[path, content] : tree)
+        if (tqsweep::isTemporary(path)) out += "  " + path + " is left\n";
+    return out;
+}
+
+class KillSweep : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KillSweep, AProcessKilledAtEachCallLeavesOnlyWholeFilesAndNothingLost) {
+    const tqsweep::Scenario &s = tqsweep::scenarioNamed(GetParam());
+    tqsweep::Env env;
+    const std::string base = tqsweep::scratchFolder((std::string("kill-") + s.name).c_str());
+    tqsweep::resetLibrary();
+    tqsweep::makeEnv(env, base);
+    ASSERT_FALSE(HasFatalFailure());
+    tqsweep::attachEnv(env);
+    s.prepare(env);
+    ASSERT_FALSE(HasFatalFailure());
+    const tqsweep::Tree before = tqsweep::snapshot(env);
+    arm(0, false);
+    tqsweep::guarded(s, std::string(s.name) + ", clean run: ");
+    disarm();
+    const std::vector<const char *> names = g_stops.names;
+    tqsweep::Tree clean = tqsweep::snapshot(env);
+    tqsweep::resetLibrary();
+    // The next start-up makes its folders whatever the run did: they count as what a clean run leaves.
+    tqsweep::makeEnv(env, base);
+    tqsweep::attachEnv(env);
+    InitSessionManager();
+    for (const auto &[path, content] : tqsweep::snapshot(env))
+        if (content == tqsweep::kFolder) clean.emplace(path, content);
+    tqsweep::resetLibrary();
+
+    const std::vector<Kill> kills = chooseKills(names);
+    tqprocess::Verdict verdict("kill", s.name);
+    std::error_code ec;
+    for (const Kill &kill : kills) {
+        tqsweep::makeEnv(env, base);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string control = tqprocess::controlFolder(env);
+        std::filesystem::remove_all(std::filesystem::u8path(control), ec);
+        std::filesystem::create_directories(std::filesystem::u8path(control));
+        const std::string where = "killed " + kill.what + " (call " + std::to_string(kill.at) + " of " +
+                                  std::to_string(names.size()) + ")";
+        tqtest::Started child = tqprocess::startChild(
+            {"kill", s.name, base, std::to_string(kill.at), kill.midway ? "midway" : "before"});
+        ASSERT_NE(child, tqtest::kNotStarted) << "cannot start a child";
+        int status = tqtest::waitProgram(child);
+        const std::string at = tqprocess::received(control + "/killed-at");
+        EXPECT_EQ(status, tqtest::kKilledStatus)
+            << where << ": the child was not killed (status " << status
+            << (status == 0 ? ": it made fewer calls than counted" : "") << ")";
+        EXPECT_EQ(at, names[size_t(kill.at - 1)]) << where << ": the child made other calls than counted";
+
+        // The next start-up, in this process: a process that is not the one killed.
+        tqsweep::attachEnv(env);
+        int32_t startUp = InitSessionManager();
+        const tqsweep::Tree after = tqsweep::snapshot(env);
+        verdict.check(
+            "start-up", where,
+            startUp == kTQErrorSuccess ? "" : "  the next start-up fails: " + std::to_string(startUp) + "\n");
+        verdict.check("whole files", where, tqsweep::judgeFiles(before, clean, withoutTemporaries(after)));
+        if (s.foldersWhole)
+            verdict.check("whole folders", where, judgeFolders(before, clean, withoutTemporaries(after)));
+        // The folders used again: the session's My Clips and live folders, its theme.
+        TQCreateSession(1, 0, 0, "ann", "bob");
+        TQCreateNewFileName(1, "mov");
+        char movie[tq::kMaxPath], picture[tq::kMaxPath];
+        TQGetDefaultMovieTheme(1, movie, picture);
+        verdict.check("temporaries", where, temporariesIn(tqsweep::snapshot(env)));
+        tqsweep::resetLibrary();
+        std::filesystem::remove_all(std::filesystem::u8path(control), ec);
+    }
+    tqsweep::resetLibrary();
+    tq::restoreDefaultPlatform();
+    std::filesystem::remove_all(std::filesystem::u8path(base), ec);
+    EXPECT_FALSE(kills.empty()) << s.name << " makes no platform call";
+    if (std::string why = verdict.finish(); !why.empty()) GTEST_SKIP() << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, KillSweep, ::testing::ValuesIn(tqsweep::scenarioNames()),
+                         [](const auto &info) { return info.param; });
+
+} // namespace
