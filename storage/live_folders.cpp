@@ -199,10 +199,15 @@ int32_t createLiveFolders(int32_t sessionId) {
     if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true))
         return kTQErrorFailure;
     // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
-    // once the local one exists, so that a remote name that would open it is seen.
-    for (const char *folder : {session, local})
-        if (!makeFolder(folder)) return kTQErrorFailure;
-    if (!subfolder(remote, n, false) || !makeFolder(remote)) return kTQErrorFailure;
+    // once the local one exists, so that a remote name that would open it is seen. Another instance's
+    // shut-down may take an empty session folder away between two of these steps, as its own; the chain
+    // is then made again from the top, a few times at most.
+    bool made = false;
+    for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+        made = makeFolder(session) && makeFolder(local) && subfolder(remote, n, false) && makeFolder(remote);
+        if (!made && platform().pathExists(session)) break; // refused, not taken away
+    }
+    if (!made) return kTQErrorFailure;
     // What a killed copy left in the subfolders goes now; what a running one writes stays.
     for (const char *folder : {local, remote})
         platform().sweepTemporaries(folder);

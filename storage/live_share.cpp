@@ -30,13 +30,12 @@ void forgetAll() {
     live().made = nullptr;
 }
 
-// Files first, then folders, newest first: a folder is removed after everything this instance put in
-// it, and only when nothing else is left there (a folder that is not empty stays).
+// The files this instance made. Its folders stay while another instance runs: that one may be between
+// making sure of a session folder and writing into it (two instances of one user share a session's
+// folder by its name), and the last shut-down empties the live folder anyway.
 void removeMade() {
-    for (bool folders : {false, true})
-        for (LiveEntry *e = live().made; e; e = e->next)
-            if (e->folder == folders)
-                folders ? platform().removeDirectory(e->path) : platform().deleteFile(e->path);
+    for (LiveEntry *e = live().made; e; e = e->next)
+        if (!e->folder) platform().deleteFile(e->path);
 }
 
 } // namespace

@@ -14,10 +14,11 @@ namespace tq {
 // none of that: the instance runs as one that is never alone.
 bool liveShareJoin();
 
-// Shut-down: empties `live` when no other instance runs, else removes what this instance made (its files,
-// then its folders that are empty); then lets go of the lock and forgets what it made. `live` may be null
-// when it cannot be named. The outcome of emptying: kTQErrorSuccess, or kTQErrorFailure when the live
-// folder cannot be searched; removing only this instance's own entries always succeeds.
+// Shut-down: empties `live` when no other instance runs, else removes the files this instance made (its
+// folders stay for the last shut-down, since another instance may be using them); then lets go of the lock
+// and forgets what it made. `live` may be null when it cannot be named. The outcome of emptying:
+// kTQErrorSuccess, or kTQErrorFailure when the live folder cannot be searched; removing only this instance's
+// own entries always succeeds.
 int32_t liveShareLeave(const char *live);
 
 // Records an entry that this instance made; kTQErrorOutOfMemory when it cannot be recorded.

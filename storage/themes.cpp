@@ -24,7 +24,7 @@ int32_t themePath(char *path, int32_t sessionId, bool makeFolder) {
     if (myMovieClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
     if (makeFolder && !platform().pathExists(folder) && createFolder(folder) == FolderMade::failed)
         return kTQErrorFailure;
-    if (makeFolder) platform().sweepTemporaries(folder); // what a killed write left behind
+    platform().sweepTemporaries(folder); // what a killed write left behind, whenever the folder is used
     // A folder that leaves no room for the file name is one where the file cannot be opened.
     if (!joinPath(path, kMaxPath, folder, kThemeFile)) return kTQErrorResourceAllocationError;
     return kTQErrorSuccess;

@@ -126,6 +126,15 @@ bool publishKept(HANDLE keep, const char *temporary, const char *path, bool repl
         moved = publish(temporary, path, replace);
     }
     if (keep != INVALID_HANDLE_VALUE) CloseHandle(keep);
+    // A file being replaced that another process has open to read (another instance reading the same
+    // theme) keeps its name taken until it closes, which is a moment: the move is tried again for a
+    // little over a second, in growing steps, as SQLite does for the same refusal.
+    for (int attempt = 1; !moved && replace && attempt <= 10; ++attempt) {
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+        Sleep(DWORD(25 * attempt));
+        moved = publish(temporary, path, replace);
+    }
     if (!moved) removeTemporary(temporary);
     return moved;
 }

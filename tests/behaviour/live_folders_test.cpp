@@ -200,8 +200,11 @@ TEST_F(LiveFolders, AnotherInstanceShutsDownWithoutTouchingWhatThisOneHas) {
     };
     for (const std::string &path : other("close", "bob"))
         EXPECT_FALSE(exists(path)) << path << ": its own shut-down removes it";
-    other("close", "cat");
-    EXPECT_FALSE(exists(join({testLive(), "ann_cat.tqsession"}))) << "and the folders it made";
+    // The folders it made stay, empty: another instance may be about to write into one of them, and the
+    // last shut-down takes them away.
+    for (const std::string &path : other("close", "cat"))
+        EXPECT_FALSE(exists(path)) << path << ": its own shut-down removes it";
+    EXPECT_TRUE(exists(join({testLive(), "ann_cat.tqsession"})));
     EXPECT_EQ(readFile(copied), "hello bytes");
     EXPECT_EQ(readFile(recorded), "recorded here");
     EXPECT_EQ(readFile(received), "sent by bob");

@@ -21,17 +21,8 @@ namespace {
 struct Pending {
     const char *sweep, *scenario, *check, *reason;
 };
-const char kReplaceWhileRead[] =
-    "not yet fixed: on Windows a file that another instance reads cannot be replaced";
-const Pending kPending[] = {
-    // Found by this sweep, in no point of the issue: on Windows a file cannot be replaced while another
-    // instance reads it (the reader does not share deleting, and even a reader that does keeps the name
-    // taken until it closes), so a theme written while the other instance reads themes.cfg fails.
-    {"instances", "CreateTheme_CreateTheme", "together", kReplaceWhileRead},
-    {"instances", "ReplaceTheme_ReplaceTheme", "together", kReplaceWhileRead},
-    {"instances", "SetTheme_SetTheme", "together", kReplaceWhileRead},
-    {"instances", "CreateTheme_SetTheme", "together", kReplaceWhileRead},
-};
+// Empty: every check of both sweeps holds on every target.
+const Pending kPending[] = {{nullptr, nullptr, nullptr, nullptr}};
 
 bool matches(const char *pattern, const std::string &name) {
     return std::strcmp(pattern, "*") == 0 || name == pattern;
@@ -41,7 +32,7 @@ bool matches(const char *pattern, const std::string &name) {
 std::string pendingFor(const std::string &sweep, const std::string &scenario, const std::string &check) {
     std::string reasons;
     for (const Pending &p : kPending)
-        if (sweep == p.sweep && matches(p.scenario, scenario) && check == p.check)
+        if (p.sweep && sweep == p.sweep && matches(p.scenario, scenario) && check == p.check)
             reasons += (reasons.empty() ? "" : "; ") + std::string(p.reason);
     return reasons;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -197,8 +199,25 @@ bool touches(const Effects &e, const std::string &path) {
     return false;
 }
 
+// A name as a saved page's content policy writes it in the address of its folder: every byte but
+// letters, digits and "-._~" percent-encoded.
+std::string percentEncoded(const std::string &name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 // A file's content with the names of the new folders it stands in taken out: a saved page names its own
-// folder, which the second of two saves numbers on.
+// folder (in its title and in its content policy), which the second of two saves numbers on.
 std::string canonical(const Tree &before, const std::string &path, std::string content) {
     if (content == tqsweep::kFolder) return content;
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -207,8 +226,9 @@ std::string canonical(const Tree &before, const std::string &path, std::string c
         std::string stem = folder.substr(folder.rfind('/') + 1);
         stem = stem.substr(0, stem.rfind('.'));
         if (stem.size() < 3) continue;
-        for (size_t at = content.find(stem); at != std::string::npos; at = content.find(stem, at + 1))
-            content.replace(at, stem.size(), "\x02");
+        for (const std::string &form : {stem, percentEncoded(stem)})
+            for (size_t at = content.find(form); at != std::string::npos; at = content.find(form, at + 1))
+                content.replace(at, form.size(), "\x02");
     }
     return content;
 }

@@ -169,10 +169,13 @@ std::vector<Kill> chooseKills(const std::vector<const char *> &names) {
     return chosen;
 }
 
+// The lock file that every running instance holds: empty, the library's own, no product of a run.
+bool isLiveLock(const std::string &path) { return std::filesystem::path(path).filename() == ".live.lock"; }
+
 tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree) {
     tqsweep::Tree out;
     for (const auto &[path, content] : tree)
-        if (!tqsweep::isTemporary(path)) out[path] = content;
+        if (!tqsweep::isTemporary(path) && !isLiveLock(path)) out[path] = content;
     return out;
 }
 
@@ -267,7 +270,9 @@ TEST_P(KillSweep, AProcessKilledAtEachCallLeavesOnlyWholeFilesAndNothingLost) {
         verdict.check(
             "start-up", where,
             startUp == kTQErrorSuccess ? "" : "  the next start-up fails: " + std::to_string(startUp) + "\n");
-        verdict.check("whole files", where, tqsweep::judgeFiles(before, clean, withoutTemporaries(after)));
+        verdict.check("whole files", where,
+                      tqsweep::judgeFiles(withoutTemporaries(before), withoutTemporaries(clean),
+                                          withoutTemporaries(after)));
         if (s.foldersWhole)
             verdict.check("whole folders", where, judgeFolders(before, clean, withoutTemporaries(after)));
         // The folders used again: the session's My Clips and live folders, its theme.

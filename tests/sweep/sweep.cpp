@@ -474,8 +474,8 @@ bool inHost() { return g_hostDepth > 0; }
 
 const std::string kFolder = "\x01(folder)";
 
-bool isTemporary(const std::string &path) {
-    std::string name = fs::path(path).filename().string();
+namespace {
+bool isTemporaryName(const std::string &name) {
     auto hex = [&](size_t from, size_t count) {
         if (name.size() < from + count) return false;
         for (size_t i = from; i < from + count; ++i)
@@ -489,6 +489,14 @@ bool isTemporary(const std::string &path) {
         return true;
     if (name.size() == 11 && name.compare(0, 3, ".tq") == 0 && hex(3, 8)) return true;
     return name.size() >= 2 && name.size() <= 9 && name[0] == '~' && hex(1, name.size() - 1);
+}
+} // namespace
+
+// A temporary itself, or anything inside a temporary folder (an archive being built).
+bool isTemporary(const std::string &path) {
+    for (const fs::path &part : fs::path(path))
+        if (isTemporaryName(part.string())) return true;
+    return false;
 }
 
 Tree snapshot(const Env &env) {

@@ -89,8 +89,8 @@ std::string scratchFolder(const char *name);
 using Tree = std::map<std::string, std::string>;
 extern const std::string kFolder;
 Tree snapshot(const Env &env);
-// Whether the last name of the path is one of the library's temporary names (what stands beside a file
-// being written until it takes its final name).
+// Whether the path is one of the library's temporaries (what stands beside a file being written until it
+// takes its final name, or the folder of an archive being built) or lies inside one.
 bool isTemporary(const std::string &path);
 // The invariants of a run against the tree before it and the tree of a clean run: every entry holds what
 // it held before or what a clean run leaves there (or, `partial`, anything a clean run puts under that
