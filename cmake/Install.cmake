@@ -5,6 +5,7 @@
 #   lib/cmake/TQSessionManager  the CMake package (find_package(TQSessionManager))
 #   lib/pkgconfig               tqsessionmanager.pc and quenda.pc
 #   bin/                        tqhost, the reference host; share/tqsessionmanager its sample media
+#   share/man                   a page per export in man3, tqhost's in man1
 include(CMakePackageConfigHelpers)
 
 set(TQ_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TQSessionManager)
@@ -58,10 +59,14 @@ endforeach()
 
 if(TARGET tqhost)
   install(TARGETS tqhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/tqhost.1.in ${PROJECT_BINARY_DIR}/man/man1/tqhost.1
+    @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/man/man1/tqhost.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.mov
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.jpg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/tqsessionmanager/media COMPONENT tools)
 endif()
+install(DIRECTORY ${TQ_MAN3_DIR} DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT dev)
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev FILES_MATCHING PATTERN "*.md")
 

@@ -610,6 +610,17 @@ TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder);
  * @param folder the folder, without a trailing separator.
  * @param name   receives the bare name of the first file (260 characters).
  * @return 1 when a file was found (the listing stays open); 0 when none, nothing open.
+ *
+ * Every name of a folder, and of each subfolder on the way: an inner listing runs to its end before the
+ * outer one goes on.
+ * @code
+ * char folder[260], name[260];
+ * for (int more = TQGetFirstFolder(myClips, name); more; more = TQGetNextFolder(name)) {
+ *     snprintf(folder, sizeof folder, "%s/%s", myClips, name);
+ *     for (int file = TQGetFirstFileName(folder, name); file; file = TQGetNextFileName(name))
+ *         addToBrowser(folder, name);
+ * }
+ * @endcode
  */
 TQ_API int32_t TQ_CALL TQGetFirstFileName(const char *folder, char *name);
 /**
@@ -916,6 +927,18 @@ TQ_API void TQ_CALL TQPlayQueuedMovies(int32_t sessionId);
  *         the event, not registered); any other value is the control's non-zero answer (the transfer is
  *         registered all the same).
  * Events: kTQEventFileRegistered.
+ *
+ * A clip that arrives from the remote user, reported as its chunks come in (examples/transfer.c sends one):
+ * @code
+ * char path[260];
+ * TQMakeFilenameFullyQualified("bob", "trip.mov", path, sizeof path);
+ * TQRegisterFile("bob", path, totalBytes, 0, 0, 0);       // local 0: the player shows it
+ * while ((n = receiveChunk(buffer, sizeof buffer)) > 0) {
+ *     writeToFile(path, buffer, n);
+ *     TQFileTransferProgress(path, 1, (int32_t)n);       // rate and percentage to host and control
+ * }
+ * TQUnregisterFile(path);   // the player takes the whole file, or the queue keeps it for the player
+ * @endcode
  */
 TQ_API int32_t TQ_CALL TQRegisterFile(const char *remoteUser, const char *fileName, int32_t totalBytes,
                                       int32_t silent, int32_t local, int32_t hostValue);
@@ -967,6 +990,16 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  *         kTQErrorResourceAllocationError when a file cannot be opened, kTQErrorNullPointer for a null
  *         transcript or a name without a dot, kTQErrorOutOfMemory.
  * Events: kTQEventResolveLink for each link holding "?lumo".
+ *
+ * The length is that of the transcript as quenda_1609 converts it, measured in the same locale as the
+ * save:
+ * @code
+ * char *converted = NULL;
+ * int32_t length = quenda_1609(transcript, &converted, 0);
+ * quenda_1611(converted);
+ * if (length > 0 && TQSaveWholeSession(session, transcript, length) == 0)
+ *     report(TQHostGetLastError());
+ * @endcode
  */
 TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,
                                           int32_t transcriptLength);
@@ -1007,6 +1040,20 @@ TQ_API const char *TQ_CALL TQGetConfigParam(const char *blockName, const char *p
 /**
  * The cursor over the bandwidth levels, rewound to the first.
  * @return the cursor, or null when nothing is loaded or the file has no service levels.
+ *
+ * The whole service-level table: each iterator is a list cursor that the host steps itself.
+ * @code
+ * for (TQListCursor *b = TQGetBandwidthLevelIterator(); b && b->current; b->previous = b->current,
+ *      b->current = b->current->next) {
+ *     printf("%s up to %g\n", TQGetBandwidthLevelName(b), TQGetBandwidthLevelBoundary(b));
+ *     for (TQListCursor *c = TQGetCPULevelIterator(b); c && c->current; c->previous = c->current,
+ *          c->current = c->current->next)
+ *         for (TQListCursor *i = TQGetServiceLevelItemIterator(c); i && i->current;
+ *              i->previous = i->current, i->current = i->current->next)
+ *             printf("  %s: %s\n", TQGetServiceLevelItemName(i),
+ *                    TQGetServiceLevelItemParam(i, "video", "rate"));
+ * }
+ * @endcode
  */
 TQ_API TQListCursor *TQ_CALL TQGetBandwidthLevelIterator(void);
 /**

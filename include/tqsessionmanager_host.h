@@ -129,6 +129,18 @@ typedef struct TQHostOps {
  * @param ops the record; null gives everything back to the platform (as a record of nulls does).
  * @return kTQErrorSuccess; kTQErrorNullPointer when `size` is below 4, too small to hold itself (the
  *         record installed before stays). Last error: unchanged.
+ *
+ * A host without windows takes over the controls and the dialogs, and keeps the platform's boxes:
+ * @code
+ * TQHostOps ops;
+ * memset(&ops, 0, sizeof ops);
+ * ops.size = sizeof ops;          // what these headers declare; an older library reads less
+ * ops.context = myHost;           // handed to every procedure
+ * ops.control = myControls;       // every TQ_CONTROL_MESSAGE, for the player and the recorder
+ * ops.fileDialog = myFileDialog;  // open and save dialogs
+ * ops.debugOutput = myLog;        // the library's debug lines
+ * TQHostSetOps(&ops);
+ * @endcode
  */
 TQ_API int32_t TQ_CALL TQHostSetOps(const TQHostOps *ops);
 /**

@@ -50,6 +50,13 @@ check_linux() {
   HOME=$home XDG_DATA_HOME= XDG_DOCUMENTS_DIR= "$work/linux/example/host" >"$work/out" ||
     { cat "$work/out"; die "the example built with find_package"; }
   say "example through find_package: $(tail -1 "$work/out")"
+  HOME=$home XDG_DATA_HOME= XDG_DOCUMENTS_DIR= "$work/linux/example/transfer" >"$work/out" ||
+    { cat "$work/out"; die "the transfer example built with find_package"; }
+  grep -q '^saved: .*ann and bob [0-9]*\.TQsession$' "$work/out" || { cat "$work/out"; die "the transfer example saved nothing"; }
+  cc -std=c99 -Wall -Wextra -Werror -o "$work/linux/transfer-pc" examples/transfer.c $pc_flags
+  HOME=$home XDG_DATA_HOME= XDG_DOCUMENTS_DIR= LD_LIBRARY_PATH=$prefix/lib "$work/linux/transfer-pc" >"$work/out" ||
+    { cat "$work/out"; die "the transfer example built with pkg-config"; }
+  say "transfer example through find_package and pkg-config: $(grep '^saved: ' "$work/out")"
   HOME=$home XDG_DATA_HOME= XDG_DOCUMENTS_DIR= LD_LIBRARY_PATH=$prefix/lib "$work/linux/host-pc" >"$work/out" ||
     { cat "$work/out"; die "the example built with pkg-config"; }
   say "example through pkg-config: $(tail -1 "$work/out")"
@@ -122,6 +129,13 @@ check_windows() {
     { cat "$work/out"; die "the Windows example under Wine"; }
   grep -q '^done' "$work/out" || { cat "$work/out"; die "the Windows example did not finish"; }
   say "Windows example through the import library, under Wine: $(tr -d '\r' <"$work/out" | tail -1)"
+  i686-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Werror -I"$prefix/include" -o "$work/windows/transfer.exe" \
+    examples/transfer.c -L"$prefix/lib" -lTQSessionManager -lquenda -static-libgcc
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$work/windows/transfer.exe" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the Windows transfer example under Wine"; }
+  grep -q '^saved: ' "$work/out" || { cat "$work/out"; die "the Windows transfer example saved nothing"; }
+  say "Windows transfer example under Wine: $(tr -d '\r' <"$work/out" | grep '^saved: ')"
   # An import library made from the installed module-definition files alone, as an MSVC host makes its
   # own with lib /def, links the example too.
   mkdir -p "$work/windows/fromdef"

@@ -63,6 +63,9 @@ check_linux() {
   cmake --build "$work/example" >/dev/null
   # shellcheck disable=SC2046
   cc -std=c99 -Wall -Wextra -Werror -o "$work/host-pc" examples/host.c $(pkg-config --cflags --libs tqsessionmanager)
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Wextra -Werror -o "$work/transfer-pc" examples/transfer.c \
+    $(pkg-config --cflags --libs tqsessionmanager)
   local home=$work/home run=()
   mkdir -p "$home"
   if [ "$(id -u)" -eq 0 ]; then
@@ -75,7 +78,12 @@ check_linux() {
     grep -qx "resources: /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/lumo/resources" "$work/out" ||
       { cat "$work/out"; die "the example does not use the installed lumo tree"; }
   done
-  say "example through find_package and pkg-config against the packages: $(tail -1 "$work/out")"
+  for host in "$work/example/transfer" "$work/transfer-pc"; do
+    "${run[@]}" env -i PATH="$PATH" HOME="$home" "$host" >"$work/out" 2>&1 ||
+      { cat "$work/out"; die "$(basename "$host") against the installed packages"; }
+    grep -q '^saved: ' "$work/out" || { cat "$work/out"; die "$(basename "$host") saved no archive"; }
+  done
+  say "both examples through find_package and pkg-config against the packages: $(grep '^saved: ' "$work/out")"
 
   $SUDO dpkg -r "${installed[@]}" >/dev/null
   installed=()

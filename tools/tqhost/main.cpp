@@ -88,6 +88,23 @@ bool loadLibrary(Library &library, const Workspace &ws, std::string *error) {
     return true;
 }
 
+// Prints tqhost's version, then the library's as the file it would load reports it, loaded for that
+// alone (nothing of the library is started); 0, or 2 when no library could be loaded.
+int tellVersion(const std::string &install) {
+    std::printf("tqhost %s\n", TQ_VERSION_STRING);
+    const std::string file = installedLibrary(install);
+    Library library;
+    std::string error;
+    if (!library.load(file, &error) || !library.TQHostGetVersion) {
+        std::printf("library: none loaded from %s (%s)\n", file.c_str(),
+                    error.empty() ? "no TQHostGetVersion" : error.c_str());
+        return 2;
+    }
+    std::printf("library %s %s\n", library.TQHostGetVersion(nullptr, nullptr, nullptr), file.c_str());
+    library.unload();
+    return 0;
+}
+
 // Removes a work folder that tqhost made under the temporary folder when the run ends, however it ends;
 // the library loaded from it goes first, as Windows keeps a loaded file.
 struct WorkFolderCleanup {
@@ -125,7 +142,9 @@ int main(int argc, char **argv) {
         "start (no library, no lumo tree, a folder it cannot use).");
     app.require_subcommand(0, 1);
     app.fallthrough();
-    app.set_version_flag("--version", "tqhost " TQ_VERSION_STRING);
+    // The version of tqhost, and of the library it would load, as that library reports it at run time.
+    bool version = false;
+    app.add_flag("--version", version, "the version of tqhost and of the library it loads");
 
     DemoOptions demoOptions;
     CLI::App *demo = app.add_subcommand("demo", "plays a whole conversation between two users (the default)");
@@ -142,12 +161,12 @@ int main(int argc, char **argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
-    } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
     } catch (const CLI::ParseError &e) {
         // A mistyped command line is one that cannot start, whatever CLI11's own code.
         return refuse(app, e, app.remaining());
     }
+
+    if (version) return tellVersion(install);
 
     // The script is named from where tqhost was started, before it works in its own folder.
     std::string scriptPath = script;

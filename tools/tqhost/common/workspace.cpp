@@ -180,6 +180,10 @@ std::vector<std::string> treeLines(const std::string &root) {
     return lines;
 }
 
+std::string installedLibrary(const std::string &install) {
+    return text(absoluteNormal(chooseInstall(install)) / libraryFileName());
+}
+
 bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose,
                       Workspace *out, std::string *error) {
     fs::path from = absoluteNormal(chooseInstall(install));

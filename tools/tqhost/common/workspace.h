@@ -27,6 +27,10 @@ const char *libraryFileName();
 bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose,
                       Workspace *out, std::string *error);
 
+// The library file that a run would load from (the install named, or the one found as above), without
+// checking it: what --version reports.
+std::string installedLibrary(const std::string &install);
+
 // The entries below `root`, sorted, one line each: indented by depth, folders with a trailing separator,
 // files with their size.
 std::vector<std::string> treeLines(const std::string &root);

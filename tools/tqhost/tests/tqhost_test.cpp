@@ -254,10 +254,17 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
     fs::remove_all(base, ec);
 }
 
-TEST(Tqhost, TellsItsVersion) {
+// Its own version, and the version that the library it loads reports at run time.
+TEST(Tqhost, TellsItsVersionAndTheLibrarys) {
     ProgramRun run = tqhost({"--version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(contains(run.output, "tqhost " TQ_VERSION_STRING)) << run.output;
+    EXPECT_TRUE(contains(run.output, "library " TQ_VERSION_STRING " ")) << run.output;
+    EXPECT_TRUE(contains(run.output, TQHOST_LIBRARY_FILE)) << run.output;
+
+    ProgramRun none = tqhost({"--version", "--install", TQHOST_EXAMPLES_DIR});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(contains(none.output, "library: none loaded from ")) << none.output;
 }
 
 // Without --folder a run works in a folder of its own under the temporary folder, and takes it away
