@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session archive export.
 #include "api/exit.h"
 #include "archive/session_archive.h"

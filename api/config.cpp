@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration: the load of "tqconfig.xml" from the resources folder, its release, and the host's
 // lookups of the tree. Each export that reports through LastError sets it once, as it returns.
 #include "api/exit.h"

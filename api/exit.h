@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The way out of an export. The library's internal functions return a result code and never touch the
 // last error; an export that reports through it stores the code here, once, as it returns.
 #pragma once

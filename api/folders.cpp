@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder exports: the named folders of both lumo trees and the path of a house clip.
 #include "api/exit.h"
 #include "storage/folders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's side of the library: its event procedure, diagnostics, the queries it answers, position
 // updates, setup help and the operations it takes over. None of these exports touches the last error.
 #include "core/host_events.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing and file-kind exports.
 #include "api/exit.h"
 #include "storage/file_kinds.h"

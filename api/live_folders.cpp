@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live folder exports: new clip names, copies and imports into the local subfolder, paths in
 // either subfolder, and the listing of one subfolder.
 #include "api/exit.h"

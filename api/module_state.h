@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // ModuleState: everything the library knows, once per process, composed of the state that each subsystem
 // declares beside its own code. Each subsystem reaches only its own part, through the accessor its state
 // header declares; the exports' LastError is kept here, in the layer that alone sets it.

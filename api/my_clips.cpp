@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The My Clips exports: saving a clip into the collection, deleting and renaming in it.
 #include "api/exit.h"
 #include "storage/my_clips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records that cross to the host have fixed layouts: a build whose compiler lays them out otherwise
 // must not produce a library.
 #include "tqsessionmanager.h"

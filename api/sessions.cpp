@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session exports: registering, changing and forgetting sessions, and what the host asks of them.
 #include "api/exit.h"
 #include "core/host_events.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up builds what is not fixed at load; shut-down empties the live folder (or, while other instances
 // run on it, removes what this one made there) and releases what start-up built.
 #include "api/exit.h"

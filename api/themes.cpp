@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default movie theme exports.
 #include "api/exit.h"
 #include "storage/themes.h"

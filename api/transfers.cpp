@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback and transfers: the movie queue and the table of transfers in progress. None of these exports
 // touches LastError; what the host calls back into the library from their calls out may.
 #include "transfers/movie_queue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version of the loaded library, the texts and names of the error codes and the last error, for
 // hosts that report what happened in words. None of them touches the last error.
 #include "api/module_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive/copy_table.h"
 
 #include "core/runtime.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The clips copied into one archive. A clip linked again is not copied again, and two clips that share
 // a file name (from different folders) get copies under distinct names, so that each link opens its
 // own clip. Memory comes from the platform's allocator; an allocation that fails makes the call fail.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Markup read as a browser's tokenizer reads it, as far as the page writer needs: white space, names
 // in any case, and where a start tag begins.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The page as it is written, with the first failure kept, so that a page that could not be written out
 // is never taken for a saved one.
 #pragma once

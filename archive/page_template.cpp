@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive/page_template.h"
 
 #include "archive/markup.h"

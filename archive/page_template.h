@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The archive page, written from its template: six placeholders replaced by the session's values and
 // the transcript.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving a whole conversation: the naming dialog, the archive folder with its side folders and images,
 // and the page written from the installed template. The archive appears whole or not at all: it is
 // built under a temporary name beside its final one, which it takes with one rename that replaces

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Saving a whole conversation into an archive folder in My Clips.
 #pragma once
 

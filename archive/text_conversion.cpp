@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive/text_conversion.h"
 
 #include "quenda.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The text conversion of the quenda library, as the archive uses it: reached through one small table so
 // that a test can make a conversion fail.
 #pragma once

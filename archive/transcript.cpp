@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive/transcript.h"
 
 #include "archive/text_conversion.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The transcript of a conversation written into the archive page: every clip link that the host
 // resolves (host event 11) becomes a link to a copy of the clip inside the archive.
 #pragma once

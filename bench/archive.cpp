@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving a whole conversation beside the system's own copy, in one process so that the ratios compare
 // runs of the same machine at the same moment:
 //   - TQSaveWholeSession of a 10 MB transcript with 1,000 links to clips totalling 1 GB (1,000 clips of

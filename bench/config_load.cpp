@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What building the configuration tree costs over parsing the same document alone.
 //
 //   bench_config_load --generate=FILE [--shape=S] [--megabytes=N]

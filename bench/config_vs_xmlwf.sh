@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The configuration load (read, parse, build the tree, release) against xmlwf parsing the same file, each
 # as a whole process, on a generated tqconfig.xml of each shape (bench_config_load --shape): blocks of
 # parameters, deep service levels without white space, long texts. The load is measured twice in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One large clip copied by the library's copy beside `cp` copying the same file, side by side in one
 // run: the rounds alternate which goes first, each copy goes to a fresh name and is removed untimed,
 // and the medians give the ratio. `cp` is timed as a whole process (its start-up is a millisecond of a

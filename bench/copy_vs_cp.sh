@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The library's copy of one large clip against `cp`, side by side in one run, and (as root, with
 # xfsprogs) the clone on a small XFS image. Usage: bench/copy_vs_cp.sh [megabytes] [rounds]
 set -euo pipefail

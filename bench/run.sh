@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every benchmark of the library beside what it is measured against, built in Release, and one table of
 # the ratios with their goals. Each ratio is taken from one run in which both sides ran side by side.
 # Usage: bench/run.sh [path...]   paths: config copy transfers archive storage (default: all)

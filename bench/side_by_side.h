@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the benchmarks that set the library beside the system's own tools share: both sides' repetitions
 // take turns, so that a change in the machine's load meets them alike, and the medians are kept so that
 // each ratio comes from one run.

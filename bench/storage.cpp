@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listing and clearing folders beside the system's own calls, in one process so that the ratios compare
 // runs of the same machine at the same moment:
 //   - a listing of 100,000 plain files through TQGetFirstFileName/TQGetNextFileName against a readdir

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hot path of a transfer: one progress report with a host event procedure installed and a context
 // with onProgress, beside a bare call of the same two procedures and one read of the platform clock.
 // The library's own cost per report is the difference; compare the figures as ratios of one run.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix:
 #   include/                    the public headers and the version header
 #   lib/ (bin/ on Windows)      the two shared libraries, with the lumo tree beside them

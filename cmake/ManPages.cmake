@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a section 3 manual page for every export of the public headers from its reference comment:
 #   cmake -DHEADERS=<header;...> -DOUT=<folder> -DVERSION=<x.y.z> -P cmake/ManPages.cmake
 # Each declaration `TQ_API <result> TQ_CALL <name>(...);` with its `/** ... */` comment becomes

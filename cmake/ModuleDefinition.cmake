@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns the export list that the linker wrote (-Wl,--output-def) into the module-definition file that
 # is installed: the DLL's name on top, and every export by name only, so that an import library made
 # from it (lib /def) imports by name, which stays right when the DLL's ordinals change.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages made with CPack from the install rules (scripts/check-package.sh makes and checks them):
 #   Linux    two Debian packages, split as Debian splits a library: libtqsessionmanager1 (the two shared
 #            libraries and the lumo tree beside them) and libtqsessionmanager-dev (headers, the CMake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Windows DLL built for release ships stripped; its debug information goes into <file>.debug beside it,
 # which a debugger finds through the debug link the stripped file carries.
 function(tq_split_debug_info target)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The module's string table as a Windows resource script, written from resources/strings.def, the one
 # source that the other platforms compile in. LANGUAGE 9, 1 is English (United States).
 function(tq_write_string_table def_file rc_file)

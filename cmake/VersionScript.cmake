@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The linker version script of the shared library on ELF platforms: every export of hostkit/exports.h
 # under the one version node of this major version, and nothing else. The export list stays the one
 # source of what the library exports; a name that is not on it stays local whatever its visibility.

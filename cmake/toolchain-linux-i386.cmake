@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Linux (i386) on an x86-64 machine, with Debian's multilib compilers and the i386 packages of the
 # dependencies (libexpat1-dev:i386). The machine runs what it builds, so this is no cross-build.
 #

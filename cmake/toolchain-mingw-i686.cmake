@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-build for 32-bit Windows with Debian's mingw-w64 (posix threads). The runtime (libgcc, libstdc++,
 # winpthreads) is linked statically, so that what we build needs nothing but system DLLs.
 #

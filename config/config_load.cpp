@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading "tqconfig.xml" into the configuration tree, and freeing it again.
 //
 // The file is read whole, straight into the parser's own buffer, and parsed in one call. The element

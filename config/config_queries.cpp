@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's read-only view of the configuration tree: parameter lookups, and the walk of the
 // service-level table through the cursors of the tree's own lists.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the configuration module keeps: the tree read from tqconfig.xml, once per load.
 #pragma once
 

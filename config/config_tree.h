@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The configuration tree read from "tqconfig.xml": general parameters in named blocks, and the
 // service-level table of bandwidth levels, their CPU levels and their items, which carry blocks of their
 // own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arena the tree is built in, and the readings of attribute texts: cuts that keep whole characters
 // and numbers read the same whatever locale the host runs in.
 #include "config/config_tree.h"

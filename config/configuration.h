@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The configuration as the exports reach it: the load of "tqconfig.xml", its release, and the lookups of
 // the tree. None of these touches LastError: each result is the code the export reports.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one collection type of the library: a singly linked list of untyped elements that carries its own
 // cursor. The cursor and node records cross to the host (configuration iterators), so they are the
 // public TQListCursor and TQListNode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host events, diagnostics, the host's answers to queries, position updates and setup help.
 #include "core/host_events.h"
 

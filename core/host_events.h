@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host event channel: the host's event procedure and the two records it is called with. The exports
 // of api/host.cpp and the other subsystems send their events through it; none of it touches the last
 // error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/host_extension.h"
 
 #include "core/host_state.h"

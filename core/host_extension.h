@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where the library meets the host's window system: control messages, file dialogs, message boxes and
 // debug output go to the host's procedures when it installed them (TQHostSetOps, in api/host.cpp), else
 // to the platform. None of it touches the last error.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the library keeps of the host: its event procedure and the operations it took over.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Texts that hosts, their logs and their tests read word for word: the debug lines, the warning about
 // the configuration file and the texts of the error codes. They are part of the library's interface,
 // as much as its records are: keep every byte, the odd spacing and wording and the trailing " \n" of

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Text and arithmetic helpers with the semantics of the Windows runtime the library was designed on,
 // written portably so that every platform computes the same results.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A small host: starts the library, opens one session, keeps a default movie theme for its local user,
  * names a new clip and shuts down. Build it against an installed tree (see CMakeLists.txt beside it, or

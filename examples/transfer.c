@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A host that sends a clip and saves the conversation: it names a new clip, reports its transfer to the
  * library chunk by chunk while its recorder control watches the progress, then saves the conversation,

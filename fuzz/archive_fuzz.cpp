@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a saved conversation: the transcript, the length the host gives, the page template, the
 // session's screen names and the clips the host resolves, all as the input says. The clips are real
 // files, copied for real into a real archive folder. After every save:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as tqconfig.xml: the load must succeed or fail as documented, every text in the tree must
 // keep to its size, every parameter must be found again by its own names, and releasing the tree must
 // give back every block it took. Some inputs also make one allocation fail, so the paths that drop a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the names that reach the path builders: screen names, file names, extensions and house
 // clip folders, as a peer or the host may send them. Every path that a call builds or hands to the
 // system stays inside its tree (one plain entry per level, within the path limit), or the call fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a text for quenda's conversion, in the code page the environment's locale gives (LC_ALL
 // or LANG: run it under a legacy locale to reach the code-page paths; Wine takes the ANSI code page from
 // the same variables). The result must be valid UTF-8 of exactly the length returned; valid UTF-8,

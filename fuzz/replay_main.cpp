@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fuzzer's entry point under a plain main, for the test suite: it feeds the fuzzer every file of the
 // folders (and every file) it is given, in name order, so that an input kept in the corpus is checked
 // on every target and a finding once fixed stays fixed. A failed check aborts, and fails the test.

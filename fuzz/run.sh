@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzzers with clang, libFuzzer and AddressSanitizer (build/fuzz) and runs one of them for a
 # bounded time from its seed corpus.
 # Usage: fuzz/run.sh [fuzzer] [seconds] [workers]   (defaults: config, 120, 1)

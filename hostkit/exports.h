@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Every export of the library, for loading it by name as a host does and for checking export tables.
 #pragma once
 

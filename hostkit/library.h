@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The library as a host loads it: from a file at run time, every export resolved by name. The tests and
 // tqhost both load it through this one kit, so the list of exports and the loader exist once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hostkit/library.h"
 
 #include <windows.h>

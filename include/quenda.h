@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /**
  * @file quenda.h
  * @brief quenda: the small text library that TQSessionManager loads beside itself.

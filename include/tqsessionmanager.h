@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /**
  * @file tqsessionmanager.h
  * @brief The exports of TQSessionManager and the records that cross to the host.

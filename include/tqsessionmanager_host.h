@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /**
  * @file tqsessionmanager_host.h
  * @brief The host extension: what a host supplies where the platform has no window system, what any host

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /**
  * @file tqsessionmanager_version.h
  * @brief The version of TQSessionManager these headers belong to, and the one place it is written: the

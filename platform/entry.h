@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The library's entry point, called by the platform's loader (DllMain on Windows, a load-time
 // constructor elsewhere).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file object behind the file services: a buffer over a raw handle of the platform, the text mode
 // where the platform has one, and the temporary file that a written file is until it is closed.
 #include "platform/native_files.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What each platform gives the file object of file_object.cpp: raw handles without buffering, the
 // temporary file beside a final name, and the move that publishes it. Defined in posix/ and win32/.
 #pragma once

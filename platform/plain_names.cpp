@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/plain_names.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the platform's file system holds as a plain name of one entry, beyond the rules every platform
 // shares (no separator, no control character, not "." or "..", which the callers check themselves).
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The operating system services that the library uses, named by what they do.
 //
 // Every service is reached through one table, so that a test can wrap any of them (to fail on its Nth

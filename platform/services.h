@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The services that each platform folder (posix/, win32/) implements; platform.cpp puts them into the
 // table that the rest of the library reaches. Their meanings are those of the table's entries.
 #pragma once

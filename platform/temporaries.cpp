@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's temporary names, and the temporary folders that an archive is built in: the parts that
 // are the same on every platform.
 #include "platform/native_files.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The current user's own data folder, for what a shared install cannot hold for each of its users.
 // Kept apart from the service table: nothing needs to wrap these, and a test points the folder
 // elsewhere through the environment (XDG_DATA_HOME, LOCALAPPDATA under Wine).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's code page where there is no ANSI code page: the codeset of the calling thread's LC_CTYPE
 // (the host's setlocale or uselocale), read through iconv.
 #include "text.h"

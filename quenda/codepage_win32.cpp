@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's code page on Windows: the process's ANSI code page, read with MultiByteToWideChar and
 // written out as UTF-8 with WideCharToMultiByte.
 #include "text.h"

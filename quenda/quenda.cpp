@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text conversion to UTF-8: valid UTF-8 passes through, anything else is read in the system's code page,
 // and where that code page says nothing useful (ASCII, UTF-8 itself) as Windows-1252.
 #include "quenda.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The pieces of the conversion that every platform shares, and the one service each platform gives:
 // reading a text in the system's own code page.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The names of the string table's texts, made from the same entries as the table itself
 // (resources/strings.def), so that a name and its number cannot drift apart.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds, for 32-bit Windows, what Debian ships no Windows build of: Expat, from Debian's own source
 # package, with the same mingw-w64 toolchain as the library. GoogleTest needs nothing here: the tests
 # build it from the sources that Debian's googletest package installs.

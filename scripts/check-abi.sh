@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The shared library's ABI against the description of the release it belongs to (abi/): any change but
 # added functions fails, so that a change which breaks a host built against the release is caught before
 # it ships. Each architecture has its own description, since the records differ in width.

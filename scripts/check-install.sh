@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the built library as a user of it would and uses the install: the example host built through
 # find_package and through pkg-config, the install run by an unprivileged user over a root-owned prefix,
 # the library reached through a symbolic link, the Windows example against the import library under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the packages with CPack and uses them as their users would.
 #   linux    the two Debian packages (libtqsessionmanager1, libtqsessionmanager-dev) from a build for the
 #            /usr prefix: lintian reports no error; both are installed with dpkg -i on this machine; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two builds of the committed tree from two different folders install the same programs and libraries,
 # byte for byte apart from their build ids: nothing installed names a path of the build machine.
 # Usage: scripts/check-reproducible.sh

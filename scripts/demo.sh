@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs the reference host's demo: a whole conversation driven through the library.
 # Usage: scripts/demo.sh [options of tqhost demo, e.g. --folder DIR]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
 #   [locales] [docs] [lint] [abi] [package]

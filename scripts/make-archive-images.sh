@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the three images of the archive page from the pixel art below and writes them as GIFs into
 # resources/lumo-resources/images with Debian's netpbm. The GIFs are committed; run this only to change
 # them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the default picture that every new user finds in My Clips (resources/lumo-resources/KAVOPicture.jpg):
 # a 128x96 gradient with a play button, written as a PPM and encoded as a baseline JPEG.
 # The picture is committed; run this only to draw it anew.

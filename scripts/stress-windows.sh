@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the Windows suite (build/windows, ctest under Wine) N times at once, beside a CPU load, to bring
 # out faults that only show when the machine is busy (a crash at process exit, a race with Wine's own
 # threads). Every run must pass; a test that passes and then dies still fails its run.

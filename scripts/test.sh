@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs the test suite of one target.
 # Usage: scripts/test.sh [linux|asan|i386|windows]   (default: linux)
 #   linux    x86-64

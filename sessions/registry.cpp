@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sessions/registry.h"
 
 #include "core/runtime.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The session registry as the exports and the other subsystems reach it. Nothing here touches the last
 // error: what can fail returns a result code, a lookup a record or null.
 #pragma once

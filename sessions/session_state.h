@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the session registry keeps: one record per conversation, in a list that the lookups search.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/file_kinds.h"
 
 #include "core/runtime.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The two folder trees named "lumo" (one in the user's documents folder, one beside the library's own
 // file) and the helpers that name, test and create their folders. Every path fits in kMaxPath characters,
 // terminator included; a path that would not fit makes its builder fail. None of them touches the last

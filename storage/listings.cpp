@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/listings.h"
 
 #include "core/runtime.h"

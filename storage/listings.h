@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Folder listings (ten nested at most) and the recursive clearing of a folder.
 //
 // A file listing reports the entries that are none of hidden, system, folder, temporary or sparse; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Live session folders: made on first need, time-stamped clip names, copies and imports into the local
 // subfolder, paths in either subfolder, and the listing of one subfolder.
 #include "platform/entry.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The live folders of a session, inside `<documents>/lumo/live`: the session folder
 // `<local>_<remote>.tqsession` with a local subfolder `<local>` and a remote subfolder `<remote>` (named
 // `<local>_out` and `<remote>_in` when the two names are equal without regard to case).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/live_share.h"
 
 #include "core/host_extension.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The live folder that several running instances on one documents tree share. Each holds a shared lock
 // on a lock file beside the live folder from start-up to shut-down; a shut-down that can take it
 // exclusively (no other instance runs) empties the live folder, which also sweeps what killed instances

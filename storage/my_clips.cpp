@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/my_clips.h"
 
 #include "core/host_extension.h"

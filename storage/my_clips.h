@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The user's own clip collection: saving into it, deleting and renaming in it, and the default picture
 // that every user finds there. None of these touches the last error.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the storage subsystem keeps between calls: the open folder listings and the live folders' own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's default movie theme: two texts of the host's choosing in themes.cfg, one per line, in the
 // user's clip-settings folder.
 #include "storage/themes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/unique_name.h"
 
 #include "core/runtime.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The numbered free name in a folder, for a new clip or saved session.
 #pragma once
 

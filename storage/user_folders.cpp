@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/user_folders.h"
 
 #include "core/host_extension.h"

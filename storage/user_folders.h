@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The per-user folders of the module tree (each user's clip-settings folder, which holds themes.cfg).
 // A shared install that its users cannot write keeps them in each user's data folder instead, in a
 // lumo tree of the same shape.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The shared library's dynamic symbol table holds exactly the exports of hostkit/exports.h: the 68
 # plain names, the decorated fsMakeMovieClipFullyQualified and the host extension; nothing else of ours.
 # Each carries the library's one version node as its default version (name@@node).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The DLL's export table holds exactly the exports of hostkit/exports.h, every one by name: the 68
 # plain names undecorated, fsMakeMovieClipFullyQualified under its C++ decorated name and under
 # Microsoft's, and the host extension, and nothing else. When the DLL imports quenda.dll, it takes the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The section 3 pages name exactly the exports of hostkit/exports.h (the decorated export under its own
 # name), each with its NAME, SYNOPSIS and DESCRIPTION.
 file(READ ${EXPORTS} text)

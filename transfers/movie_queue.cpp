@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finished movies and pictures that wait until the control that should show them exists.
 #include "transfers/movie_queue.h"
 

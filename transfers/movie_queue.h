@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The video controls of a session and the queue of finished files that wait for a control to exist.
 #pragma once
 

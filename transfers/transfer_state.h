@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the transfers subsystem keeps: the queue of finished movies and the table of running transfers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of file transfers in progress: registration, progress with rate and percentage, and the end
 // of a transfer, reported to the host and to the session's video control.
 #include "transfers/transfer_table.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The table of file transfers in progress, as the exports reach it. None of these touches LastError.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders, files and directory search on POSIX, with the results of the Windows calls they stand for.
 #include "platform/native_files.h"
 #include "platform/services.h"

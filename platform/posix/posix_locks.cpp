@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock services on POSIX: flock on a file of its own, which the system lets go of with the last
 // descriptor, also when the process is killed.
 #include "platform/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names on POSIX are bytes: one byte is one character, and the file system tells every two spellings
 // apart. The library folds ASCII letters where it has always compared names without regard to case.
 #include "platform/services.h"

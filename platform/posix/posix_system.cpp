@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap, module, strings, clock, locale texts and the stand-ins for the window system on POSIX.
 #include "platform/entry.h"
 #include "platform/native_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary entries' holds on POSIX: a writer holds an exclusive flock on its temporary file (a
 // folder's hold is the file of the folder's name and ".tmp"). The lock belongs to the open file, so it
 // lasts while any descriptor of it is open, goes with the process when it is killed, and shuts out every

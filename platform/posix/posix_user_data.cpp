@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XDG data folder and write access on POSIX.
 #include "platform/platform.h"
 #include "platform/user_data.h"

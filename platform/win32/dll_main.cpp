@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL's entry point: the loader calls it for process and thread attach and detach, and it records
 // the module instance every time; at process attach it also resolves the module's file once, for the
 // module tree to stay where it was loaded from. Kept in a file of its own so that a program linking the

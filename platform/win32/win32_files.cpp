@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders, files and directory search on the Windows kernel and runtime calls themselves.
 #include "platform/native_files.h"
 #include "platform/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock services on Win32: a lock on the first byte of a file of its own, which the system lets go of
 // with the handle, also when the process is killed.
 #include "platform/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names as Windows reads them: 8-bit names are in the process's ANSI code page, whose double-byte
 // characters (code pages 932, 936, 949, 950) may carry '\' or '|' as their second byte; the file system
 // folds every letter, not only the ASCII ones, and answers to the short (8.3) name of an entry as well

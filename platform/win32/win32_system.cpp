@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap, module, strings, clock, locale texts, dialogs, boxes and window messages on Win32.
 #include "platform/entry.h"
 #include "platform/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary entries' holds on Windows: a writer keeps its temporary file open, and a sweep's open
 // shares nothing, so that it fails, in this process or another, until the writer's handle is closed,
 // which the system does for a process that is killed. A folder's hold is the file of the folder's name and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local application data folder and write access on Win32.
 #include "platform/platform.h"
 #include "platform/services.h"

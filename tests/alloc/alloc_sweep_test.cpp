@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation an export makes, failed in turn: the global operator new (which then throws, as it
 // does when memory runs out), malloc and its family where the C library lets a program replace them, and
 // the platform's allocator. No exception may leave an export, and each gives its documented failure or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving a whole session: the naming dialog, the archive folder, the page written from the template and
 // the transcript with its clip links resolved by the host and copied into the archive.
 #include "support/code_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file as a host meets it: what each tqconfig.xml loads into, the warning for a
 // broken one, the load's life cycle, and the queries over the service-level table.
 #include "support/controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video controls made the way the platform makes them: on Windows real windows, so that the control
 // message, the context a control hands back and the queued movies travel through the window system.
 #include "support/controls.h"

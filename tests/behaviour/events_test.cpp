@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host event channel: what each event carries, which record it uses, and the answers it takes back.
 #include "support/host_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's operations record: what a record of another size installs and reads back, the context every
 // procedure receives, and a host that replaces its record from inside one of its own procedures.
 #include "support/host_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder listings, the clearing of a folder and the kind tests, on real folders through the exports.
 #include "support/host_fixture.h"
 #include "support/os_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Live session folders through the exports: the folders made on first need, time-stamped names, copies,
 // paths for incoming files, the session-file listing and imports through a scripted open dialog. Names
 // that would lead out of a session's folders are refused or cut to their last component.

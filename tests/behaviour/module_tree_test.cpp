@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module tree is the one beside the file the library was loaded from, for as long as it is loaded:
 // neither a host that changes its working folder after loading it by a relative path, nor an upgrade
 // that repoints the link it was loaded through, moves the tree under the running library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // My Clips through the exports: saving through a save dialog, deleting after a box, renaming with its
 // error boxes, and the default picture of every new session. The dialog and box procedures are scripted:
 // they record what they were asked and answer as the test says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names as the file system reads them: two names that it takes for one (letters folded beyond ASCII, a
 // short name of a folder) never share a folder, and names in a double-byte code page, whose second bytes
 // may be '\' or '|', keep their characters whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that are not what they seem, made for real: a pipe where the library reads a file, a link where
 // it writes one. A pipe fails at once instead of holding the host until a writer comes; a link at a name
 // the library writes is never followed out of its folder.

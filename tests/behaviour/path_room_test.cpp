@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installs deep enough that a folder of the library's tree still fits but a file in it would make a
 // path longer than 259 characters: the file is refused, and no longer path is made.
 #include "support/host_fixture.h"

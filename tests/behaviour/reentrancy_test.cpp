@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way the library calls out, with each export that changes state called back from there: a
 // host's whole conversation is played once per pair, the nested call made whenever the chosen way out is
 // taken (two levels deep at most). Nothing may crash, and each transfer starts and ends once.

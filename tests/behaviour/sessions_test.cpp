@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session registry through the exports: creation, changes, lookups, and the host's help.
 #include "support/host_fixture.h"
 

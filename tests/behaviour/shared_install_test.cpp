@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An install that its user cannot write, as a system-wide one is for everyone but its owner: start-up
 // and the house clips work from it, and each user's clip settings live in the user's own data folder.
 // Only an unprivileged user meets such an install; for others (root, and Windows, where a folder's

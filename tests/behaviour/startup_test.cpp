@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shut-down on real folders: which folders of the two trees are made, in which order the
 // steps stop, and what shut-down leaves; the folder exports that name the trees.
 #include "support/controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a killed process left of the library's temporaries (a file being written, an archive being
 // built) goes when its folder is next made sure of; entries of the user's that merely look alike stay.
 #include "support/host_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default movie theme through the exports: themes.cfg in the user's clip-settings folder.
 #include "support/host_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File transfers and the movie queue as a host drives them: registration, progress and the end of a
 // transfer with the host events they raise, the control messages and context callbacks, and the queue
 // that holds finished files until their control exists.

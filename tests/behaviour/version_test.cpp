@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version the loaded library reports, the texts and names of the error codes, and the last error.
 #include "support/host_fixture.h"
 

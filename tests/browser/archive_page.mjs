@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens a saved session archive in headless Chromium and checks what a reader sees: the title and both
 // names, every image loaded, and every rewritten clip link leading to the clip's copy in the archive.
 // Then, when the maker can (it names a "hostile" page), a session whose transcript a hostile peer wrote:

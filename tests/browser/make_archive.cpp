@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves a conversation as a host would, for the browser test: a private install of the library, a
 // session between ann and bob, clips that the host resolves (one of them with a name beyond ASCII), and
 // a transcript with clip links, ordinary links and Windows-1252 text. Prints what the page must show as JSON.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host built with Microsoft's compiler links fsMakeMovieClipFullyQualified by that compiler's
 // decoration. This program imports it the same way: by that name, through an import library made from
 // the installed module-definition file (as `lib /def` makes one), and calls it beside the GNU name.

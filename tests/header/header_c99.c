@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C99 host includes both public headers and sees the same record sizes as the library. */
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another client of the same user on the same documents folder, as a process of its own: it loads the
 // library from the path it is given, starts it, opens a session of ann (with bob, or the remote user it
 // is given), copies a clip into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process/children.h"
 
 #include <gtest/gtest.h>

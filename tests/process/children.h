@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the sweeps that run a scenario in processes of their own share: the child processes (this same
 // program, started with --tq-child), the folder through which they and the sweep talk, and the checks
 // that wait for fixes not merged yet.

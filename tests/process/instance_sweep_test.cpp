@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each scenario run in one process while another process runs the same one, or one that conflicts with
 // it, on the same documents folder (and the same install, as two clients of one user). Both are prepared
 // one after the other, wait on a barrier, and start together at a varied offset. The outcome must be one

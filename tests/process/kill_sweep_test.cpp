@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each scenario run in a process of its own that is killed at one platform call after another, before
 // the call or in the middle of it; then a start-up in another process must find no half-made file or
 // folder under a final name and nothing that existed before lost, and, once the folders are used again,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The code page in which the system reads the process's 8-bit texts, as a test sets it.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Video controls, transfer contexts and a debug output made by the test: each records what the library
 // does to it and answers as the test scripts it.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Injected faults for unit tests: wraps services of the platform table so that a chosen call fails
 // without reaching the system while every other call goes through.
 #pragma once

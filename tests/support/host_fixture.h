@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A private install for each test: the library file and its lumo tree copied into a fresh folder, a
 // documents folder of the test's own, and the library loaded from there as a host loads it.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Changing part of the host operations the library holds, for tests that take over one thing at a time.
 // `get` and `set` are the library's TQHostGetOps and TQHostSetOps, loaded from the library or linked in.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The library as a host loads it, and what the tests need of the operating system around it.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Entries that only the operating system's own calls can make: hidden entries and links.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Runs a program to its end, as a user at a prompt would, with what it prints captured.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sweeps over the exports that touch the platform: each scenario is run once to learn what it does when
 // nothing fails, then once for each fault an injector can make (a platform call that fails, an
 // allocation that fails), and every run is held to the same invariants: the documented success or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive's steps with injected faults: failed conversions, files that cannot be opened or written,
 // and the code each failing step leaves.
 #include "archive/page_template.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration loader from the inside: LastError, which no export reports, the tree's memory under
 // allocation failure (what stays reachable, and that nothing else stays allocated), and the readings of
 // texts and numbers.

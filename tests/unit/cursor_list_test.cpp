@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "containers/cursor_list.h"
 #include "support/faults.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every platform call a scenario makes, failed in turn: each export that touches the platform gives its
 // documented failure or its success, and leaves every file whole.
 #include "platform/platform.h"

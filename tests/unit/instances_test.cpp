@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two instances on one documents folder: what one publishes never replaces what the other put there
 // meanwhile.
 #include "api/module_state.h"

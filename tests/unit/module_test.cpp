@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/entry.h"
 #include "api/module_state.h"
 #include "core/runtime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform services keep one contract on every platform: the results of the Windows calls they are
 // named after, on real folders and files.
 #include "platform/entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text conversion of quenda: UTF-8 passes through, anything else is read in the system's code page,
 // and as Windows-1252 where the system's code page is ASCII, UTF-8 or 1252 itself.
 #include "quenda.h"

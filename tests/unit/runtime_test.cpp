@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "storage/folders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every unit test starts from a platform whose documents folder and module file lie in a fresh folder of
 // this run's own, so that no test, whatever it forgets to replace, writes into the real home folder or
 // next to the test program. Tests that mean the real services call them through defaultPlatform().

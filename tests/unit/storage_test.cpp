@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clip storage with the platform in the test's hands: a clock it sets, documents and module folders it
 // places anywhere (deep enough for the 260-character rule), and services that fail on demand.
 #include "api/module_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Theme writing when the disk refuses the bytes: the library in this process, its folders moved into a
 // scratch folder through the platform table, and the theme file swapped for a stream that takes no
 // writes, as a full disk behaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transfer table with a clock the test controls, its slots after a removal, and the movie queue when
 // memory runs out.
 #include "api/module_state.h"

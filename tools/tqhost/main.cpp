@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tqhost: the reference host. It loads the library at run time from an install folder, as a video client
 // does, and drives it: a whole conversation (demo), an interactive prompt (shell) or a file of commands
 // (run).

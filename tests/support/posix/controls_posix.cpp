@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Without a window system a control is a number, which the host's control procedure knows.
 #include "support/controls.h"
 

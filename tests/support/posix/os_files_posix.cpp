@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/os_files.h"
 
 #include <csignal>

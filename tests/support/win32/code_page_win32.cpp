@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/code_page.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A control is a real window: message-only, so it needs no display, with a window procedure that hands
 // the control message to the recorder.
 #include "support/controls.h"

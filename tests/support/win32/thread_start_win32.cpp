@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first time a test thread reports a result part or a trace (GTEST_SKIP, SCOPED_TRACE, a failure),
 // GoogleTest on Windows starts a thread that waits for the test thread to end. Started at the end of a
 // test of a few milliseconds on a busy machine, that thread may still be starting when the process

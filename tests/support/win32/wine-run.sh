@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program of the build under Wine, in a Wine prefix of the build's own and without a
 # display. CTest uses it as the cross-compiling emulator of every test program.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A copy with the kernel's fast ways refused, as a seccomp sandbox refuses them, and a copy of a file
 // with holes: both on real files, the sandbox in a child process of its own.
 #include "platform/platform.h"

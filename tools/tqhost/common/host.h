@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's side of the library: the event procedure, the video controls with their transfer contexts,
 // the file dialogs and message boxes, and the debug output. Everything the library says to the host is
 // printed; the questions it asks are answered from what the host knows (or, in the shell, at the

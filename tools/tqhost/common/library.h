@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The library as tqhost loads it: from a file at run time, every export resolved by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The little that tqhost needs from the operating system beyond standard C++ and the shared loader: the
 // documents folder the library will see, real control windows where there are windows, the terminal and
 // line editing. One file per system implements it (os_posix.cpp, os_win32.cpp).

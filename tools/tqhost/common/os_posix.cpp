@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX: dlopen, the XDG documents folder, no windows (controls are attached procedures), libedit.
 #include "os.h"
 

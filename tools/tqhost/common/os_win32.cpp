@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: LoadLibraryExA, real message-only windows for the video controls, a plain console prompt.
 #include "host.h"
 #include "os.h"

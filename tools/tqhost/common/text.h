@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Text helpers of tqhost: formatting, the names of the library's codes and flags, the terminal's lines
 // and the progress bar that shares them.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where tqhost works: a folder of its own holding a private copy of the install (the library file and its
 // lumo tree, so the module tree the library writes to is ours) and the documents folder the library sees.
 #pragma once

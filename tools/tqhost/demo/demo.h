@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // `tqhost demo`: a whole conversation between ann and bob, driven through the library step by step.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the sample movie and picture that tqhost sends in its demo: a two-second QuickTime movie of a
 # test pattern with a tone, and a small JPEG of a Mandelbrot set, both generated from scratch by ffmpeg.
 # The committed files came from this script; run it again only to change them.

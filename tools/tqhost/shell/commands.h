@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a shell command is made of: its words, converted one by one as the command asks for them, and its
 // result. Every command is a plain function of a few lines, listed in one of two tables: the exports
 // (export_commands.cpp) and the host's own commands (host_commands.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exports as shell commands: one plain function each, which converts the command's words in the
 // order of the export's parameters, calls it and says what its result is. The table at the end lists
 // them in the order `help` shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's own commands of the shell: variables and checks, the host's answers to the library's
 // questions, video controls, and files inside the work folder. One function each.
 #include "commands.h"

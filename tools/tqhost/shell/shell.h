@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command language of `tqhost shell` and `tqhost run`: every export by its name with its arguments,
 // and a few commands of the host's own (variables, scripted answers, controls, files, checks).
 #pragma once

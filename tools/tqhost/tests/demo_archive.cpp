@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's saved conversation, for the browser test: runs `tqhost demo` in a folder of its own and prints
 // what the archive page must show as JSON. Exits 77 when the demo saved no archive (a step it needs has
 // not landed), so that the test reports itself skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tqhost takes its work folder away when a run is cut short: interrupted, terminated, or writing to an
 // output that was closed.
 #include "support/host_fixture.h"

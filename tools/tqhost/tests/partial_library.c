@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A library file with only two of the exports, for tqhost's refusal of a file that lacks the others. */
 #define TQ_BUILDING_LIBRARY
 #include "tqsessionmanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tqhost as its users run it: the demo from a clean folder with the folders it leaves, scripts that pass
 // and fail, and the errors for what is missing or mistyped.
 #include "support/host_fixture.h"
