@@ -197,6 +197,7 @@ int main(int argc, char **argv) {
     Library library;
     if (!loadLibrary(library, ws, &error)) return fail(error);
     cleanup.library = &library;
+    useErrorNames(library.TQHostErrorName);
     Host host(library);
 
     // One mode runs over the common host; each lives in a folder of its own.

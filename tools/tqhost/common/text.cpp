@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -29,23 +30,15 @@ std::string format(const char *fmt, ...) {
     return out;
 }
 
+namespace {
+const char *(TQ_CALL *g_errorName)(int32_t) = nullptr;
+} // namespace
+
+void useErrorNames(const char *(TQ_CALL *libraryErrorName)(int32_t code)) { g_errorName = libraryErrorName; }
+
 const char *errorName(int32_t code) {
-    static const char *const names[] = {
-        "kTQErrorSuccess",
-        "kTQErrorFailure",
-        "kTQErrorUnknownMsg",
-        "kTQErrorCaptureDeviceUnavailable",
-        "kTQErrorInternalStateError",
-        "kTQErrorNotImplemented",
-        "kTQErrorNullPointer",
-        "kTQErrorComError",
-        "kTQErrorOutOfMemory",
-        "kTQErrorResourceAllocationError",
-        "kTQErrorResourceUnavailable",
-        "kTQErrorNoSessionForUser",
-        "kTQErrorFileAlreadyRegistered",
-    };
-    return code >= 0 && code < int32_t(std::size(names)) ? names[code] : "";
+    const char *name = g_errorName ? g_errorName(code) : nullptr;
+    return name && std::strcmp(name, "kTQErrorUnknown") != 0 ? name : "";
 }
 
 std::string codeText(int32_t code) {

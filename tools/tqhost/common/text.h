@@ -3,6 +3,8 @@
 // and the progress bar that shares them.
 #pragma once
 
+#include "tqsessionmanager_host.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,7 +16,10 @@ std::string format(const char *fmt, ...)
 #endif
     ;
 
-// "kTQErrorNullPointer" for 6; a code outside the table (a host's own answer) gives "".
+// Names the error codes from now on as the loaded library names them (TQHostErrorName).
+void useErrorNames(const char *(TQ_CALL *libraryErrorName)(int32_t code));
+// "kTQErrorNullPointer" for 6; a code outside the table (a host's own answer), or any code before the
+// library gave its names, gives "".
 const char *errorName(int32_t code);
 // "6 kTQErrorNullPointer", or just the number.
 std::string codeText(int32_t code);
