@@ -195,21 +195,34 @@ bool entryExists(const char *path) {
 
 } // namespace
 
-// CopyFileA makes the copy under the temporary name (the system's own copy, attributes and times
-// included) and the move gives it the final name.
+// The copy is written under the temporary name through the handle that made it, which holds the file
+// against the sweeps of other instances from its creation to the move that gives it the final name (a
+// copy made by CopyFileA would stand unheld between the two, where another instance's sweep could take
+// it away).
 int copyFile(const char *from, const char *to, int failIfExists) {
     if (!from || !to) return 0;
     native::Handle in = native::openToRead(from);
     if (in == native::kNoHandle) return 0;
     bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) || (failIfExists && entryExists(to));
-    native::close(in);
-    if (refused) return 0;
     char temporary[native::kTemporarySize];
-    native::Handle out = native::createBeside(temporary, to, 0);
-    if (out == native::kNoHandle) return 0;
+    native::Handle out = refused ? native::kNoHandle : native::createBeside(temporary, to, 0);
+    if (out == native::kNoHandle) {
+        native::close(in);
+        return 0;
+    }
+    static char buffer[1 << 16]; // the library runs on one thread at a time
+    bool ok = true;
+    for (;;) {
+        intptr_t n = native::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 || !native::write(out, buffer, size_t(n))) {
+            ok = false;
+            break;
+        }
+    }
+    native::close(in);
+    if (ok) return native::finish(out, temporary, to, !failIfExists);
     native::close(out);
-    if (CopyFileA(from, temporary, FALSE))
-        return native::publishKept(native::keepTemporary(temporary), temporary, to, !failIfExists);
     native::removeTemporary(temporary);
     return 0;
 }

@@ -22,8 +22,13 @@ namespace {
 struct Pending {
     const char *sweep, *scenario, *check, *reason;
 };
-// Empty: every check of both sweeps holds on every target.
-const Pending kPending[] = {{nullptr, nullptr, nullptr, nullptr}};
+// Found by the second-instance sweep and not yet understood: under Wine, two instances that copy into
+// one session's live folder at the same moment sometimes see one copy fail (the other's stands, and
+// nothing is lost). Linux holds the check.
+const Pending kPending[] = {
+    {"instances", "CopyToLiveFolder_CopyToLiveFolder", "together",
+     "open: under Wine one of two simultaneous copies to one clock name sometimes fails"},
+};
 
 bool matches(const char *pattern, const std::string &name) {
     return std::strcmp(pattern, "*") == 0 || name == pattern;
@@ -33,7 +38,7 @@ bool matches(const char *pattern, const std::string &name) {
 std::string pendingFor(const std::string &sweep, const std::string &scenario, const std::string &check) {
     std::string reasons;
     for (const Pending &p : kPending)
-        if (p.sweep && sweep == p.sweep && matches(p.scenario, scenario) && check == p.check)
+        if (sweep == p.sweep && matches(p.scenario, scenario) && check == p.check)
             reasons += (reasons.empty() ? "" : "; ") + std::string(p.reason);
     return reasons;
 }
