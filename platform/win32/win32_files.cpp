@@ -178,21 +178,6 @@ bool sameFile(HANDLE source, const char *path) {
     return same;
 }
 
-// Whether anything at all stands at `path`. Where the system follows links to answer for attributes
-// and listings (Wine does), a link that names nothing is seen only by an exclusive create: the probe
-// is deleted by the system as its handle closes, so it is never left behind.
-bool entryExists(const char *path) {
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
-    HANDLE probe = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        return false;
-    }
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
 } // namespace
 
 // The copy is written under the temporary name through the handle that made it, which holds the file
@@ -203,7 +188,12 @@ int copyFile(const char *from, const char *to, int failIfExists) {
     if (!from || !to) return 0;
     native::Handle in = native::openToRead(from);
     if (in == native::kNoHandle) return 0;
-    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) || (failIfExists && entryExists(to));
+    // What stands at `to` already refuses a copy that may not replace it, at once when the system sees it;
+    // anything else there (a link that names nothing, a file that another process publishes meanwhile)
+    // makes the move that never replaces fail. No probe is made at the final name: a file made there even
+    // for a moment would make another process's move fail.
+    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) ||
+                   (failIfExists && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES);
     char temporary[native::kTemporarySize];
     native::Handle out = refused ? native::kNoHandle : native::createBeside(temporary, to, 0);
     if (out == native::kNoHandle) {

@@ -22,13 +22,9 @@ namespace {
 struct Pending {
     const char *sweep, *scenario, *check, *reason;
 };
-// Found by the second-instance sweep and not yet understood: under Wine, two instances that copy into
-// one session's live folder at the same moment sometimes see one copy fail (the other's stands, and
-// nothing is lost). Linux holds the check.
-const Pending kPending[] = {
-    {"instances", "CopyToLiveFolder_CopyToLiveFolder", "together",
-     "open: under Wine one of two simultaneous copies to one clock name sometimes fails"},
-};
+// Empty: every check of both sweeps holds on every target. An entry reads
+// {"instances", "CopyToLiveFolder_CopyToLiveFolder", "together", "why it waits"}.
+const Pending kPending[] = {{"", "", "", ""}};
 
 bool matches(const char *pattern, const std::string &name) {
     return std::strcmp(pattern, "*") == 0 || name == pattern;
