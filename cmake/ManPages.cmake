@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Writes a section 3 manual page for every export of the public headers from its reference comment:
-#   cmake -DHEADERS=<header;...> -DOUT=<folder> -DVERSION=<x.y.z> -P cmake/ManPages.cmake
+#   cmake -DHEADERS=<header;...> -DOUT=<folder> -DVERSION=<x.y.z> [-DGZ_OUT=<folder>] -P cmake/ManPages.cmake
 # Each declaration `TQ_API <result> TQ_CALL <name>(...);` with its `/** ... */` comment becomes
 # <OUT>/<name>.3: NAME (the comment's first sentence), SYNOPSIS (the header and the declaration),
 # DESCRIPTION (the rest of the comment), ARGUMENTS (@param), RETURN VALUE (@return) and EXAMPLE
@@ -116,4 +116,17 @@ foreach(header IN LISTS HEADERS)
     math(EXPR count "${count} + 1")
   endforeach()
 endforeach()
+# Compressed copies for an install (Debian's packages keep manual pages compressed), made without a
+# name or a time in their headers so that they are the same in every build.
+if(GZ_OUT)
+  file(REMOVE_RECURSE ${GZ_OUT})
+  file(MAKE_DIRECTORY ${GZ_OUT})
+  file(GLOB pages RELATIVE ${OUT} ${OUT}/*.3)
+  foreach(page IN LISTS pages)
+    execute_process(COMMAND gzip -9nc ${OUT}/${page} OUTPUT_FILE ${GZ_OUT}/${page}.gz RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "ManPages: gzip failed on ${page}")
+    endif()
+  endforeach()
+endif()
 message(STATUS "ManPages: ${count} pages in ${OUT}")
