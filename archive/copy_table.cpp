@@ -31,7 +31,7 @@ uint32_t foldedNameHash(int side, const char *name) {
     if (!platform().foldName(name, key, int(sizeof key))) {
         size_t n = strnlen(name, sizeof key - 1);
         for (size_t i = 0; i < n; ++i)
-            key[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+            key[i] = asciiLower(name[i]);
         key[n] = 0;
     }
     return hash(side, key);

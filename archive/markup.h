@@ -3,13 +3,14 @@
 // in any case, and where a start tag begins.
 #pragma once
 
+#include "core/runtime.h"
+
 #include <cstddef>
 #include <string_view>
 
 namespace tq {
 
 inline bool markupSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Whether `lowerCase` stands at `at`, in any case.
 inline bool startsWithFolded(std::string_view text, size_t at, std::string_view lowerCase) {

@@ -135,7 +135,7 @@ LinkScheme linkScheme(const char *start, const char *end) {
     bool plain = true;
     for (; p < end && *p != ':'; ++p) {
         if (*p == '\t' || *p == '\n' || *p == '\r') continue;
-        char c = *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
+        char c = asciiLower(*p);
         if (!schemeChar(c) || (n == 0 && !(c >= 'a' && c <= 'z'))) plain = false;
         if (n < sizeof scheme - 1) scheme[n] = c;
         ++n;

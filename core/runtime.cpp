@@ -8,15 +8,12 @@
 
 namespace tq {
 
-namespace {
-int lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-} // namespace
-
 int foldCompare(const char *a, const char *b) {
     const auto *x = reinterpret_cast<const unsigned char *>(a);
     const auto *y = reinterpret_cast<const unsigned char *>(b);
     for (;; ++x, ++y) {
-        int d = lower(*x) - lower(*y);
+        int d = int(static_cast<unsigned char>(asciiLower(char(*x)))) -
+                int(static_cast<unsigned char>(asciiLower(char(*y))));
         if (d != 0 || *x == 0) return d;
     }
 }

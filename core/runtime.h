@@ -10,6 +10,9 @@
 
 namespace tq {
 
+// An ASCII letter in lower case, any other byte as it is: the one case fold of the library's own texts.
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 // Compares as the runtime's _stricmp does: ASCII letters folded to lower case, other bytes as they are.
 // (Named apart from the runtimes' own stricmp, which some of them declare globally.)
 int foldCompare(const char *a, const char *b);

@@ -33,7 +33,7 @@ TransferKey keyOf(const char *name) {
     unsigned char bytes[kTailBytes] = {};
     std::memcpy(bytes, name + k.length - take, take);
     for (unsigned char &c : bytes)
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+        c = static_cast<unsigned char>(asciiLower(char(c)));
     std::memcpy(k.tail, bytes, sizeof bytes);
     return k;
 }

@@ -592,7 +592,7 @@ TEST_F(Archive, ASaveKilledMidwayLeavesNoArchiveAndWhatItLeftIsSweptLater) {
     setEnvironment("TQ_KILLED_SAVE_APP", appDir.c_str());
     setEnvironment("TQ_KILLED_SAVE_READY", ready.c_str());
     ChildProcess host;
-    bool started = host.start({thisProgram(), "--gtest_filter=KilledSave.Host"});
+    bool started = host.start({ownProgram(), "--gtest_filter=KilledSave.Host"});
     setEnvironment("TQ_KILLED_SAVE_APP", nullptr);
     ASSERT_TRUE(started);
     ASSERT_TRUE(waitForFile(ready)) << "the other host never reached the transcript";

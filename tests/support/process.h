@@ -16,9 +16,6 @@ struct ProgramRun {
 // argv[0] is the program's path; `input`, when not empty, is given to it as standard input.
 ProgramRun runProgram(const std::vector<std::string> &argv, const std::string &input = std::string());
 
-// The path of the running test program, to start a second process of it.
-std::string thisProgram();
-
 // A second process that runs beside the test (with the test's environment) until it ends or is killed;
 // one still running when the object goes is killed.
 class ChildProcess {

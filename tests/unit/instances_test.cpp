@@ -142,7 +142,7 @@ TEST_F(Instances, ASweepRemovesWhatAKilledWriterLeftAndKeepsWhatARunningOneHolds
         setEnvironment("TQ_WRITER_FOLDER", folder.c_str());
         setEnvironment("TQ_WRITER_SIGNALS", signals.c_str());
         setEnvironment("TQ_WRITER_ID", id);
-        bool started = child.start({thisProgram(), "--gtest_filter=TemporaryWriter.Child"});
+        bool started = child.start({ownProgram(), "--gtest_filter=TemporaryWriter.Child"});
         setEnvironment("TQ_WRITER_FOLDER", nullptr);
         return started && waitForFile(join({signals, std::string("ready-") + id}));
     };

@@ -82,8 +82,6 @@ void killSelf() {
 
 namespace tqtest {
 
-std::string thisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
-
 ChildProcess::~ChildProcess() { kill(); }
 
 bool ChildProcess::start(const std::vector<std::string> &argv) {

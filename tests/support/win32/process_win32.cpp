@@ -108,12 +108,6 @@ void killSelf() {
 
 namespace tqtest {
 
-std::string thisProgram() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
-}
-
 ChildProcess::~ChildProcess() { kill(); }
 
 bool ChildProcess::start(const std::vector<std::string> &argv) {
