@@ -10,6 +10,12 @@
 
 using namespace tq;
 
+namespace {
+const ErrorCodeWords &wordsOf(int32_t code) {
+    return code >= 0 && code < int32_t(std::size(kErrorCodes)) ? kErrorCodes[code] : kErrorCodeUnknown;
+}
+} // namespace
+
 extern "C" {
 
 TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int32_t *patch) {
@@ -19,15 +25,9 @@ TQ_API const char *TQ_CALL TQHostGetVersion(int32_t *major, int32_t *minor, int3
     return TQ_VERSION_STRING;
 }
 
-TQ_API const char *TQ_CALL TQHostErrorText(int32_t code) {
-    if (code >= 0 && code < int32_t(std::size(kErrorCodeTexts))) return kErrorCodeTexts[code];
-    return kErrorCodeUnknown;
-}
+TQ_API const char *TQ_CALL TQHostErrorText(int32_t code) { return wordsOf(code).text; }
 
-TQ_API const char *TQ_CALL TQHostErrorName(int32_t code) {
-    if (code >= 0 && code < int32_t(std::size(kErrorCodeNames))) return kErrorCodeNames[code];
-    return kErrorCodeUnknownName;
-}
+TQ_API const char *TQ_CALL TQHostErrorName(int32_t code) { return wordsOf(code).name; }
 
 TQ_API int32_t TQ_CALL TQHostGetLastError(void) { return lastError(); }
 

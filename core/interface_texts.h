@@ -39,49 +39,36 @@ inline constexpr char kDebugPlayToRemote[] = "Putting %s on Remote Dorvy Queue \
 inline constexpr char kDebugPlaySending[] = "%s is queued Queued \n";
 inline constexpr char kDebugPlayNoControl[] = " The damn dorvy still doesn't exist \n";
 
-// Given to the platform's warning output when the configuration file holds an error.
 // Where a configuration file went wrong, in the parser's own words: the file, the line and the column
 // (both counted from 1) and the parser's text.
 inline constexpr char kDebugConfigError[] = "InitializeXmlConfigModule: %s: line %lu, column %lu: %s";
+// Given to the platform's warning output when the configuration file holds an error.
 inline constexpr char kConfigWarning[] =
     "\nWARNING: the xml configuration file appears to contain an error. Not all values are "
     "guaranteed to be set correctly.\n";
 
-// The texts of the error codes, in the order of their values, and the text of any other number.
-inline constexpr const char *kErrorCodeTexts[] = {
-    "success",
-    "a folder, file or system step failed",
-    "unknown message",
-    "the capture device is unavailable",
-    "unexpected element in the configuration file",
-    "not implemented",
-    "nothing found, or a missing or unusable argument",
-    "component error",
-    "out of memory",
-    "a file or system resource could not be created or opened",
-    "no host event procedure, or no memory for a queued movie",
-    "no session has the named remote user",
-    "a transfer of this file name is already registered",
+// Each error code's constant name and text, in the order of their values, and what any other number
+// gives.
+struct ErrorCodeWords {
+    const char *name;
+    const char *text;
 };
-static_assert(std::size(kErrorCodeTexts) == kTQErrorFileAlreadyRegistered + 1, "a text for every error code");
-inline constexpr char kErrorCodeUnknown[] = "unknown error code";
-// The constants' own names, for a host's log lines.
-inline constexpr const char *kErrorCodeNames[] = {
-    "kTQErrorSuccess",
-    "kTQErrorFailure",
-    "kTQErrorUnknownMsg",
-    "kTQErrorCaptureDeviceUnavailable",
-    "kTQErrorInternalStateError",
-    "kTQErrorNotImplemented",
-    "kTQErrorNullPointer",
-    "kTQErrorComError",
-    "kTQErrorOutOfMemory",
-    "kTQErrorResourceAllocationError",
-    "kTQErrorResourceUnavailable",
-    "kTQErrorNoSessionForUser",
-    "kTQErrorFileAlreadyRegistered",
+inline constexpr ErrorCodeWords kErrorCodes[] = {
+    {"kTQErrorSuccess", "success"},
+    {"kTQErrorFailure", "a folder, file or system step failed"},
+    {"kTQErrorUnknownMsg", "unknown message"},
+    {"kTQErrorCaptureDeviceUnavailable", "the capture device is unavailable"},
+    {"kTQErrorInternalStateError", "unexpected element in the configuration file"},
+    {"kTQErrorNotImplemented", "not implemented"},
+    {"kTQErrorNullPointer", "nothing found, or a missing or unusable argument"},
+    {"kTQErrorComError", "component error"},
+    {"kTQErrorOutOfMemory", "out of memory"},
+    {"kTQErrorResourceAllocationError", "a file or system resource could not be created or opened"},
+    {"kTQErrorResourceUnavailable", "no host event procedure, or no memory for a queued movie"},
+    {"kTQErrorNoSessionForUser", "no session has the named remote user"},
+    {"kTQErrorFileAlreadyRegistered", "a transfer of this file name is already registered"},
 };
-static_assert(std::size(kErrorCodeNames) == kTQErrorFileAlreadyRegistered + 1, "a name for every error code");
-inline constexpr char kErrorCodeUnknownName[] = "kTQErrorUnknown";
+static_assert(std::size(kErrorCodes) == kTQErrorFileAlreadyRegistered + 1, "words for every error code");
+inline constexpr ErrorCodeWords kErrorCodeUnknown = {"kTQErrorUnknown", "unknown error code"};
 
 } // namespace tq

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,15 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the sweeps find on a tree without fixes that other branches make, as (sweep, scenario, check,
-// reason). A check listed here reports its findings as the reason of a skip instead of a failure. Empty
-// it as those fixes are merged: an entry whose check finds nothing any more only costs a line.
+// Faults the sweeps find that wait for a fix, as (sweep, scenario, check, reason). A check listed here
+// reports its findings as the reason of a skip instead of a failure; its entry goes with the fix.
 struct Pending {
     const char *sweep, *scenario, *check, *reason;
 };
 // Empty: every check of both sweeps holds on every target. An entry reads
-// {"instances", "CopyToLiveFolder_CopyToLiveFolder", "together", "why it waits"}.
-const Pending kPending[] = {{"", "", "", ""}};
+// {"instances", "CopyToLiveFolder_CopyToLiveFolder", "together", "why it waits"} (the size grows with it).
+const std::array<Pending, 0> kPending = {};
 
 bool matches(const char *pattern, const std::string &name) {
     return std::strcmp(pattern, "*") == 0 || name == pattern;

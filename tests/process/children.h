@@ -36,7 +36,7 @@ std::string received(const std::string &path);
 std::string awaited(const std::string &path, double seconds, bool spin = false);
 
 // The checks of one test. A check that fails reports a failure, unless the pair (sweep, scenario, check)
-// is on the list of what waits for another branch's fix: then its findings are kept, and `pending()`
+// is on the list of what waits for a fix: then its findings are kept, and `pending()`
 // gives the reason and the first findings, for a GTEST_SKIP at the end of the test.
 class Verdict {
   public:
