@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
-#   [locales] [docs] [lint] [abi] [package]
+#   [locales] [docs] [lint] [abi] [package] [chat]
 #   (default: linux)
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
@@ -39,6 +39,10 @@ for g in "${groups[@]}"; do
     # lint: the layout check of CI (scripts/check-format.sh).
     lint) packages+=(clang-format) ;;
     locales) packages+=(locales) ;;
+    # chat: the chat mode of the reference host (libstrophe, libcurl), the server it talks to in tests,
+    # the conversation and the benchmarks (Prosody, lua-unbound for its resolver, openssl for the
+    # certificates that scripts/chat-server.sh makes), and the hostile test peer (slixmpp).
+    chat) packages+=(prosody lua-unbound openssl libstrophe-dev libcurl4-openssl-dev python3 python3-slixmpp) ;;
     # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
     i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;
     # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
@@ -60,7 +64,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO dpkg --add-architecture i386
   fi
   $SUDO apt-get update
+  # Installing the chat server must not start the system's own instance of it, which would listen on
+  # every address: a policy that forbids service starts holds while the packages are installed.
+  policy=""
+  if printf '%s\n' "${missing[@]}" | grep -qx prosody && [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    trap '$SUDO rm -f "$policy"' EXIT
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  if [ -n "$policy" ]; then $SUDO rm -f "$policy"; fi
 fi
 
 for g in "${groups[@]}"; do
