@@ -111,6 +111,10 @@ https_ssl = { certificate = "$dir/certs/$domain.crt", key = "$dir/certs/$domain.
 -- through. Nothing here is rate-limited: the tests bound their own traffic.
 c2s_stanza_size_limit = 8 * 1024 * 1024
 limits = {}
+-- After a TLS read that leaves bytes in the TLS buffer, the server reads on after a timer, and timers
+-- wait at least min_wait (1 ms by default), which holds an upload to about 5 MB/s. Without that floor
+-- an upload over loopback runs at the speed of the disk.
+network_settings = { min_wait = 0 }
 
 authentication = "internal_hashed"
 storage = "internal"
