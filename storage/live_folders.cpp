@@ -67,7 +67,28 @@ bool makeFolder(const char *path) {
     return made != FolderMade::failed;
 }
 
-int32_t createLiveFolders(Live &l);
+// Makes the session folder and both subfolders where missing (a folder that another process makes
+// meanwhile is as good), then marks the session's live folder as made; kTQErrorSuccess, or kTQErrorFailure
+// (folders made before a failure stay, and the mark stays clear).
+int32_t createLiveFolders(Live &l) {
+    char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
+    if (!sessionFolder(session, l) || !subfolder(local, l, true)) return kTQErrorFailure;
+    // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
+    // once the local one exists, so that a remote name that would open it is seen. Another instance's
+    // shut-down may take an empty session folder away between two of these steps, as its own; the chain
+    // is then made again from the top, a few times at most.
+    bool made = false;
+    for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+        made = makeFolder(session) && makeFolder(local) && subfolder(remote, l, false) && makeFolder(remote);
+        if (!made && platform().pathExists(session)) break; // refused, not taken away
+    }
+    if (!made) return kTQErrorFailure;
+    // What a killed copy left in the subfolders goes now; what a running one writes stays.
+    for (const char *folder : {local, remote})
+        platform().sweepTemporaries(folder);
+    sessionMarkLiveFolders(l.session.sessionId);
+    return kTQErrorSuccess;
+}
 
 // Makes sure of the session's folders before one of its subfolders is used. Once made, the session's mark
 // saves the work, but the subfolder is looked at once: another instance's shut-down, or the user, may
@@ -167,32 +188,13 @@ bool reportSessionEntry(char *name) {
     return true;
 }
 
-int32_t createLiveFolders(Live &l) {
-    char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
-    if (!sessionFolder(session, l) || !subfolder(local, l, true)) return kTQErrorFailure;
-    // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
-    // once the local one exists, so that a remote name that would open it is seen. Another instance's
-    // shut-down may take an empty session folder away between two of these steps, as its own; the chain
-    // is then made again from the top, a few times at most.
-    bool made = false;
-    for (int attempt = 0; attempt < 3 && !made; ++attempt) {
-        made = makeFolder(session) && makeFolder(local) && subfolder(remote, l, false) && makeFolder(remote);
-        if (!made && platform().pathExists(session)) break; // refused, not taken away
-    }
-    if (!made) return kTQErrorFailure;
-    // What a killed copy left in the subfolders goes now; what a running one writes stays.
-    for (const char *folder : {local, remote})
-        platform().sweepTemporaries(folder);
-    sessionMarkLiveFolders(l.session.sessionId);
-    return kTQErrorSuccess;
-}
-
-// For the paths that name a session's folders outside an export.
-bool sessionPath(char *out, int32_t sessionId, int side) {
-    SessionSnapshot session = sessionSnapshot(sessionId);
+// For the paths that name a session's folders outside an export: a copy and roots of their own.
+enum class Folder { session, local, remote };
+bool folderPath(char *out, int32_t sessionId, Folder folder) {
+    const SessionSnapshot session = sessionSnapshot(sessionId);
     Roots roots;
     Live l(session, roots);
-    return side < 0 ? sessionFolder(out, l) : subfolder(out, l, side == 0);
+    return folder == Folder::session ? sessionFolder(out, l) : subfolder(out, l, folder == Folder::local);
 }
 
 } // namespace
@@ -202,11 +204,13 @@ void sessionListingEnd() {
     live().sessionListing = kInvalidFind;
 }
 
-bool sessionFolderPath(char *out, int32_t sessionId) { return out && sessionPath(out, sessionId, -1); }
+bool sessionFolderPath(char *out, int32_t sessionId) {
+    return out && folderPath(out, sessionId, Folder::session);
+}
 
-bool localFolderPath(char *out, int32_t sessionId) { return sessionPath(out, sessionId, 0); }
+bool localFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::local); }
 
-bool remoteFolderPath(char *out, int32_t sessionId) { return sessionPath(out, sessionId, 1); }
+bool remoteFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::remote); }
 
 int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &roots, const char *extension) {
     char folder[kMaxPath], stamp[16], made[kMaxPath];
