@@ -379,9 +379,9 @@ TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {
     EXPECT_EQ(closed, 2);
 }
 
-// Each export asks the system for the documents folder once, however many paths of the tree it builds
-// (on POSIX each ask may read user-dirs.dirs and look at every level of the folder).
-TEST_F(Storage, EachExportAsksForTheDocumentsFolderOnce) {
+// Each export asks the system for each tree's root once at most, however many paths of the tree it
+// builds (on POSIX an ask for the documents folder may read user-dirs.dirs and look at every level of it).
+TEST_F(Storage, EachExportAsksForEachRootOnce) {
     fs::copy(fs::u8path(TQ_STAGE_DIR) / "lumo" / "resources",
              fs::u8path(join({base, "app", "lumo", "resources"})),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -403,6 +403,7 @@ TEST_F(Storage, EachExportAsksForTheDocumentsFolderOnce) {
         const char *name;
         int64_t result;
         std::function<int64_t()> run;
+        bool documents = true; // whether it uses the documents tree at all
     } const cases[] = {
         {"InitSessionManager", kTQErrorSuccess, [] { return InitSessionManager(); }},
         {"TQCreateSession", kTQErrorSuccess, [] { return TQCreateSession(1, 11, 12, "ann", "bob"); }},
@@ -423,11 +424,16 @@ TEST_F(Storage, EachExportAsksForTheDocumentsFolderOnce) {
         {"TQDeleteFileInMyClips", 1, [] { return TQDeleteFileInMyClips(0, 1, "renamed.mov"); }},
         {"TQGetMyClipsFolderName", 1, [&] { return TQGetMyClipsFolderName(1, folder); }},
         {"TQSaveWholeSession", 1, [] { return TQSaveWholeSession(1, "hello", 5); }},
+        {"TQCreateDefaultMovieTheme", 1, [] { return TQCreateDefaultMovieTheme(1, "a", "b"); }, false},
+        {"TQGetDefaultMovieTheme", 1, [&] { return TQGetDefaultMovieTheme(1, out, folder); }, false},
     };
     for (const Case &c : cases) {
-        tqtest::FailNth<&Platform::documentsFolder> count(-1); // counts, never fails
+        // Counted, never failed.
+        tqtest::FailNth<&Platform::documentsFolder> documentsAsks(-1);
+        tqtest::FailNth<&Platform::moduleFilePath> moduleAsks(-1);
         EXPECT_EQ(c.run(), c.result) << c.name;
-        EXPECT_EQ(count.calls(), 1) << c.name;
+        EXPECT_EQ(documentsAsks.calls(), c.documents ? 1 : 0) << c.name;
+        EXPECT_LE(moduleAsks.calls(), 1) << c.name;
     }
     tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
 }
