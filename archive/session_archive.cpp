@@ -187,9 +187,9 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
                      image) ||
             !joinPath(to, sizeof to, made.images, image))
             return kTQErrorFailure;
-        // Counted before the copy: a copy that fails midway may leave part of the file behind.
+        // Counted before the copy, whose name is taken from its start (in place, inside the held folder).
         ++made.imagesCopied;
-        if (!platform().copyFile(from, to, 0)) return kTQErrorFailure;
+        if (!platform().copyFile(from, to, kCopyInPlace)) return kTQErrorFailure;
     }
 
     OpenFiles files;

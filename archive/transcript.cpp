@@ -101,10 +101,11 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
         return kClipLost;
     }
     if (fresh) {
-        // A copy that fails leaves nothing under its name. A fresh name in a side folder of this save
-        // holds nothing; one that opens an entry all the same (a short name of an earlier copy) never
-        // replaces it.
-        if (!platform().copyFile(clip, copy, 1)) {
+        // The side folders stand in the save's held temporary folder, which takes its final name only
+        // whole: the copy is written at its own name, and one that fails leaves nothing there. A fresh
+        // name in a side folder of this save holds nothing; one that opens an entry all the same (a short
+        // name of an earlier copy) never replaces it.
+        if (!platform().copyFile(clip, copy, kCopyInPlace)) {
             page.put(kDeadLink);
             return kClipLost;
         }

@@ -230,14 +230,12 @@ Sparse copyData(Copy &c) {
 }
 
 // A clone shares the source's extents, holes included, where the file system can; otherwise a source
-// that takes fewer blocks than its size has holes, and only its data is copied.
-bool copyContent(int in, int out) {
+// that takes fewer blocks than its size has holes, and only its data is copied. `st` is the source's.
+bool copyContent(int in, int out, const struct stat &st) {
 #if defined(FICLONE)
     if (ioctl(out, FICLONE, in) == 0) return true;
 #endif
     Copy c{in, out, Way::kernelCopy, false};
-    struct stat st;
-    if (fstat(in, &st) != 0) return false;
     if (off_t(st.st_blocks) * 512 < st.st_size) {
         Sparse sparse = copyData(c);
         if (sparse != Sparse::unknown) return sparse == Sparse::copied;
@@ -245,31 +243,46 @@ bool copyContent(int in, int out) {
     return copyRange(c, 0, -1);
 }
 
+// A copy at its final name, in a folder that is itself a held temporary. The exclusive create refuses
+// every entry that stands there, a link that names nothing included: nothing is replaced, and the copy
+// cannot be its own source. A copy that fails is removed.
+bool copyInPlace(int in, const struct stat &source, const char *to) {
+    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, source.st_mode & 0777);
+    if (out < 0) return false;
+    bool ok = copyContent(in, out, source);
+    if (::close(out) == 0 && ok) return true;
+    unlink(to);
+    return false;
+}
+
+// Beside its final name under a temporary one that takes the final name when the copy is complete.
+bool copyBeside(int in, const struct stat &source, const char *to, bool noReplace) {
+    struct stat target;
+    // Copying a file onto itself is refused, as CopyFileA does.
+    if ((stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) ||
+        (noReplace && lstat(to, &target) == 0))
+        return false;
+    char temporary[native::kTemporarySize];
+    native::Handle out = native::createBeside(temporary, to, unsigned(source.st_mode & 0777));
+    if (out == native::kNoHandle) return false;
+    if (copyContent(in, int(out), source)) return native::finish(out, temporary, to, !noReplace);
+    native::close(out);
+    native::removeTemporary(temporary);
+    return false;
+}
+
 } // namespace
 
-int copyFile(const char *from, const char *to, int failIfExists) {
+int copyFile(const char *from, const char *to, int flags) {
     if (!from || !to) return 0;
     native::Handle in = native::openToRead(from);
     if (in == native::kNoHandle) return 0;
-    struct stat source, target;
-    // Copying a file onto itself is refused, as CopyFileA does.
-    bool refused =
-        fstat(int(in), &source) != 0 ||
-        (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) ||
-        (failIfExists && lstat(to, &target) == 0);
-    char temporary[native::kTemporarySize];
-    native::Handle out =
-        refused ? native::kNoHandle : native::createBeside(temporary, to, unsigned(source.st_mode & 0777));
-    if (out == native::kNoHandle) {
-        native::close(in);
-        return 0;
-    }
-    bool ok = copyContent(int(in), int(out));
+    struct stat source;
+    bool ok = fstat(int(in), &source) == 0 &&
+              ((flags & kCopyInPlace) ? copyInPlace(int(in), source, to)
+                                      : copyBeside(int(in), source, to, (flags & kCopyNoReplace) != 0));
     native::close(in);
-    if (ok) return native::finish(out, temporary, to, !failIfExists);
-    native::close(out);
-    native::removeTemporary(temporary);
-    return 0;
+    return ok ? 1 : 0;
 }
 
 // MoveFileA never replaces an existing entry, not even one that appears while it moves.
