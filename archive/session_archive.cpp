@@ -10,6 +10,7 @@
 #include "archive/page_output.h"
 #include "archive/page_template.h"
 #include "archive/transcript.h"
+#include "core/archive_names.h"
 #include "core/host_extension.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
@@ -24,12 +25,8 @@ namespace tq {
 
 namespace {
 
-constexpr const char *kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
-constexpr const char *kImagesFolder = "images";
-constexpr const char *kPage = "readme.html";
-// The extension the dialog appends, which the proposed name must be free with.
-constexpr const char *kArchiveExtension = "TQsession";
-constexpr size_t kExtensionSize = 16;  // the extension with its dot
+using namespace archive_names;
+constexpr size_t kExtensionSize = 16;  // the extension the dialog appends, with its dot
 constexpr size_t kLocaleTextSize = 32; // the date and the time in the user's format
 
 // The two screen names of the session, each fit to stand as a folder name. The remote name comes from
@@ -54,8 +51,8 @@ bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_
     const SessionRecord *r = sessionFindById(sessionId);
     bool apart = (r && sameFileName(r->localUser, r->remoteUser)) || sameFileName(local, remote) ||
                  own(local) || own(remote);
-    return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
-           compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
+    return compose(localName, sizeof localName, apart ? kLocalSide : "%s", local) &&
+           compose(remoteName, sizeof remoteName, apart ? kRemoteSide : "%s", remote);
 }
 
 // Names that the file system tells apart may still open one entry: a remote name that is the short name
@@ -66,7 +63,7 @@ bool keepRemoteApart(char (&remoteName)[kMaxPath], char *remoteFolder, const cha
     if (!joinPath(l, sizeof l, archive, localName) || !joinPath(r, sizeof r, archive, remoteName) ||
         !platform().sameEntry(l, r))
         return true;
-    return compose(remoteName, sizeof remoteName, "%s_remote", remote) &&
+    return compose(remoteName, sizeof remoteName, kRemoteSide, remote) &&
            compose(remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator);
 }
 
@@ -96,7 +93,7 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
 
 // What one save has made so far, so that a failed save can take it all away again. Only entries the
 // save created itself are removed, by their names: nothing else in or near the folder is touched.
-struct Made {
+struct ArchiveInProgress {
     char archive[kArchivePathSize];  // the final name
     char building[kArchivePathSize]; // the temporary name it is built under
     char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize], images[kArchivePathSize];
@@ -105,10 +102,10 @@ struct Made {
     int imagesCopied = 0;
     CopyTable copies;
 
-    Made() = default;
-    Made(const Made &) = delete;
-    Made &operator=(const Made &) = delete;
-    ~Made() { platform().releaseTemporaryFolder(hold); }
+    ArchiveInProgress() = default;
+    ArchiveInProgress(const ArchiveInProgress &) = delete;
+    ArchiveInProgress &operator=(const ArchiveInProgress &) = delete;
+    ~ArchiveInProgress() { platform().releaseTemporaryFolder(hold); }
 
     void undo() {
         if (!hold || published) return; // nothing made, or nothing left to take away
@@ -144,8 +141,8 @@ struct OpenFiles {
     }
 };
 
-int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const char *local, const char *remote,
-                     const char *transcript, int32_t transcriptLength) {
+int32_t writeArchive(Expansion &result, ArchiveInProgress &made, int32_t sessionId, const char *local,
+                     const char *remote, const char *transcript, int32_t transcriptLength) {
     result = kExpansionFailed;
     const char *archive = made.archive;
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
@@ -228,7 +225,7 @@ int32_t saveWholeSession(int32_t &result, int32_t sessionId, const char *transcr
     char local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
     if (!screenNames(local, remote, sessionId)) return kTQErrorFailure;
 
-    Made made;
+    ArchiveInProgress made;
     if (int32_t code = namingDialog(made.archive, sessionId, local, remote)) return code;
     Expansion written;
     int32_t code = writeArchive(written, made, sessionId, local, remote, transcript, transcriptLength);
