@@ -243,47 +243,43 @@ bool copyContent(int in, int out, const struct stat &st) {
     return copyRange(c, 0, -1);
 }
 
-// A copy at its final name, in a folder that is itself a held temporary. The exclusive create refuses
-// every entry that stands there, a link that names nothing included: nothing is replaced, and the copy
-// cannot be its own source. A copy that fails is removed.
-bool copyInPlace(int in, const struct stat &source, const char *to) {
+} // namespace
+
+} // namespace os
+
+namespace native {
+
+// The exclusive create refuses every entry that stands at the name, a link that names nothing included.
+bool copyInPlace(Handle in, const char *to) {
+    struct stat source;
+    if (fstat(int(in), &source) != 0) return false;
     int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, source.st_mode & 0777);
     if (out < 0) return false;
-    bool ok = copyContent(in, out, source);
+    bool ok = os::copyContent(int(in), out, source);
     if (::close(out) == 0 && ok) return true;
     unlink(to);
     return false;
 }
 
-// Beside its final name under a temporary one that takes the final name when the copy is complete.
-bool copyBeside(int in, const struct stat &source, const char *to, bool noReplace) {
-    struct stat target;
+bool copyBeside(Handle in, const char *to, bool noReplace) {
+    struct stat source, target;
     // Copying a file onto itself is refused, as CopyFileA does.
-    if ((stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) ||
+    if (fstat(int(in), &source) != 0 ||
+        (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) ||
         (noReplace && lstat(to, &target) == 0))
         return false;
-    char temporary[native::kTemporarySize];
-    native::Handle out = native::createBeside(temporary, to, unsigned(source.st_mode & 0777));
-    if (out == native::kNoHandle) return false;
-    if (copyContent(in, int(out), source)) return native::finish(out, temporary, to, !noReplace);
-    native::close(out);
-    native::removeTemporary(temporary);
+    char temporary[kTemporarySize];
+    Handle out = createBeside(temporary, to, unsigned(source.st_mode & 0777));
+    if (out == kNoHandle) return false;
+    if (os::copyContent(int(in), int(out), source)) return finish(out, temporary, to, !noReplace);
+    close(out);
+    removeTemporary(temporary);
     return false;
 }
 
-} // namespace
+} // namespace native
 
-int copyFile(const char *from, const char *to, int flags) {
-    if (!from || !to) return 0;
-    native::Handle in = native::openToRead(from);
-    if (in == native::kNoHandle) return 0;
-    struct stat source;
-    bool ok = fstat(int(in), &source) == 0 &&
-              ((flags & kCopyInPlace) ? copyInPlace(int(in), source, to)
-                                      : copyBeside(int(in), source, to, (flags & kCopyNoReplace) != 0));
-    native::close(in);
-    return ok ? 1 : 0;
-}
+namespace os {
 
 // MoveFileA never replaces an existing entry, not even one that appears while it moves.
 int moveFile(const char *from, const char *to) { return from && to && native::publish(from, to, false); }

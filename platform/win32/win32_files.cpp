@@ -188,17 +188,21 @@ bool copyBytes(native::Handle in, native::Handle out) {
     }
 }
 
-// A copy at its final name, in a folder that is itself a held temporary. CREATE_NEW takes a name that
-// nothing, not even a link, holds yet: nothing is replaced, and the copy cannot be its own source. A copy
-// that fails is removed.
-bool copyInPlace(native::Handle in, const char *to) {
+} // namespace
+
+} // namespace os
+
+namespace native {
+
+// CREATE_NEW takes a name that nothing, not even a link, holds yet.
+bool copyInPlace(Handle in, const char *to) {
     HANDLE h =
         CreateFileA(to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    auto out = reinterpret_cast<native::Handle>(h);
-    bool ok = copyBytes(in, out);
-    if (native::close(out) && ok) return true;
-    native::removeTemporary(to);
+    auto out = reinterpret_cast<Handle>(h);
+    bool ok = os::copyBytes(in, out);
+    if (close(out) && ok) return true;
+    removeTemporary(to);
     return false;
 }
 
@@ -206,34 +210,25 @@ bool copyInPlace(native::Handle in, const char *to) {
 // against the sweeps of other instances from its creation to the move that gives it the final name (a
 // copy made by CopyFileA would stand unheld between the two, where another instance's sweep could take
 // it away).
-bool copyBeside(native::Handle in, const char *to, bool noReplace) {
+bool copyBeside(Handle in, const char *to, bool noReplace) {
     // What stands at `to` already refuses a copy that may not replace it, at once when the system sees it;
     // anything else there (a link that names nothing, a file that another process publishes meanwhile)
     // makes the move that never replaces fail. No probe is made at the final name: a file made there even
     // for a moment would make another process's move fail.
-    if (sameFile(reinterpret_cast<HANDLE>(in), to) ||
-        (noReplace && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES))
+    if (os::sameFile(toHandle(in), to) || (noReplace && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES))
         return false;
-    char temporary[native::kTemporarySize];
-    native::Handle out = native::createBeside(temporary, to, 0);
-    if (out == native::kNoHandle) return false;
-    if (copyBytes(in, out)) return native::finish(out, temporary, to, !noReplace);
-    native::close(out);
-    native::removeTemporary(temporary);
+    char temporary[kTemporarySize];
+    Handle out = createBeside(temporary, to, 0);
+    if (out == kNoHandle) return false;
+    if (os::copyBytes(in, out)) return finish(out, temporary, to, !noReplace);
+    close(out);
+    removeTemporary(temporary);
     return false;
 }
 
-} // namespace
+} // namespace native
 
-int copyFile(const char *from, const char *to, int flags) {
-    if (!from || !to) return 0;
-    native::Handle in = native::openToRead(from);
-    if (in == native::kNoHandle) return 0;
-    bool ok =
-        (flags & kCopyInPlace) ? copyInPlace(in, to) : copyBeside(in, to, (flags & kCopyNoReplace) != 0);
-    native::close(in);
-    return ok ? 1 : 0;
-}
+namespace os {
 
 int moveFile(const char *from, const char *to) { return from && to && MoveFileA(from, to); }
 
