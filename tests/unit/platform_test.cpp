@@ -52,6 +52,14 @@ class Platform : public ::testing::Test {
         return s.str();
     }
 
+    // The bytes of a clip of `size` bytes, none of them repeating for long.
+    static std::string clipBytes(size_t size) {
+        std::string content(size, 0);
+        for (size_t i = 0; i < size; ++i)
+            content[i] = char(i * 2654435761u >> 24);
+        return content;
+    }
+
     // Every name in the test's folder, hidden ones included: a failed write leaves no temporary file.
     std::set<std::string> names() const {
         std::set<std::string> out;
@@ -179,9 +187,7 @@ TEST_F(Platform, AWriteReplacesALinkNeverWhatItNames) {
 // A copy that fails midway leaves no part of itself, under the final name or any other, and keeps the
 // file it would have replaced; one that succeeds is the whole source, however large.
 TEST_F(Platform, ACopyIsWholeOrNotAtAll) {
-    std::string content(5 << 20, 0);
-    for (size_t i = 0; i < content.size(); ++i)
-        content[i] = char(i * 2654435761u >> 24);
+    const std::string content = clipBytes(5 << 20);
     const std::string source = at("source.mov"), target = at("target.mov");
     write(source, content);
     write(target, "old");
@@ -207,9 +213,7 @@ TEST_F(Platform, ACopyIsWholeOrNotAtAll) {
 // file, a folder, the source itself and a link that names nothing all refuse it, untouched. It leaves
 // no temporary beside it, and one that fails midway leaves nothing at its name either.
 TEST_F(Platform, ACopyInPlaceTakesOnlyANewName) {
-    std::string content(3 << 20, 0);
-    for (size_t i = 0; i < content.size(); ++i)
-        content[i] = char(i * 2654435761u >> 24);
+    const std::string content = clipBytes(3 << 20);
     const std::string source = at("source.mov"), taken = at("taken.mov");
     write(source, content);
     write(taken, "old");
