@@ -14,6 +14,7 @@
 #   archive    a whole saved conversation against cp -r of its clips, and the expansion per byte, before
 #              and after (needs 1.2 GB in TMPDIR)
 #   storage    listing and clearing 100,000 files against a readdir loop and rm -rf
+# TQ_BENCH_ROUNDS (default 3) sets how many turns before and after take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 paths=("$@")
@@ -22,7 +23,7 @@ build=build/bench
 logs=$build/run
 jobs=${TQ_JOBS:-4}
 before_ref=${TQ_BENCH_BEFORE-363015d}
-rounds=3 # turns of before and after, for the paths that run a program of each
+rounds=${TQ_BENCH_ROUNDS:-3} # turns of before and after, for the paths that run a program of each
 
 scripts/install-deps.sh linux bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF >/dev/null
