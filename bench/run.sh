@@ -42,6 +42,7 @@ takeTurns() {
   local path=$1 before=$2 after=$3
   shift 3
   local r side program
+  rm -f "$logs/$path"-*.txt # no figure of an earlier run is taken for one of this run
   for ((r = 1; r <= rounds; r++)); do
     local sides=(after before)
     ((r % 2)) && sides=(before after)
