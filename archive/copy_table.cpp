@@ -37,6 +37,20 @@ uint32_t foldedNameHash(int side, const char *name) {
     return hash(side, key);
 }
 
+// The slot of `index` (open addressing, `slots` a power of two) where the probe for `h` stops: the
+// first entry that `matches` (given its position in entries_), else the free slot that ends the run.
+template <class Matches> size_t probe(const uint32_t *index, size_t slots, uint32_t h, Matches matches) {
+    size_t s = h & (slots - 1);
+    while (index[s] && !matches(index[s] - 1))
+        s = (s + 1) & (slots - 1);
+    return s;
+}
+
+// Files entry `i` under `h` in the first free slot of its run.
+void place(uint32_t *index, size_t slots, uint32_t h, size_t i) {
+    index[probe(index, slots, h, [](uint32_t) { return false; })] = uint32_t(i + 1);
+}
+
 } // namespace
 
 CopyTable::~CopyTable() {
@@ -53,21 +67,21 @@ const char *CopyTable::name(size_t i) const { return entries_[i]->name; }
 const char *CopyTable::find(int side, const char *source) const {
     if (!slots_) return nullptr;
     uint32_t h = hash(side, source);
-    for (size_t s = h & (slots_ - 1); bySource_[s]; s = (s + 1) & (slots_ - 1)) {
-        const Entry *e = entries_[bySource_[s] - 1];
-        if (e->sourceHash == h && e->side == side && std::strcmp(e->source, source) == 0) return e->name;
-    }
-    return nullptr;
+    size_t s = probe(bySource_, slots_, h, [&](uint32_t i) {
+        const Entry *e = entries_[i];
+        return e->sourceHash == h && e->side == side && std::strcmp(e->source, source) == 0;
+    });
+    return bySource_[s] ? entries_[bySource_[s] - 1]->name : nullptr;
 }
 
 CopyTable::Entry *CopyTable::holder(int side, const char *name) const {
     if (!slots_) return nullptr;
     uint32_t h = foldedNameHash(side, name);
-    for (size_t s = h & (slots_ - 1); byName_[s]; s = (s + 1) & (slots_ - 1)) {
-        Entry *e = entries_[byName_[s] - 1];
-        if (e->nameHash == h && e->side == side && sameFileName(e->name, name)) return e;
-    }
-    return nullptr;
+    size_t s = probe(byName_, slots_, h, [&](uint32_t i) {
+        const Entry *e = entries_[i];
+        return e->nameHash == h && e->side == side && sameFileName(e->name, name);
+    });
+    return byName_[s] ? entries_[byName_[s] - 1] : nullptr;
 }
 
 bool CopyTable::taken(int side, const char *name) const { return holder(side, name) != nullptr; }
@@ -101,14 +115,8 @@ bool CopyTable::grow() {
     if (count_) std::memcpy(entries, entries_, count_ * sizeof(Entry *));
     // The allocator hands out zeroed memory: every slot starts free.
     for (size_t i = 0; i < count_; ++i) {
-        size_t s = entries[i]->sourceHash & (slots - 1);
-        while (bySource[s])
-            s = (s + 1) & (slots - 1);
-        bySource[s] = uint32_t(i + 1);
-        s = entries[i]->nameHash & (slots - 1);
-        while (byName[s])
-            s = (s + 1) & (slots - 1);
-        byName[s] = uint32_t(i + 1);
+        place(bySource, slots, entries[i]->sourceHash, i);
+        place(byName, slots, entries[i]->nameHash, i);
     }
     platform().release(entries_);
     platform().release(bySource_);
@@ -134,15 +142,9 @@ bool CopyTable::add(int side, const char *source, const char *copyName) {
     e->nextNumber = 2;
     e->sourceHash = hash(side, source);
     e->nameHash = foldedNameHash(side, copyName);
+    place(bySource_, slots_, e->sourceHash, count_);
+    place(byName_, slots_, e->nameHash, count_);
     entries_[count_++] = e;
-    size_t s = e->sourceHash & (slots_ - 1);
-    while (bySource_[s])
-        s = (s + 1) & (slots_ - 1);
-    bySource_[s] = uint32_t(count_);
-    s = e->nameHash & (slots_ - 1);
-    while (byName_[s])
-        s = (s + 1) & (slots_ - 1);
-    byName_[s] = uint32_t(count_);
     return true;
 }
 

@@ -190,49 +190,72 @@ class Writer {
     bool policyWritten_ = false;
 };
 
+// The template as the scan takes it, read through the platform a block at a time. The first block holds
+// the prologue window, which is looked at before anything is taken.
+class TemplateReader {
+  public:
+    explicit TemplateReader(File *file) : file_(file) { fill(); }
+
+    std::string_view prologue() const { return std::string_view(block_, std::min(size_, kPrologueWindow)); }
+
+    // Takes into `out` the bytes up to the first line end among the next `most`, the line end included.
+    // The number taken: fewer than `most` at a line end, at the end of the template or at an error.
+    size_t takeLine(char *out, size_t most, bool &lineEnd) {
+        size_t n = 0;
+        lineEnd = false;
+        while (n < most && (taken_ < size_ || (!last_ && fill()))) {
+            size_t take = std::min(most - n, size_ - taken_);
+            if (const void *end = std::memchr(block_ + taken_, '\n', take)) {
+                take = size_t(static_cast<const char *>(end) - (block_ + taken_)) + 1;
+                lineEnd = true;
+            }
+            std::memcpy(out + n, block_ + taken_, take);
+            taken_ += take;
+            n += take;
+            if (lineEnd) break;
+        }
+        return n;
+    }
+    bool atEnd() const { return taken_ == size_ && last_; }
+    bool failed() const { return failed_; }
+
+  private:
+    // A block shorter than asked for is the last one; after a read error nothing more is read.
+    bool fill() {
+        intptr_t n = platform().readFile(file_, block_, sizeof block_);
+        failed_ = n < 0;
+        size_ = failed_ ? 0 : size_t(n);
+        taken_ = 0;
+        last_ = failed_ || size_ < sizeof block_;
+        return size_ > 0;
+    }
+
+    static constexpr size_t kBlock = 4096;
+    static_assert(kBlock >= kPrologueWindow, "the prologue window lies in the first block");
+    File *file_;
+    char block_[kBlock];
+    size_t size_ = 0, taken_ = 0;
+    bool last_ = false, failed_ = false;
+};
+
 } // namespace
 
 int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templateFile,
                               const PageValues &values, const PageTranscript &transcript) {
-    // The template's first bytes are read ahead to find where its head begins; the scan below takes them
-    // before the rest of the file.
-    char prologue[kPrologueWindow];
-    intptr_t ahead = platform().readFile(templateFile, prologue, sizeof prologue);
-    bool aheadError = ahead < 0;
-    size_t aheadSize = aheadError ? 0 : size_t(ahead), aheadTaken = 0;
-    Writer writer(page, values, transcript, policyOffset(std::string_view(prologue, aheadSize)));
+    TemplateReader reader(templateFile);
+    Writer writer(page, values, transcript, policyOffset(reader.prologue()));
     char buffer[kChunk + kHeldMax];
     size_t held = 0;
     for (;;) {
-        size_t n = held;
-        bool lineEnd = false, fileEnd = false, readError = false;
-        for (size_t taken = 0; taken < kChunk; ++taken) {
-            char c;
-            intptr_t got = 1;
-            if (aheadTaken < aheadSize)
-                c = prologue[aheadTaken++];
-            else if (aheadError || aheadSize < sizeof prologue)
-                got = aheadError ? -1 : 0; // the read ahead already met the end or an error
-            else
-                got = platform().readFile(templateFile, &c, 1);
-            if (got != 1) {
-                fileEnd = true;
-                readError = got < 0;
-                break;
-            }
-            buffer[n++] = char(c);
-            if (c == '\n') {
-                lineEnd = true;
-                break;
-            }
-        }
-        std::string_view chunk(buffer, n);
-        size_t wait = (lineEnd || fileEnd) ? 0 : pendingTail(chunk);
+        bool lineEnd;
+        size_t n = held + reader.takeLine(buffer + held, kChunk, lineEnd);
+        bool fileEnd = !lineEnd && n - held < kChunk;
+        size_t wait = (lineEnd || fileEnd) ? 0 : pendingTail(std::string_view(buffer, n));
         writer.feed(std::string_view(buffer, n - wait));
         std::memmove(buffer, buffer + n - wait, wait);
         held = wait;
         if (fileEnd) {
-            result = readError ? kExpansionFailed : writer.result();
+            result = reader.failed() ? kExpansionFailed : writer.result();
             if (result != kExpansionFailed) return kTQErrorSuccess;
             // The failure is the last expansion's, when that one failed; a read error or an earlier
             // expansion's failure is a failed step.

@@ -10,6 +10,7 @@
 #include "archive/page_output.h"
 #include "archive/page_template.h"
 #include "archive/transcript.h"
+#include "core/archive_names.h"
 #include "core/host_extension.h"
 #include "core/runtime.h"
 #include "sessions/registry.h"
@@ -24,12 +25,8 @@ namespace tq {
 
 namespace {
 
-constexpr const char *kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
-constexpr const char *kImagesFolder = "images";
-constexpr const char *kPage = "readme.html";
-// The extension the dialog appends, which the proposed name must be free with.
-constexpr const char *kArchiveExtension = "TQsession";
-constexpr size_t kExtensionSize = 16;  // the extension with its dot
+using namespace archive_names;
+constexpr size_t kExtensionSize = 16;  // the extension the dialog appends, with its dot
 constexpr size_t kLocaleTextSize = 32; // the date and the time in the user's format
 
 // The side folders are named after the screen names. When the names are one to the file system, or one
@@ -45,8 +42,8 @@ bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_
     const SessionSnapshot now = sessionSnapshot(sessionId);
     bool apart = (now.found && sameFileName(now.local, now.remote)) || sameFileName(local, remote) ||
                  own(local) || own(remote);
-    return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
-           compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
+    return compose(localName, sizeof localName, apart ? kLocalSide : "%s", local) &&
+           compose(remoteName, sizeof remoteName, apart ? kRemoteSide : "%s", remote);
 }
 
 // Names that the file system tells apart may still open one entry: a remote name that is the short name
@@ -57,7 +54,7 @@ bool keepRemoteApart(char (&remoteName)[kMaxPath], char *remoteFolder, const cha
     if (!joinPath(l, sizeof l, archive, localName) || !joinPath(r, sizeof r, archive, remoteName) ||
         !platform().sameEntry(l, r))
         return true;
-    return compose(remoteName, sizeof remoteName, "%s_remote", remote) &&
+    return compose(remoteName, sizeof remoteName, kRemoteSide, remote) &&
            compose(remoteFolder, kMaxPath, "%s%c%s%c", archive, kSeparator, remoteName, kSeparator);
 }
 
@@ -86,7 +83,7 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], Roots &roots, const Sessi
 
 // What one save has made so far, so that a failed save can take it all away again. Only entries the
 // save created itself are removed, by their names: nothing else in or near the folder is touched.
-struct Made {
+struct ArchiveInProgress {
     char archive[kArchivePathSize];  // the final name
     char building[kArchivePathSize]; // the temporary name it is built under
     char localFolder[kArchivePathSize], remoteFolder[kArchivePathSize], images[kArchivePathSize];
@@ -95,10 +92,10 @@ struct Made {
     int imagesCopied = 0;
     CopyTable copies;
 
-    Made() = default;
-    Made(const Made &) = delete;
-    Made &operator=(const Made &) = delete;
-    ~Made() { platform().releaseTemporaryFolder(hold); }
+    ArchiveInProgress() = default;
+    ArchiveInProgress(const ArchiveInProgress &) = delete;
+    ArchiveInProgress &operator=(const ArchiveInProgress &) = delete;
+    ~ArchiveInProgress() { platform().releaseTemporaryFolder(hold); }
 
     void undo() {
         if (!hold || published) return; // nothing made, or nothing left to take away
@@ -134,8 +131,9 @@ struct OpenFiles {
     }
 };
 
-int32_t writeArchive(Expansion &result, Made &made, Roots &roots, int32_t sessionId, const char *local,
-                     const char *remote, const char *transcript, int32_t transcriptLength) {
+int32_t writeArchive(Expansion &result, ArchiveInProgress &made, Roots &roots, int32_t sessionId,
+                     const char *local, const char *remote, const char *transcript,
+                     int32_t transcriptLength) {
     result = kExpansionFailed;
     const char *archive = made.archive;
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
@@ -177,9 +175,9 @@ int32_t writeArchive(Expansion &result, Made &made, Roots &roots, int32_t sessio
                      image) ||
             !joinPath(to, sizeof to, made.images, image))
             return kTQErrorFailure;
-        // Counted before the copy: a copy that fails midway may leave part of the file behind.
+        // Counted before the copy, whose name is taken from its start (in place, inside the held folder).
         ++made.imagesCopied;
-        if (!platform().copyFile(from, to, 0)) return kTQErrorFailure;
+        if (!platform().copyFile(from, to, kCopyInPlace)) return kTQErrorFailure;
     }
 
     OpenFiles files;
@@ -220,7 +218,7 @@ int32_t saveWholeSession(int32_t &result, const SessionSnapshot &session, Roots 
     // save started with.
     if (!session.plainNames()) return kTQErrorFailure;
 
-    Made made;
+    ArchiveInProgress made;
     if (int32_t code = namingDialog(made.archive, roots, session)) return code;
     Expansion written;
     int32_t code = writeArchive(written, made, roots, session.sessionId, session.local, session.remote,

@@ -2,6 +2,7 @@
 #include "archive/transcript.h"
 
 #include "archive/text_conversion.h"
+#include "core/archive_names.h"
 #include "core/host_events.h"
 #include "core/runtime.h"
 #include "storage/file_kinds.h"
@@ -21,10 +22,15 @@ constexpr std::string_view kLinkMarker = "<A HREF=\"";
 constexpr std::string_view kDeadLink = "<A HREF=\"#\"";
 constexpr size_t kLongestLink = 2083;
 constexpr size_t kPartSize = 256; // a file name or an extension, terminator included
-constexpr std::string_view kMovieIcon =
-    "><img src=\"images/pictureMenuMovie.gif\" border=0 vspace=0 hspace=2 align=bottom";
-constexpr std::string_view kPictureIcon =
-    "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
+
+// The movie or picture icon after a clip's link: an image tag that the rest of the link's tag closes.
+void putIcon(PageOutput &page, archive_names::Image icon) {
+    page.put(std::string_view("><img src=\""));
+    page.put(std::string_view(archive_names::kImagesFolder));
+    page.put('/');
+    page.put(std::string_view(archive_names::kImages[icon]));
+    page.put(std::string_view("\" border=0 vspace=0 hspace=2 align=bottom"));
+}
 
 // Where names are in the ANSI code page, a browser still reads the bytes of a percent-encoded link as
 // UTF-8: the link is converted first. Elsewhere a name is bytes, and the browser hands the link's bytes
@@ -101,10 +107,11 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
         return kClipLost;
     }
     if (fresh) {
-        // A copy that fails leaves nothing under its name. A fresh name in a side folder of this save
-        // holds nothing; one that opens an entry all the same (a short name of an earlier copy) never
-        // replaces it.
-        if (!platform().copyFile(clip, copy, 1)) {
+        // The side folders stand in the save's held temporary folder, which takes its final name only
+        // whole: the copy is written at its own name, and one that fails leaves nothing there. A fresh
+        // name in a side folder of this save holds nothing; one that opens an entry all the same (a short
+        // name of an earlier copy) never replaces it.
+        if (!platform().copyFile(clip, copy, kCopyInPlace)) {
             page.put(kDeadLink);
             return kClipLost;
         }
@@ -116,7 +123,7 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
     page.put(kLinkMarker);
     page.put(std::string_view(encoded));
     page.put('"');
-    page.put(fileKind(link) == kKindMovie ? kMovieIcon : kPictureIcon);
+    putIcon(page, fileKind(link) == kKindMovie ? archive_names::kMovieIcon : archive_names::kPictureIcon);
     return kClipWritten;
 }
 

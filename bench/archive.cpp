@@ -6,8 +6,9 @@
 //   - the transcript's expansion alone (conversion, link search, host questions, copies, the page
 //     written out) at 1 MB and at 100 MB, one link every 10 KB to 100 small clips, as time per byte.
 // Clips and transcripts are made once, outside the timed part; each save goes to a fresh folder, and
-// the folders are removed outside the timed part. The ratios (medians of the repetitions) are printed
-// at the end.
+// the folders are removed outside the timed part, where the system also writes out what is waiting, so
+// that no run pays for the one before it. The ratios (medians of the repetitions) are printed at the
+// end.
 #include "archive/copy_table.h"
 #include "archive/page_output.h"
 #include "archive/transcript.h"
@@ -109,6 +110,7 @@ void BM_SaveLibrary(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         g_archive = (g_base / "saves" / ("save" + std::to_string(g_saves++) + ".TQsession")).string();
+        sync();
         state.ResumeTiming();
         if (TQSaveWholeSession(1, text.c_str(), int32_t(text.size())) != 1) state.SkipWithError("not saved");
         state.PauseTiming();
@@ -122,6 +124,7 @@ void BM_SaveCpR(benchmark::State &state) {
         state.PauseTiming();
         std::string to = (g_base / "saves" / ("copy" + std::to_string(g_saves++))).string();
         std::string command = "cp -r -- '" + (g_base / "clips").string() + "' '" + to + "'";
+        sync();
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) state.SkipWithError("cp -r failed");
         state.PauseTiming();
@@ -163,8 +166,8 @@ void BM_Expand(benchmark::State &state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_SaveLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SaveCpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SaveLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_SaveCpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
 BENCHMARK(BM_Expand)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 } // namespace
@@ -210,7 +213,7 @@ int main(int argc, char **argv) {
 
     std::printf("\n");
     reporter.printRatio("save, 10 MB transcript, 1,000 clips of 1 GB / cp -r:", "BM_SaveLibrary",
-                        "BM_SaveCpR", 1.2);
+                        "BM_SaveCpR", 1.05);
     reporter.printRatio("expansion time per byte, 100 MB / 1 MB:", "BM_Expand/100", "BM_Expand/1", 1.2);
     return 0;
 }

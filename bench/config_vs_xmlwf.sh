@@ -4,7 +4,7 @@
 # as a whole process, on a generated tqconfig.xml of each shape (bench_config_load --shape): blocks of
 # parameters, deep service levels without white space, long texts. The load is measured twice in the
 # same run: as it is, and as it was at the commit TQ_BENCH_BEFORE, whose tree is built beside this one
-# (in build/bench/before). Rounds turn which of the three runs first; the medians give the ratios of
+# (bench/before-tree.sh). Rounds turn which of the three runs first; the medians give the ratios of
 # processor time and of peak resident memory (GNU time's maximum resident set size) to xmlwf's. Then, for each
 # shape, the same comparison in process, without process start-up.
 # Usage: bench/config_vs_xmlwf.sh [rounds] [megabytes] [shape...]   (default: 15 rounds, 20 MB, all)
@@ -30,18 +30,7 @@ program="$build/bench/bench_config_load"
 # The earlier tree, from git's copy of that commit: the same build, another source.
 before=""
 if [ -n "$before_ref" ]; then
-  commit=$(git rev-parse --verify "$before_ref^{commit}")
-  source="$build/before/source"
-  if [ "$(cat "$build/before/commit" 2>/dev/null)" != "$commit" ]; then
-    rm -rf "$build/before"
-    mkdir -p "$source"
-    git archive "$commit" | tar -x -C "$source"
-    echo "$commit" >"$build/before/commit"
-  fi
-  cmake -S "$source" -B "$build/before/build" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON \
-    -DTQ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build/before/build" --target bench_config_load -j"$jobs" >/dev/null
-  before="$build/before/build/bench/bench_config_load"
+  before="$(bench/before-tree.sh "$before_ref" bench_config_load)/bench/bench_config_load"
 fi
 
 # One whole process: the processor time it took (user and system) in microseconds, and its peak

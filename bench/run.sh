@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Every benchmark of the library beside what it is measured against, built in Release, and one table of
-# the ratios with their goals. Each ratio is taken from one run in which both sides ran side by side.
+# the ratios with their goals, each before and after: "after" is this tree, "before" the commit
+# TQ_BENCH_BEFORE (default 363015d), built beside it in the same run (bench/before-tree.sh). Each ratio is
+# taken from runs in which both of its sides ran side by side; where a path runs its program more than
+# once, before and after take turns and the median counts.
 # Usage: bench/run.sh [path...]   paths: config copy transfers archive storage (default: all)
 #   config     tqconfig.xml load against xmlwf, time and peak memory, for each shape of file, before and
 #              after (bench/config_vs_xmlwf.sh)
 #   copy       one large clip against cp, and the clone on an XFS image as root (bench/copy_vs_cp.sh)
-#   transfers  a progress report on the 19th of 19 transfers against one on a table of one
-#   archive    a whole saved conversation against cp -r of its clips (needs 1.2 GB in TMPDIR)
+#   transfers  a progress report on the 19th of 19 transfers against one on a table of one, before and
+#              after
+#   archive    a whole saved conversation against cp -r of its clips, and the expansion per byte, before
+#              and after (needs 1.2 GB in TMPDIR)
 #   storage    listing and clearing 100,000 files against a readdir loop and rm -rf
+# TQ_BENCH_ROUNDS (default 3) sets how many turns before and after take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 paths=("$@")
@@ -16,6 +22,8 @@ paths=("$@")
 build=build/bench
 logs=$build/run
 jobs=${TQ_JOBS:-4}
+before_ref=${TQ_BENCH_BEFORE-363015d}
+rounds=${TQ_BENCH_ROUNDS:-3} # turns of before and after, for the paths that run a program of each
 
 scripts/install-deps.sh linux bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF >/dev/null
@@ -26,6 +34,40 @@ rows=()
 row() { rows+=("$(printf '| %-58s | %9s | %-22s |' "$1" "$2" "$3")"); }
 # The first number after `key` on the line of `log` that holds `pattern`.
 pick() { grep -m1 -- "$2" "$1" | sed -n "s/.*$3[^0-9]*\([0-9][0-9.]*\).*/\1/p"; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs `program` of this tree and of the tree before in turns, `rounds` times each, the order changing
+# every round; each run's output goes to $logs/<path>-<side>-<round>.txt. `before` empty: this tree only.
+takeTurns() {
+  local path=$1 before=$2 after=$3
+  shift 3
+  local r side program
+  rm -f "$logs/$path"-*.txt # no figure of an earlier run is taken for one of this run
+  for ((r = 1; r <= rounds; r++)); do
+    local sides=(after before)
+    ((r % 2)) && sides=(before after)
+    for side in "${sides[@]}"; do
+      [ "$side" = before ] && [ -z "$before" ] && continue
+      [ "$side" = before ] && program=$before || program=$after
+      "$program" "$@" >"$logs/$path-$side-$r.txt" 2>&1
+      cat "$logs/$path-$side-$r.txt" >&2
+    done
+  done
+}
+# The median over the rounds of one side of the number that `pick` finds.
+pickMedian() {
+  local path=$1 side=$2 r values=()
+  shift 2
+  for ((r = 1; r <= rounds; r++)); do
+    [ -f "$logs/$path-$side-$r.txt" ] && values+=("$(pick "$logs/$path-$side-$r.txt" "$@")")
+  done
+  median "${values[@]}"
+}
+# The program `target` of the tree before, or nothing when no commit is set.
+beforeProgram() {
+  [ -n "$before_ref" ] && echo "$(bench/before-tree.sh --this-bench "$before_ref" "$1")/bench/$1"
+  return 0
+}
 
 for path in "${paths[@]}"; do
   log=$logs/$path.txt
@@ -33,7 +75,7 @@ for path in "${paths[@]}"; do
   case "$path" in
     config)
       # Each shape of file, the load as it was (before) and as it is (load), in one run.
-      bench/config_vs_xmlwf.sh 9 20 | tee "$log" >&2
+      TQ_BENCH_BEFORE=$before_ref bench/config_vs_xmlwf.sh 9 20 | tee "$log" >&2
       for shape in blocks levels texts; do
         for run in before load; do
           line=$(sed -n "/^shape $shape:/,/^shape /p" "$log" | grep -m1 "^  $run:" || true)
@@ -50,16 +92,30 @@ for path in "${paths[@]}"; do
       row "clone on XFS, 1 GB / 16 MB (constant time: about 1)" "${clone:-not run}" "about 1 (not 64)"
       ;;
     transfers)
-      "$build/bench/bench_transfers" --benchmark_filter=BM_ProgressReport --benchmark_repetitions=9 \
-        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true | tee "$log" >&2
-      ratio=$(awk '$1 == "BM_ProgressReport/1_median" { one = $4 } $1 == "BM_ProgressReport/19_median" { last = $4 }
-                   END { if (one > 0) printf "%.2f", last / one }' "$log")
-      row "progress report, 19th of 19 / table of one" "$ratio" "at most 1.15"
+      # The ratio of one run: the medians of its interleaved repetitions, 19th of 19 over a table of one.
+      takeTurns transfers "$(beforeProgram bench_transfers)" "$build/bench/bench_transfers" \
+        --benchmark_filter=BM_ProgressReport --benchmark_repetitions=9 \
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+      for side in before after; do
+        for ((r = 1; r <= rounds; r++)); do
+          f="$logs/transfers-$side-$r.txt"
+          [ -f "$f" ] && awk '$1 == "BM_ProgressReport/1_median" { one = $4 } $1 == "BM_ProgressReport/19_median" { last = $4 }
+                     END { if (one > 0) printf "ratio: %.2f\n", last / one }' "$f" >>"$f"
+        done
+        row "progress report, 19th of 19 / table of one, $side" "$(pickMedian transfers $side '^ratio' ':')" \
+          "at most 1.15"
+      done
       ;;
     archive)
-      "$build/bench/bench_archive" | tee "$log" >&2
-      row "archive save, 10 MB and 1,000 clips / cp -r" "$(pick "$log" '^save' ':')" "at most 1.2"
-      row "archive expansion per byte, 100 MB / 1 MB" "$(pick "$log" '^expansion' ':')" "at most 1.2"
+      takeTurns archive "$(beforeProgram bench_archive)" "$build/bench/bench_archive"
+      for side in before after; do
+        row "archive save, 10 MB and 1,000 clips / cp -r, $side" "$(pickMedian archive $side '^save' ':')" \
+          "at most 1.05"
+      done
+      for side in before after; do
+        row "archive expansion per byte, 100 MB / 1 MB, $side" "$(pickMedian archive $side '^expansion' ':')" \
+          "at most 1.2"
+      done
       ;;
     storage)
       "$build/bench/bench_storage" | tee "$log" >&2

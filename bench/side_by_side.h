@@ -35,7 +35,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
         auto a = medians.find(numerator), b = medians.find(denominator);
         if (a == medians.end() || b == medians.end() || b->second <= 0) return;
         if (goal > 0)
-            std::printf("%-58s %.2f (goal at most %.1f)\n", what, a->second / b->second, goal);
+            std::printf("%-58s %.2f (goal at most %g)\n", what, a->second / b->second, goal);
         else
             std::printf("%-48s library / system = %.2f\n", what, a->second / b->second);
     }

@@ -35,7 +35,7 @@ TQListCursor *listRewind(CursorList *list) {
     return &list->cursor;
 }
 
-int listAtEnd(const TQListCursor *cursor) { return !cursor || !cursor->current; }
+bool listAtEnd(const TQListCursor *cursor) { return !cursor || !cursor->current; }
 
 void *listCurrent(const TQListCursor *cursor) {
     return cursor && cursor->current ? cursor->current->element : nullptr;

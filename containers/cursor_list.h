@@ -42,7 +42,7 @@ inline void listAppendNode(CursorList *list, TQListNode *node, void *element) {
 CursorList *listCreate(ListDestructor destructor, ListCompare compare);
 int listAppend(CursorList *list, void *element);
 TQListCursor *listRewind(CursorList *list);
-int listAtEnd(const TQListCursor *cursor);
+bool listAtEnd(const TQListCursor *cursor);
 void *listCurrent(const TQListCursor *cursor);
 int listAdvance(TQListCursor *cursor);
 int32_t listCount(const CursorList *list);

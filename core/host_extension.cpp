@@ -72,9 +72,9 @@ intptr_t sendControlMessage(TQWindow control, ControlMessage *message) {
     return platform().sendWindowMessage(control, TQ_CONTROL_MESSAGE, 0, lParam);
 }
 
-int showFileDialog(FileDialogRequest &r) {
+bool showFileDialog(FileDialogRequest &r) {
     TQHostOps o = ops();
-    if (!o.fileDialog) return platform().fileDialog(&r);
+    if (!o.fileDialog) return platform().fileDialog(&r) != 0;
     TQFileDialog d{};
     d.save = r.save ? 1 : 0;
     d.owner = r.owner;
@@ -85,7 +85,7 @@ int showFileDialog(FileDialogRequest &r) {
     d.initialDir = r.initialDir;
     d.defaultExt = r.defaultExt;
     d.flags = r.flags;
-    int chosen = o.fileDialog(o.context, &d);
+    bool chosen = o.fileDialog(o.context, &d) != 0;
     // Whatever the host wrote, the buffer ends inside its size.
     if (r.file && r.fileSize) r.file[r.fileSize - 1] = 0;
     return chosen;

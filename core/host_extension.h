@@ -24,8 +24,8 @@ int32_t readHostOps(TQHostOps *ops);
 // Sends the control message synchronously to a control; the control's answer, 0 when nothing answers.
 intptr_t sendControlMessage(TQWindow control, ControlMessage *message);
 
-// Shows an open or save dialog; non-zero when the user chose a file (then request.file holds it).
-int showFileDialog(FileDialogRequest &request);
+// Shows an open or save dialog; whether the user chose a file (then request.file holds it).
+bool showFileDialog(FileDialogRequest &request);
 
 // Shows a message box; the button the user pressed, 0 when the box could not be shown.
 int showMessageBox(TQWindow owner, const char *text, const char *caption, uint32_t style);

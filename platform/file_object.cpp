@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The file object behind the file services: a buffer over a raw handle of the platform, the text mode
-// where the platform has one, and the temporary file that a written file is until it is closed.
+// where the platform has one, and the temporary file that a written file is until it is closed; and the
+// copy service, which takes one of the platform's two ways of copying.
 #include "platform/native_files.h"
 #include "platform/services.h"
 
@@ -182,6 +183,16 @@ int closeFile(File *f) {
         native::close(f->handle);
     }
     free(f);
+    return ok ? 1 : 0;
+}
+
+int copyFile(const char *from, const char *to, int flags) {
+    if (!from || !to) return 0;
+    native::Handle in = native::openToRead(from);
+    if (in == native::kNoHandle) return 0;
+    bool ok = (flags & kCopyInPlace) ? native::copyInPlace(in, to)
+                                     : native::copyBeside(in, to, (flags & kCopyNoReplace) != 0);
+    native::close(in);
     return ok ? 1 : 0;
 }
 

@@ -31,6 +31,13 @@ Handle createBeside(char *temporary, const char *path, unsigned mode);
 // may not have reached the file, or the name could not be given.
 bool finish(Handle handle, const char *temporary, const char *path, bool replace);
 
+// The two ways of copyFile from a file that openToRead opened. copyInPlace writes the copy at `to`
+// itself, which must not exist (nothing is replaced, and the copy cannot be its own source), and removes
+// it when the copy fails. copyBeside writes it under a temporary name beside `to`, which it takes when
+// complete; never onto the source, and with `noReplace` never in place of anything that stands at `to`.
+bool copyInPlace(Handle in, const char *to);
+bool copyBeside(Handle in, const char *to, bool noReplace);
+
 // The library's own temporary entries are named ".tq" and eight hexadecimal digits: files with ".tmp"
 // after them, folders without. A temporary folder belongs to the file of its name and ".tmp" beside it,
 // which its writer holds for as long as the folder is being made: a sweep removes the folder only once

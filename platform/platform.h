@@ -89,6 +89,12 @@ struct FileDialogRequest {
     uint32_t flags;
 };
 
+// How copyFile treats the name it copies to (the two may be combined).
+enum : int {
+    kCopyNoReplace = 1, // an existing entry of that name is never replaced
+    kCopyInPlace = 2,   // written at the name itself, inside a held temporary folder; never replaces
+};
+
 // An open file of the file services; what it holds is the platform's own.
 struct File;
 // A temporary folder held by this process (makeTemporaryFolder).

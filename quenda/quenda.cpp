@@ -99,6 +99,14 @@ bool appendCodePoint(Text &text, uint32_t c) {
 bool isUtf8(const unsigned char *s, size_t length) {
     size_t i = 0;
     while (i < length) {
+        // Most text is ASCII: eight bytes at a time while none of them has its high bit set.
+        uint64_t word;
+        while (length - i >= sizeof word) {
+            std::memcpy(&word, s + i, sizeof word);
+            if (word & 0x8080808080808080u) break;
+            i += sizeof word;
+        }
+        if (i == length) break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

@@ -230,14 +230,12 @@ Sparse copyData(Copy &c) {
 }
 
 // A clone shares the source's extents, holes included, where the file system can; otherwise a source
-// that takes fewer blocks than its size has holes, and only its data is copied.
-bool copyContent(int in, int out) {
+// that takes fewer blocks than its size has holes, and only its data is copied. `st` is the source's.
+bool copyContent(int in, int out, const struct stat &st) {
 #if defined(FICLONE)
     if (ioctl(out, FICLONE, in) == 0) return true;
 #endif
     Copy c{in, out, Way::kernelCopy, false};
-    struct stat st;
-    if (fstat(in, &st) != 0) return false;
     if (off_t(st.st_blocks) * 512 < st.st_size) {
         Sparse sparse = copyData(c);
         if (sparse != Sparse::unknown) return sparse == Sparse::copied;
@@ -247,30 +245,41 @@ bool copyContent(int in, int out) {
 
 } // namespace
 
-int copyFile(const char *from, const char *to, int failIfExists) {
-    if (!from || !to) return 0;
-    native::Handle in = native::openToRead(from);
-    if (in == native::kNoHandle) return 0;
+} // namespace os
+
+namespace native {
+
+// The exclusive create refuses every entry that stands at the name, a link that names nothing included.
+bool copyInPlace(Handle in, const char *to) {
+    struct stat source;
+    if (fstat(int(in), &source) != 0) return false;
+    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, source.st_mode & 0777);
+    if (out < 0) return false;
+    bool ok = os::copyContent(int(in), out, source);
+    if (::close(out) == 0 && ok) return true;
+    unlink(to);
+    return false;
+}
+
+bool copyBeside(Handle in, const char *to, bool noReplace) {
     struct stat source, target;
     // Copying a file onto itself is refused, as CopyFileA does.
-    bool refused =
-        fstat(int(in), &source) != 0 ||
+    if (fstat(int(in), &source) != 0 ||
         (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) ||
-        (failIfExists && lstat(to, &target) == 0);
-    char temporary[native::kTemporarySize];
-    native::Handle out =
-        refused ? native::kNoHandle : native::createBeside(temporary, to, unsigned(source.st_mode & 0777));
-    if (out == native::kNoHandle) {
-        native::close(in);
-        return 0;
-    }
-    bool ok = copyContent(int(in), int(out));
-    native::close(in);
-    if (ok) return native::finish(out, temporary, to, !failIfExists);
-    native::close(out);
-    native::removeTemporary(temporary);
-    return 0;
+        (noReplace && lstat(to, &target) == 0))
+        return false;
+    char temporary[kTemporarySize];
+    Handle out = createBeside(temporary, to, unsigned(source.st_mode & 0777));
+    if (out == kNoHandle) return false;
+    if (os::copyContent(int(in), int(out), source)) return finish(out, temporary, to, !noReplace);
+    close(out);
+    removeTemporary(temporary);
+    return false;
 }
+
+} // namespace native
+
+namespace os {
 
 // MoveFileA never replaces an existing entry, not even one that appears while it moves.
 int moveFile(const char *from, const char *to) { return from && to && native::publish(from, to, false); }

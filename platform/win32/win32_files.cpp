@@ -178,44 +178,57 @@ bool sameFile(HANDLE source, const char *path) {
     return same;
 }
 
+// Every byte of `in` into `out`; false on an error.
+bool copyBytes(native::Handle in, native::Handle out) {
+    static char buffer[1 << 16]; // the library runs on one thread at a time
+    for (;;) {
+        intptr_t n = native::read(in, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 || !native::write(out, buffer, size_t(n))) return false;
+    }
+}
+
 } // namespace
+
+} // namespace os
+
+namespace native {
+
+// CREATE_NEW takes a name that nothing, not even a link, holds yet.
+bool copyInPlace(Handle in, const char *to) {
+    HANDLE h =
+        CreateFileA(to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    auto out = reinterpret_cast<Handle>(h);
+    bool ok = os::copyBytes(in, out);
+    if (close(out) && ok) return true;
+    removeTemporary(to);
+    return false;
+}
 
 // The copy is written under the temporary name through the handle that made it, which holds the file
 // against the sweeps of other instances from its creation to the move that gives it the final name (a
 // copy made by CopyFileA would stand unheld between the two, where another instance's sweep could take
 // it away).
-int copyFile(const char *from, const char *to, int failIfExists) {
-    if (!from || !to) return 0;
-    native::Handle in = native::openToRead(from);
-    if (in == native::kNoHandle) return 0;
+bool copyBeside(Handle in, const char *to, bool noReplace) {
     // What stands at `to` already refuses a copy that may not replace it, at once when the system sees it;
     // anything else there (a link that names nothing, a file that another process publishes meanwhile)
     // makes the move that never replaces fail. No probe is made at the final name: a file made there even
     // for a moment would make another process's move fail.
-    bool refused = sameFile(reinterpret_cast<HANDLE>(in), to) ||
-                   (failIfExists && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES);
-    char temporary[native::kTemporarySize];
-    native::Handle out = refused ? native::kNoHandle : native::createBeside(temporary, to, 0);
-    if (out == native::kNoHandle) {
-        native::close(in);
-        return 0;
-    }
-    static char buffer[1 << 16]; // the library runs on one thread at a time
-    bool ok = true;
-    for (;;) {
-        intptr_t n = native::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0 || !native::write(out, buffer, size_t(n))) {
-            ok = false;
-            break;
-        }
-    }
-    native::close(in);
-    if (ok) return native::finish(out, temporary, to, !failIfExists);
-    native::close(out);
-    native::removeTemporary(temporary);
-    return 0;
+    if (os::sameFile(toHandle(in), to) || (noReplace && GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES))
+        return false;
+    char temporary[kTemporarySize];
+    Handle out = createBeside(temporary, to, 0);
+    if (out == kNoHandle) return false;
+    if (os::copyBytes(in, out)) return finish(out, temporary, to, !noReplace);
+    close(out);
+    removeTemporary(temporary);
+    return false;
 }
+
+} // namespace native
+
+namespace os {
 
 int moveFile(const char *from, const char *to) { return from && to && MoveFileA(from, to); }
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,23 +75,25 @@ size_t writeThenStop(tq::File *file, const void *data, size_t size) {
     return Write::real(file, data, size);
 }
 
-// Killed in the middle of a copy: half of the source stands in the copy's temporary file beside `to`,
-// as the copy service makes it.
-int copyThenStop(const char *from, const char *to, int failIfExists) {
+// Killed in the middle of a copy: half of the source stands where the copy service writes it, in the
+// copy's temporary file beside `to`, or at `to` itself for a copy in place.
+int copyThenStop(const char *from, const char *to, int flags) {
     if (g_stops.reached("copyFile")) {
         if (g_stops.midway) {
             tq::File *in = Stop<&Platform::openFile>::real(from, "rb");
-            tq::File *out = Stop<&Platform::openFile>::real(to, "wb");
             int64_t size = in ? Stop<&Platform::fileSize>::real(in) : 0;
             std::string half(size_t(size > 0 ? size / 2 : 0), 0);
-            if (in && out && Stop<&Platform::readFile>::real(in, half.data(), half.size()) >= 0) {
+            bool read = in && Stop<&Platform::readFile>::real(in, half.data(), half.size()) >= 0;
+            if (read && (flags & tq::kCopyInPlace)) {
+                std::ofstream(to, std::ios::binary).write(half.data(), std::streamsize(half.size()));
+            } else if (tq::File *out = read ? Stop<&Platform::openFile>::real(to, "wb") : nullptr) {
                 Write::real(out, half.data(), half.size());
                 Stop<&Platform::flushFile>::real(out);
             }
         }
         die("copyFile");
     }
-    return Copy::real(from, to, failIfExists);
+    return Copy::real(from, to, flags);
 }
 
 void arm(int at, bool midway) {

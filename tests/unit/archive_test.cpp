@@ -151,6 +151,34 @@ TEST_F(ArchiveSteps, DateAndTimeGoWhereTheirPlaceholdersStandInAnyOrder) {
               kNoFolderPolicy + "04:05 1/2/03 T");
 }
 
+// The template is read a block at a time: a placeholder stands whole across a block's end, in lines
+// long and short, and a read that fails after the first block fails the page.
+struct FailingSecondRead {
+    static inline int reads = 0;
+    static intptr_t read(tq::File *file, void *out, size_t size) {
+        return ++reads == 2 ? -1 : tq::defaultPlatform().readFile(file, out, size);
+    }
+};
+
+TEST_F(ArchiveSteps, ALongTemplateIsReadWholeAndAFailedReadFailsIt) {
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05", nullptr};
+    const std::string tail = std::string(300, 'y') + "\n" + std::string(5000, 'z') + "\n";
+    for (size_t at : {4096 - 10, 4096 - 1, 4096, 8192 - 5}) {
+        std::string lines;
+        while (lines.size() + 100 < at)
+            lines += std::string(99, 'x') + "\n";
+        const std::string before = lines + std::string(at - lines.size(), 'x');
+        EXPECT_EQ(page(before + "TQ_SESSION_TITLE" + tail, values, "x"),
+                  kNoFolderPolicy + before + "T" + tail)
+            << "a placeholder at " << at;
+    }
+    FailingSecondRead::reads = 0;
+    tq::platform().readFile = &FailingSecondRead::read;
+    const std::string first(5000, 'x');
+    EXPECT_EQ(page(first + "TQ_SESSION_TITLE" + tail, values, "x", tq::kExpansionFailed).substr(0, 4096),
+              (kNoFolderPolicy + first).substr(0, 4096));
+}
+
 // The policy opens the head: after the template's <head> tag and a charset right after it, else where
 // the browser opens the head itself; never inside a tag or a comment, never after a transcript. "@"
 // marks where it goes.

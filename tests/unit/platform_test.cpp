@@ -52,6 +52,14 @@ class Platform : public ::testing::Test {
         return s.str();
     }
 
+    // The bytes of a clip of `size` bytes, none of them repeating for long.
+    static std::string clipBytes(size_t size) {
+        std::string content(size, 0);
+        for (size_t i = 0; i < size; ++i)
+            content[i] = char(i * 2654435761u >> 24);
+        return content;
+    }
+
     // Every name in the test's folder, hidden ones included: a failed write leaves no temporary file.
     std::set<std::string> names() const {
         std::set<std::string> out;
@@ -179,9 +187,7 @@ TEST_F(Platform, AWriteReplacesALinkNeverWhatItNames) {
 // A copy that fails midway leaves no part of itself, under the final name or any other, and keeps the
 // file it would have replaced; one that succeeds is the whole source, however large.
 TEST_F(Platform, ACopyIsWholeOrNotAtAll) {
-    std::string content(5 << 20, 0);
-    for (size_t i = 0; i < content.size(); ++i)
-        content[i] = char(i * 2654435761u >> 24);
+    const std::string content = clipBytes(5 << 20);
     const std::string source = at("source.mov"), target = at("target.mov");
     write(source, content);
     write(target, "old");
@@ -201,6 +207,38 @@ TEST_F(Platform, ACopyIsWholeOrNotAtAll) {
     EXPECT_EQ(content, read(target));
     EXPECT_EQ(content, read(source));
     EXPECT_EQ((std::set<std::string>{"source.mov", "target.mov"}), names());
+}
+
+// A copy in place (inside a held temporary folder) takes only a name that nothing holds: an existing
+// file, a folder, the source itself and a link that names nothing all refuse it, untouched. It leaves
+// no temporary beside it, and one that fails midway leaves nothing at its name either.
+TEST_F(Platform, ACopyInPlaceTakesOnlyANewName) {
+    const std::string content = clipBytes(3 << 20);
+    const std::string source = at("source.mov"), taken = at("taken.mov");
+    write(source, content);
+    write(taken, "old");
+    fs::create_directories(dir / "folder");
+    bool links = tqtest::createFileLink(at("dangling"), at("outside"));
+    for (const char *name : {"taken.mov", "folder", "source.mov", "dangling"}) {
+        if (!links && std::strcmp(name, "dangling") == 0) continue;
+        EXPECT_FALSE(platform().copyFile(source.c_str(), at(name).c_str(), tq::kCopyInPlace)) << name;
+    }
+    EXPECT_EQ("old", read(taken));
+    EXPECT_EQ(content, read(source));
+    EXPECT_FALSE(fs::exists(at("outside"))) << "the link is not followed";
+    {
+        tqtest::FileSizeLimit disk(1 << 20);
+        if (disk.active()) {
+            EXPECT_FALSE(platform().copyFile(source.c_str(), at("cut.mov").c_str(), tq::kCopyInPlace));
+        }
+    }
+    EXPECT_FALSE(fs::exists(at("cut.mov"))) << "a copy that failed midway is removed";
+    const auto before = names();
+    ASSERT_TRUE(platform().copyFile(source.c_str(), at("copy.mov").c_str(), tq::kCopyInPlace));
+    EXPECT_EQ(content, read(at("copy.mov")));
+    auto after = before;
+    after.insert("copy.mov");
+    EXPECT_EQ(after, names()) << "nothing but the copy appears";
 }
 
 // A pipe in a file's place would block the open until a writer came: it fails at once instead, as a

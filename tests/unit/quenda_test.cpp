@@ -101,6 +101,31 @@ TEST(QuendaCodePage, Japanese932) {
     });
 }
 
+// Plain ASCII is passed over eight bytes at a time: a sequence is judged the same wherever it stands
+// among such words, at every offset, across a word's end and at the text's end. A valid text comes back
+// as it was; an invalid one is read in a code page, which never gives its bytes back unchanged.
+TEST(Quenda, ASequenceIsJudgedAlikeAtEveryOffsetInAsciiText) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool valid;
+    } sequences[] = {
+        {"two bytes", "\xc3\xa9", true},
+        {"four bytes", "\xf0\x9f\x8e\xac", true},
+        {"a lone continuation byte", "\x80", false},
+        {"overlong", "\xc0\xaf", false},
+        {"three bytes cut to two", "\xe2\x82", false},
+        {"a byte that never starts one", "\xff", false},
+    };
+    for (const auto &q : sequences)
+        for (size_t before = 0; before <= 17; ++before)
+            for (size_t after : {size_t(0), size_t(1), size_t(9)}) {
+                std::string text = std::string(before, 'a') + q.bytes + std::string(after, 'z');
+                EXPECT_EQ(convert(text) == text, q.valid)
+                    << q.name << " after " << before << ", before " << after;
+            }
+}
+
 TEST(Quenda, BadArgumentsFailAndLeaveNoText) {
     char *out = reinterpret_cast<char *>(1);
     EXPECT_LT(quenda_1609(nullptr, &out, 0), 0);
