@@ -64,7 +64,7 @@ TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, 
     if (int32_t code = pickImportFile(picked, roots, owner, folder)) return apiExit(code, 0);
     // A folder buffer too small for the picked file's folder ends the import with the last error as
     // it is.
-    if (!importFolder(folder, folderSize, picked)) return 0;
+    if (importFolder(folder, folderSize, picked) != kTQErrorSuccess) return 0;
     // Read after the dialog, which the host may have used to change or end the session.
     const SessionSnapshot session = sessionSnapshot(sessionId);
     bool copied = false;

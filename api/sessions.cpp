@@ -10,7 +10,7 @@ namespace tq {
 namespace {
 
 // The last error of a lookup by session id.
-int32_t found(const SessionRecord *record) { return record ? kTQErrorSuccess : kTQErrorNullPointer; }
+int32_t lookupCode(const SessionRecord *record) { return record ? kTQErrorSuccess : kTQErrorNullPointer; }
 
 } // namespace
 } // namespace tq
@@ -27,8 +27,7 @@ TQ_API int32_t TQ_CALL TQCreateSession(int32_t sessionId, TQWindow player, TQWin
     if (code != kTQErrorSuccess) return code;
     // A session is registered even when the picture cannot be put in place; the last error tells which.
     Roots roots;
-    bool provisioned = provisionDefaultPicture(sessionSnapshot(sessionId), roots);
-    return apiExit(provisioned ? kTQErrorSuccess : kTQErrorFailure, kTQErrorSuccess);
+    return apiExit(provisionDefaultPicture(sessionSnapshot(sessionId), roots), kTQErrorSuccess);
 }
 
 TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,
@@ -45,7 +44,7 @@ TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQ
 TQ_API int32_t TQ_CALL TQDestroySession(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     if (r) sessionRemove(r);
-    return apiExit(found(r));
+    return apiExit(lookupCode(r));
 }
 
 TQ_API int32_t TQ_CALL TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost) {
@@ -58,13 +57,13 @@ TQ_API int32_t TQ_CALL TQGetSessionForRemoteUser(const char *remoteUser, int32_t
 
 TQ_API int32_t TQ_CALL smGetLiveDirExists(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
-    return apiExit(found(r), r ? r->liveDirCreated : 0);
+    return apiExit(lookupCode(r), r ? r->liveDirCreated : 0);
 }
 
 TQ_API int32_t TQ_CALL smSetLiveDirCreated(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
     if (r) sessionMarkLiveFolders(*r);
-    return apiExit(found(r), r ? 1 : 0);
+    return apiExit(lookupCode(r), r ? 1 : 0);
 }
 
 TQ_API int32_t TQ_CALL smGetLocalUserForSession(int32_t sessionId, char *buffer, int32_t bufferLength) {
@@ -87,23 +86,23 @@ TQ_API TQWindow TQ_CALL smGetRecorderForSession(int32_t sessionId) {
 
 TQ_API int32_t TQ_CALL smGetSessionForRemoteUser(const char *remoteUser) {
     SessionRecord *r = sessionFindByRemoteUser(remoteUser);
-    return apiExit(found(r), r ? r->sessionId : -1);
+    return apiExit(lookupCode(r), r ? r->sessionId : -1);
 }
 
 TQ_API int32_t TQ_CALL smGetSessionContainingVideoControl(TQWindow control) {
     SessionRecord *r = sessionFindByControl(control);
-    return apiExit(found(r), r ? r->sessionId : -1);
+    return apiExit(lookupCode(r), r ? r->sessionId : -1);
 }
 
 TQ_API int32_t TQ_CALL smLocalAndRemoteUserAreSame(int32_t sessionId) {
     SessionRecord *r = sessionFindById(sessionId);
-    return apiExit(found(r), r && sessionUsersAreSame(*r) ? 1 : 0);
+    return apiExit(lookupCode(r), r && sessionUsersAreSame(*r) ? 1 : 0);
 }
 
 TQ_API int32_t TQ_CALL smUpdateRemoteUser(int32_t sessionId, const char *remoteUser) {
     SessionRecord *r = sessionFindById(sessionId);
     if (r) sessionUpdate(*r, 0, 0, nullptr, remoteUser);
-    return apiExit(found(r));
+    return apiExit(lookupCode(r));
 }
 
 } // extern "C"

@@ -62,7 +62,7 @@ TQ_API int32_t TQ_CALL InitSessionManager(void) {
     Roots roots;
     if (!ensureFixedFolders(roots)) return apiExit(kTQErrorFailure);
     // From here until shut-down, other instances on this documents tree know that this one runs.
-    if (!liveShareJoin(roots)) return apiExit(kTQErrorFailure);
+    if (int32_t code = liveShareJoin(roots)) return apiExit(code);
     listingsReset();
     sessionListingEnd();
     // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.

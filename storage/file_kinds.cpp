@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "storage/file_kinds.h"
 
+#include "core/archive_names.h"
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
@@ -44,7 +45,7 @@ int32_t checkSavedSession(char *pagePath, const char *path) {
     if (!dot) return kTQErrorNullPointer;
     if (foldCompare(dot, ".tqsession") != 0) return kTQErrorFailure;
     if (!pagePath) return kTQErrorSuccess;
-    if (!joinPath(pagePath, kMaxPath, path, "readme.html") || !platform().pathExists(pagePath))
+    if (!joinPath(pagePath, kMaxPath, path, archive_names::kPage) || !platform().pathExists(pagePath))
         return kTQErrorFailure;
     return kTQErrorSuccess;
 }

@@ -317,13 +317,13 @@ int32_t pickImportFile(char *picked, Roots &roots, TQWindow owner, const char *f
     return showFileDialog(request) && *picked ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-bool importFolder(char *folder, uint32_t folderSize, const char *picked) {
+int32_t importFolder(char *folder, uint32_t folderSize, const char *picked) {
     PathParts parts = splitPath(picked);
     size_t folderLength = parts.drive.size() + parts.folder.size();
-    if (folderLength + 1 > folderSize) return false;
+    if (folderLength + 1 > folderSize) return kTQErrorFailure;
     std::memcpy(folder, picked, folderLength); // drive and folder lead the path
     folder[folderLength] = 0;
-    return true;
+    return kTQErrorSuccess;
 }
 
 int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize,

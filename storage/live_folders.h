@@ -70,9 +70,9 @@ void sessionListingEnd();
 // path goes into `picked` (kMaxPath characters). kTQErrorFailure when the dialog is cancelled or picks
 // nothing.
 int32_t pickImportFile(char *picked, Roots &roots, TQWindow owner, const char *folder);
-// The picked file's folder with its trailing separator, for the next dialog; false, with `folder`
-// untouched, when it does not fit in `folderSize`.
-bool importFolder(char *folder, uint32_t folderSize, const char *picked);
+// The picked file's folder with its trailing separator, for the next dialog; kTQErrorFailure, with
+// `folder` untouched, when it does not fit in `folderSize`.
+int32_t importFolder(char *folder, uint32_t folderSize, const char *picked);
 // Copies the picked file into the local subfolder under a free clock name, as a copy does (its path
 // into `destination`; a file without extension gets a name without the dot), or into My Clips under its
 // own name, never replacing a clip there; `copied` says whether it was copied.

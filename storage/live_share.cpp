@@ -41,22 +41,22 @@ void removeMade() {
 
 } // namespace
 
-bool liveShareJoin(Roots &roots) {
-    if (live().lock != kNoLock) return true;
+int32_t liveShareJoin(Roots &roots) {
+    if (live().lock != kNoLock) return kTQErrorSuccess;
     char path[kMaxPath];
     if (!treePath(path, roots, Tree::documents, kLockName)) {
         debugLine(kDebugCannotOpenLock, kLockName);
-        return false;
+        return kTQErrorFailure;
     }
     LockHandle lock = platform().openLock(path);
     if (lock == kNoLock) {
         debugLine(kDebugCannotOpenLock, path);
-        return false;
+        return kTQErrorFailure;
     }
     // Held open all the same: the file stays, and the shut-down tries for the lock again.
     platform().lockFile(lock, 0, 1);
     live().lock = lock;
-    return true;
+    return kTQErrorSuccess;
 }
 
 int32_t liveShareLeave(const char *liveFolder, Roots &roots) {

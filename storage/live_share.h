@@ -12,10 +12,10 @@
 namespace tq {
 
 // Start-up: takes the lock shared, waiting while another instance's shut-down empties the live folder.
-// An instance that already holds it keeps it. False, with one debug line, when the lock file cannot be
-// named or opened: the documents tree then takes no file at all. A file system that keeps no locks is
-// none of that: the instance runs as one that is never alone.
-bool liveShareJoin(Roots &roots);
+// An instance that already holds it keeps it. kTQErrorFailure, with one debug line, when the lock file
+// cannot be named or opened: the documents tree then takes no file at all. A file system that keeps no
+// locks is none of that: the instance runs as one that is never alone.
+int32_t liveShareJoin(Roots &roots);
 
 // Shut-down: empties `live` when no other instance runs, else removes the files this instance made (its
 // folders stay for the last shut-down, since another instance may be using them); then lets go of the lock

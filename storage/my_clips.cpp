@@ -56,17 +56,18 @@ int32_t refuseName(TQWindow owner, unsigned text) {
 
 } // namespace
 
-bool provisionDefaultPicture(const SessionSnapshot &session, Roots &roots) {
+int32_t provisionDefaultPicture(const SessionSnapshot &session, Roots &roots) {
     char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
-    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return false;
-    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return false;
-    if (platform().pathExists(target)) return true;
+    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return kTQErrorFailure;
+    if (platform().pathExists(target)) return kTQErrorSuccess;
     if (resourceFolder(resources, roots) != kTQErrorSuccess ||
         !joinPath(source, sizeof source, resources, kDefaultPicture))
-        return false;
+        return kTQErrorFailure;
     // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
     // user's and stays.
-    return platform().copyFile(source, target, 1) || platform().pathExists(target);
+    bool there = platform().copyFile(source, target, 1) || platform().pathExists(target);
+    return there ? kTQErrorSuccess : kTQErrorFailure;
 }
 
 int32_t saveToMyClips(const SessionSnapshot &session, Roots &roots, const char *clipPath, bool remoteSide) {

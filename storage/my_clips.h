@@ -13,9 +13,9 @@
 namespace tq {
 
 // Makes sure the session's local user has the default picture in My Clips: one already there (whatever
-// it holds, file or folder) is kept, otherwise the installed one is copied in. True when the picture is
-// there afterwards.
-bool provisionDefaultPicture(const SessionSnapshot &session, Roots &roots);
+// it holds, file or folder) is kept, otherwise the installed one is copied in. kTQErrorSuccess when the
+// picture is there afterwards, else kTQErrorFailure.
+int32_t provisionDefaultPicture(const SessionSnapshot &session, Roots &roots);
 
 // Offers a clip for saving into My Clips with a save dialog, then copies it to the chosen file.
 // kTQErrorNullPointer for a null path or one without a dot; kTQErrorFailure when nothing could be
