@@ -1,0 +1,499 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""One hostile-peer case against a real `tqhost chat` client over the project's chat server.
+
+Run under scripts/with-chat-server.sh (it exports TQ_CHAT_*). ann is the client under test; bob is a good
+peer, eve the hostile one. Every case runs the same road:
+
+  1. bob sends a good clip through the server's upload service; it arrives;
+  2. eve does the case's harm; the client must say so in one refusal line of the expected kind;
+  3. bob sends a second good clip; it arrives (the client still works);
+  4. while the client still runs, the disk is checked: both of bob's clips whole, nothing but eve's good
+     clips in eve's folder, no temporary, nothing new outside the two session folders and the
+     transcripts, nothing where a hostile name would have pointed; then ann quits and her last lines
+     must say that no transfer is still registered, and both transcripts must be well formed.
+
+Downloads come from an HTTPS server of the test's own (peers.Downloads), which the client is told is the
+upload service: it relays bob's clips from the real service and serves eve's rows as the case asks.
+
+Usage: hostile.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scripts DIR]
+       hostile.py --list
+Exits 0 when the case holds, 1 when it does not (each failure on a FAILED: line), 77 when the client
+cannot run here (no chat mode in this tqhost).
+"""
+import argparse
+import asyncio
+import html.parser
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from peers import Downloads, Peer, make_ca  # noqa: E402
+
+SKIP = 77
+DOMAIN = os.environ.get('TQ_CHAT_DOMAIN', 'localhost')
+GOOD = bytes(range(256)) * 64  # 16 KiB, every byte value
+
+
+def marker(text):
+    """A peer's text that tries to break the transcript out of its markup."""
+    return f'{text} </p></div><script>document.title="RAN"</script><b onclick=x>&amp;'
+
+
+# The cases. kind: the refusal kinds that may answer the case (one line at least). A row's link is made
+# by its own function from the Downloads server (d) and the canary's port (c).
+NAMES = [
+    ('dotdot', '../x-escaped.mov'), ('deep', '../../../../../../../../x-escaped.mov'),
+    ('slash', 'a/b.mov'), ('backslash', 'a\\b.mov'), ('absolute', '/tmp/x-escaped.mov'),
+    ('dot', '.'), ('dots', '..'), ('three-dots', '...'), ('hidden', '.x.mov'),
+    ('part', '.tqhost.part'), ('con', 'CON'), ('con-ext', 'CON.mov'), ('nul', 'nul.txt'),
+    ('com1', 'COM1.mov'), ('newline', 'a\nb.mov'), ('tab', 'a\tb.mov'), ('del', 'a\x7fb.mov'),
+    ('csi', 'a\u009b2Jb.mov'), ('empty', ''), ('long', 'a' * 300 + '.mov'),
+]
+# ESC cannot travel in XML at all, so this one comes only in the link.
+LINK_ONLY_NAMES = [('escape', '\x1b[2J.mov')]
+
+
+def build_cases():
+    cases = {}
+    for label, name in NAMES:
+        cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole')
+    for label, name in LINK_ONLY_NAMES:
+        cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole', meta_name=False)
+    schemes = {
+        'file': lambda d, c: 'file:///etc/passwd',
+        'ftp': lambda d, c: f'ftp://127.0.0.1:{c}/x.mov',
+        'data': lambda d, c: 'data:video/quicktime;base64,AAAAAA==',
+        'javascript': lambda d, c: 'javascript:alert(1)//x.mov',
+        'gopher': lambda d, c: f'gopher://127.0.0.1:{c}/x.mov',
+    }
+    for label, link in schemes.items():
+        cases[f'scheme-{label}'] = dict(kind={'scheme'}, link=link)
+    hosts = {
+        # The same files under other spellings of the origin, and other servers on loopback.
+        'plain-http': lambda d, c: d.url('h', 'x.mov', scheme='http'),
+        'address': lambda d, c: d.url('h', 'x.mov', host='127.0.0.1'),
+        'other-port': lambda d, c: f'https://localhost:{c}/f/h/x.mov',
+        'other-loopback': lambda d, c: f'https://127.0.0.2:{c}/f/h/x.mov',
+        'userinfo': lambda d, c: f'https://localhost:{d.port}@127.0.0.1:{c}/f/h/x.mov',
+        'suffix': lambda d, c: f'https://localhost:{d.port}.localhost:{c}/f/h/x.mov',
+    }
+    for label, link in hosts.items():
+        cases[f'host-{label}'] = dict(kind={'host', 'scheme'}, link=link)
+    redirects = {
+        'other-port': (lambda d, c: f'https://localhost:{c}/f/h/x.mov', {'host'}),
+        'file': (lambda d, c: 'file:///etc/passwd', {'scheme', 'host'}),
+        'loop': (lambda d, c: d.url('r', 'x.mov'), {'redirect'}),
+    }
+    for label, (location, kind) in redirects.items():
+        cases[f'redirect-{label}'] = dict(kind=kind, how='redirect', location=location)
+    cases['size-overfill'] = dict(kind={'size'}, how='overfill', announce=len(GOOD) // 4)
+    cases['size-unbounded'] = dict(kind={'size'}, how='unbounded', announce=len(GOOD))
+    cases['size-announced-huge'] = dict(kind={'size'}, how='whole', announce=1 << 40)
+    cases['size-over-limit'] = dict(kind={'size'}, how='overfill', body=b'\1' * (6 << 20), announce=None)
+    cases['stall'] = dict(kind={'stall'}, how='stall')
+    cases['cut'] = dict(kind={'cut'}, how='cut')
+    cases['not-found'] = dict(kind={'cut'}, how='missing')
+    cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
+    cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True)
+    cases['flood'] = dict(kind=None, flood=3000)
+    cases['megabytes'] = dict(kind={'text'}, big=6 << 20)
+    return cases
+
+
+CASES = build_cases()
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+        self.passed = 0
+
+    def __call__(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failures.append(what)
+            print(f'FAILED: {what}', flush=True)
+        return ok
+
+
+class Client:
+    """ann: the `tqhost chat` process, its lines read as they come."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.lines = []
+        self.changed = asyncio.Event()
+        self.reader = asyncio.ensure_future(self._read())
+
+    async def _read(self):
+        while True:
+            raw = await self.proc.stdout.readline()
+            if not raw:
+                break
+            line = raw.decode('utf-8', 'replace').rstrip('\n')
+            self.lines.append(line)
+            print(f'ann| {line}', flush=True)
+            self.changed.set()
+        self.changed.set()
+
+    async def wait_line(self, pattern, timeout, start=0):
+        """The first line from index start that matches pattern; None when none came in time."""
+        regex = re.compile(pattern)
+        loop = asyncio.get_running_loop()
+        end = loop.time() + timeout
+        seen = start
+        while True:
+            for i in range(seen, len(self.lines)):
+                if regex.search(self.lines[i]):
+                    return self.lines[i]
+            seen = len(self.lines)
+            if self.reader.done() or loop.time() >= end:
+                return None
+            self.changed.clear()
+            try:
+                await asyncio.wait_for(self.changed.wait(), max(0.05, end - loop.time()))
+            except asyncio.TimeoutError:
+                pass
+
+
+class Relay:
+    """A TCP relay between the client and the chat server, so the test can cut the client's connection."""
+
+    def __init__(self, host, port):
+        self.target = (host, int(port))
+        self.pipes = set()
+
+    async def start(self):
+        self.server = await asyncio.start_server(self._accept, '127.0.0.1', 0)
+        self.port = self.server.sockets[0].getsockname()[1]
+        return self
+
+    async def _accept(self, reader, writer):
+        up_reader, up_writer = await asyncio.open_connection(*self.target)
+        self.pipes.update((writer, up_writer))
+
+        async def pump(src, dst):
+            try:
+                while data := await src.read(65536):
+                    dst.write(data)
+                    await dst.drain()
+            except (ConnectionError, OSError):
+                pass
+            finally:
+                dst.close()
+
+        await asyncio.gather(pump(reader, up_writer), pump(up_reader, writer))
+
+    def cut(self):
+        for w in list(self.pipes):
+            transport = w.transport
+            if transport is not None:
+                transport.abort()
+        self.pipes.clear()
+
+    def stop(self):
+        self.cut()
+        self.server.close()
+
+
+async def canary():
+    """A listener on loopback that no link may reach: it records every connection and says nothing."""
+    heard = []
+
+    async def accept(reader, writer):
+        heard.append(writer.get_extra_info('peername'))
+        writer.close()
+
+    servers = [await asyncio.start_server(accept, '127.0.0.1', 0)]
+    port = servers[0].sockets[0].getsockname()[1]
+    try:
+        servers.append(await asyncio.start_server(accept, '127.0.0.2', port))
+    except OSError:
+        pass  # a kernel without the whole 127/8 on lo: the link then fails to connect, which is as good
+    return servers, port, heard
+
+
+def tree(root):
+    """Every file under root, with its size."""
+    found = {}
+    for folder, _, files in os.walk(root):
+        for f in files:
+            p = Path(folder) / f
+            try:
+                found[p] = p.stat().st_size
+            except OSError:
+                pass
+    return found
+
+
+class TranscriptParser(html.parser.HTMLParser):
+    VOID = {'br', 'img', 'hr', 'meta', 'link', 'input', 'wbr', 'source', 'area', 'base', 'col', 'embed'}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.stack = []
+        self.faults = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ('script', 'iframe', 'object') or any(name.startswith('on') for name, _ in attrs):
+            self.faults.append(f'<{tag}> with {attrs}')
+        if tag not in self.VOID:
+            self.stack.append(tag)
+
+    def handle_endtag(self, tag):
+        if tag in self.VOID:
+            return
+        if not self.stack or self.stack[-1] != tag:
+            self.faults.append(f'</{tag}> closes {self.stack[-1] if self.stack else "nothing"}')
+            if tag in self.stack:
+                del self.stack[self.stack.index(tag):]
+        else:
+            self.stack.pop()
+
+
+def transcript_faults(path):
+    """What is wrong with a transcript: unbalanced markup or anything that could run."""
+    parser = TranscriptParser()
+    parser.feed(Path(path).read_bytes().decode('utf-8', 'replace'))
+    parser.close()
+    return parser.faults + [f'<{t}> left open' for t in parser.stack if t not in ('p', 'li', 'html', 'body')]
+
+
+def write_private(path, text):
+    path = Path(path)
+    path.write_text(text)
+    path.chmod(0o600)
+
+
+async def run_case(name, args):
+    case = CASES[name]
+    check = Checks()
+    env = os.environ
+    root = Path(args.work).resolve()
+    if root.exists():
+        shutil.rmtree(root)
+    accounts, folder = root / 'accounts', root / 'ann'
+    accounts.mkdir(parents=True)
+    scripts = Path(args.scripts)
+    passwords = {}
+    for user in ('ann', 'bob', 'eve'):
+        passwords[user] = os.urandom(18).hex()
+        write_private(accounts / f'{user}.password', passwords[user] + '\n')
+        subprocess.run([str(scripts / 'chat-server.sh'), 'adduser', env['TQ_CHAT_DIR'], user,
+                        str(accounts / f'{user}.password')], check=True)
+
+    ca, cert, key = make_ca(root / 'ca')
+    bundle = accounts / 'ca-bundle.pem'
+    bundle.write_text(Path(env['TQ_CHAT_CA']).read_text() + ca.read_text())
+    downloads = await Downloads(cert, key, env['TQ_CHAT_CA']).start()
+    canaries, canary_port, canary_heard = await canary()
+    relay = await Relay(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT']).start() if case.get('disconnect') else None
+
+    write_private(accounts / 'ann.account', '\n'.join([
+        f'address = ann@{DOMAIN}',
+        f'host = {env["TQ_CHAT_HOST"]}',
+        f'port = {relay.port if relay else env["TQ_CHAT_PORT"]}',
+        'password-file = ann.password',
+        f'ca-file = {bundle}',
+        f'upload-origin = https://localhost:{downloads.port}',
+        f'max-download = {4 << 20}',
+        'stall-timeout = 2',
+        'max-text = 65536',
+    ]) + '\n')
+    steps = ['wait-online bob 30', 'wait-online eve 30', 'wait-clip bob 60',
+             'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
+    (accounts / 'ann.steps').write_text('\n'.join(steps) + '\n')
+
+    proc = await asyncio.create_subprocess_exec(
+        args.tqhost, '--install', args.install, '--folder', str(folder), 'chat',
+        '--account', str(accounts / 'ann.account'), '--script', str(accounts / 'ann.steps'),
+        '--timeout', '60', stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        start_new_session=True)
+    client = Client(proc)
+    loop = asyncio.get_running_loop()
+    bob = Peer(f'bob@{DOMAIN}', passwords['bob'], env['TQ_CHAT_CA'], loop)
+    eve = Peer(f'eve@{DOMAIN}', passwords['eve'], env['TQ_CHAT_CA'], loop)
+    ann = f'ann@{DOMAIN}'
+    try:
+        for peer in (bob, eve):
+            await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
+        await asyncio.gather(announce(bob, ann, client), announce(eve, ann, client))
+
+        async def good_clip(label):
+            link = await bob.upload(env['TQ_CHAT_UPLOAD'], f'{label}.mov', GOOD, env['TQ_CHAT_CA'])
+            downloads.rows[label] = dict(how='relay', link=link)
+            start = len(client.lines)
+            bob.send_link(ann, downloads.url(label, f'{label}.mov'), f'{label}.mov', len(GOOD), body=marker(label))
+            line = await client.wait_line(rf'clip from bob\S* arrived: {label}\.mov .* at (.*)$', 60, start)
+            if not check(line is not None, f'bob\'s {label}.mov arrived'):
+                raise CaseOver()
+            return Path(re.search(r' at (.*)$', line).group(1))
+
+        first = await good_clip('good1')
+        bob_folder = first.parent
+        eve_folder = bob_folder.parent.parent / bob_folder.parent.name.replace('_bob.', '_eve.') / 'eve'
+        before = tree(root)
+        kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay)
+        if case.get('disconnect'):
+            await after_disconnect(client, check, proc)
+            return check
+        bob.say(ann, 'hostile-done')
+        second = await good_clip('good2')
+
+        # The disk while the client still runs (its shut-down empties the live folders).
+        for p in (first, second):
+            check(p.is_file() and p.read_bytes() == GOOD, f'{p.name} is whole at {p}')
+        check(sorted(f.name for f in bob_folder.iterdir()) == ['good1.mov', 'good2.mov'],
+              f'bob\'s folder holds his two clips only: {sorted(f.name for f in bob_folder.iterdir())}')
+        eve_files = sorted(f.name for f in eve_folder.iterdir()) if eve_folder.is_dir() else []
+        check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
+        for kept_name in kept:
+            check((eve_folder / kept_name).read_bytes() == GOOD, f'eve\'s {kept_name} is whole')
+        after = tree(root)
+        stray = [str(p) for p in after if p not in before and p.parent not in (bob_folder, eve_folder)
+                 and p.parent != folder / 'transcripts']
+        check(not stray, f'nothing new outside the session folders: {stray}')
+        if 'name' in case:
+            target = Path(os.path.normpath(eve_folder / case['name'])) if case['name'] else eve_folder
+            check(target in (eve_folder, eve_folder.parent) or not target.exists(),
+                  f'nothing at {target}')
+        check(not canary_heard, f'no link reached the canary: {canary_heard}')
+        bob.say(ann, 'checked')
+        code = await asyncio.wait_for(proc.wait(), 60)
+        await client.reader
+        check(code == 0, f'ann ends with 0, not {code}')
+        check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
+              'ann\'s last lines say that no transfer is still registered')
+        for peer in ('bob', 'eve'):
+            transcript = folder / 'transcripts' / f'{peer}.html'
+            if peer == 'bob' or transcript.exists():
+                faults = transcript_faults(transcript) if transcript.exists() else ['missing']
+                check(not faults, f'{transcript.name} is well formed: {faults[:5]}')
+    except CaseOver:
+        pass
+    finally:
+        for peer in (bob, eve):
+            peer.disconnect()
+        if proc.returncode is None:
+            os.killpg(proc.pid, signal.SIGTERM)
+            try:
+                await asyncio.wait_for(proc.wait(), 10)
+            except asyncio.TimeoutError:
+                os.killpg(proc.pid, signal.SIGKILL)
+                await proc.wait()
+        await downloads.stop()
+        for s in canaries:
+            s.close()
+        if relay:
+            relay.stop()
+    return check
+
+
+class CaseOver(Exception):
+    """A step that the rest of the case depends on failed; its failure is already recorded."""
+
+
+async def announce(peer, ann, client):
+    """Tells ann that the peer is online until ann has answered with her presence."""
+    for _ in range(300):
+        if peer.presences.get(ann) == 'available':
+            return
+        peer.send_presence(pto=ann)
+        await asyncio.sleep(0.2)
+    raise RuntimeError(f'{ann} never showed her presence to {peer.boundjid.bare}')
+
+
+async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
+    """Does the case's harm as eve and checks the client's answer; returns the names of eve's clips that
+    must be kept."""
+    kept = []
+    start = len(client.lines)
+    if case.get('first'):
+        downloads.rows['first'] = dict(how='whole', body=GOOD)
+        eve.send_link(ann, downloads.url('first', case['name']), case['name'], len(GOOD), body=marker('first'))
+        check(await client.wait_line(r'clip from eve\S* arrived', 30, start) is not None, 'eve\'s first clip arrived')
+        kept.append(case['name'])
+        start = len(client.lines)
+    if 'flood' in case:
+        for i in range(case['flood']):
+            eve.say(ann, marker(f'flood {i}'))
+            if i % 200 == 0:
+                await asyncio.sleep(0)
+        return kept
+    if 'big' in case:
+        eve.say(ann, marker('big') + 'x' * case['big'])
+    else:
+        row = dict(how=case.get('how', 'whole'), body=case.get('body', GOOD))
+        if row['how'] == 'redirect':
+            row['location'] = case['location'](downloads, canary_port)
+        downloads.rows['h'] = row
+        downloads.rows['r'] = dict(how='redirect', location=downloads.url('r', 'x.mov'))
+        name = case.get('name', 'x.mov')
+        link = case['link'](downloads, canary_port) if 'link' in case else downloads.url('h', name)
+        if row['how'] == 'redirect':
+            link = downloads.url('redirect', name)
+            downloads.rows['redirect'] = row
+        if row['how'] == 'missing':
+            link = downloads.url('gone', name)
+        announce_size = case.get('announce', len(row['body']))
+        eve.send_link(ann, link, name if case.get('meta_name', True) else None, announce_size, body=marker('clip'))
+        if case.get('disconnect'):
+            for _ in range(100):
+                if 'h' in downloads.heard:
+                    break
+                await asyncio.sleep(0.1)
+            check('h' in downloads.heard, 'the client began the download')
+            relay.cut()
+    kinds = '|'.join(sorted(case['kind']))
+    line = await client.wait_line(rf'refused from eve\S* \[({kinds})\]', 30, start)
+    check(line is not None, f'a refusal line of kind {kinds}')
+    return kept
+
+
+async def after_disconnect(client, check, proc):
+    """The connection was cut in the middle of a download: the transfer is ended and the run fails."""
+    check(await client.wait_line(r'^chat: the connection was lost', 30) is not None, 'ann says the connection was lost')
+    code = await asyncio.wait_for(proc.wait(), 60)
+    await client.reader
+    check(code == 1, f'ann ends with 1, not {code}')
+    check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
+          'no transfer is still registered')
+    check(not any(re.search(r'clip from eve\S* arrived', l) for l in client.lines), 'nothing arrived from eve')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--case')
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('--tqhost')
+    parser.add_argument('--install')
+    parser.add_argument('--work')
+    parser.add_argument('--scripts', default=str(Path(__file__).resolve().parents[2] / 'scripts'))
+    args = parser.parse_args()
+    if args.list:
+        print('\n'.join(CASES))
+        return 0
+    if args.case not in CASES:
+        print(f'hostile.py: no case {args.case!r} (--list names them)', file=sys.stderr)
+        return 2
+    if 'TQ_CHAT_DIR' not in os.environ:
+        print('hostile.py: run it under scripts/with-chat-server.sh', file=sys.stderr)
+        return 2
+    probe = subprocess.run([args.tqhost, 'chat', '--help'], capture_output=True, text=True)
+    if probe.returncode != 0:
+        print(f'SKIPPED: this tqhost has no chat mode: {probe.stderr.strip()[:200]}')
+        return SKIP
+    check = asyncio.run(asyncio.wait_for(run_case(args.case, args), 240))
+    print(f'{args.case}: {check.passed} passed, {len(check.failures)} failed')
+    return 1 if check.failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
