@@ -100,7 +100,8 @@ def build_cases():
     cases['cut'] = dict(kind={'cut'}, how='cut')
     cases['not-found'] = dict(kind={'cut'}, how='missing')
     cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
-    cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True)
+    # The stall outlasts the cut by far, so that only the lost connection can end the download.
+    cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
     cases['flood'] = dict(kind=None, flood=3000)
     cases['megabytes'] = dict(kind={'text'}, big=6 << 20)
     return cases
@@ -304,7 +305,7 @@ async def run_case(name, args):
         f'ca-file = {bundle}',
         f'upload-origin = https://localhost:{downloads.port}',
         f'max-download = {4 << 20}',
-        'stall-timeout = 2',
+        f'stall-timeout = {case.get("stall_timeout", 2)}',
         'max-text = 65536',
     ]) + '\n')
     steps = ['wait-online bob 30', 'wait-online eve 30', 'wait-clip bob 60',
@@ -340,9 +341,16 @@ async def run_case(name, args):
         bob_folder = first.parent
         eve_folder = bob_folder.parent.parent / bob_folder.parent.name.replace('_bob.', '_eve.') / 'eve'
         before = tree(root)
+        watch = asyncio.ensure_future(watch_folder(eve_folder, seen := set()))
         kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay)
         if case.get('disconnect'):
+            left = sorted(f.name for f in eve_folder.iterdir()) if eve_folder.is_dir() else []
+            check(not left, f'eve\'s folder is empty once the transfer has ended: {left}')
             await after_disconnect(client, check, proc)
+        watch.cancel()
+        finals = sorted(n for n in seen if not n.startswith('.') and n not in kept)
+        check(not finals, f'no file of eve\'s stood under a final name, even for a moment: {finals}')
+        if case.get('disconnect'):
             return check
         bob.say(ann, 'hostile-done')
         second = await good_clip('good2')
@@ -396,6 +404,17 @@ async def run_case(name, args):
     return check
 
 
+async def watch_folder(folder, seen):
+    """Every name that appears in folder while the harm is done: a failed download that stood under its
+    final name for a moment is a fault too (a reader could have taken it for whole)."""
+    while True:
+        try:
+            seen.update(os.listdir(folder))
+        except OSError:
+            pass
+        await asyncio.sleep(0.01)
+
+
 class CaseOver(Exception):
     """A step that the rest of the case depends on failed; its failure is already recorded."""
 
@@ -426,6 +445,8 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
             eve.say(ann, marker(f'flood {i}'))
             if i % 200 == 0:
                 await asyncio.sleep(0)
+        last = rf'text from eve\S*: "flood {case["flood"] - 1} |refused from eve\S* \[flood\]'
+        check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
         return kept
     if 'big' in case:
         eve.say(ann, marker('big') + 'x' * case['big'])
