@@ -420,9 +420,11 @@ class CaseOver(Exception):
 
 
 async def announce(peer, ann, client):
-    """Tells ann that the peer is online until ann has answered with her presence."""
+    """Tells ann that the peer is online until ann has answered with her presence, and once more after
+    that: her answer may have been sent before she saw ours."""
     for _ in range(300):
         if peer.presences.get(ann) == 'available':
+            peer.send_presence(pto=ann)
             return
         peer.send_presence(pto=ann)
         await asyncio.sleep(0.2)
