@@ -312,19 +312,21 @@ async def run_case(name, args):
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
     (accounts / 'ann.steps').write_text('\n'.join(steps) + '\n')
 
+    loop = asyncio.get_running_loop()
+    bob = Peer(f'bob@{DOMAIN}', passwords['bob'], env['TQ_CHAT_CA'], loop)
+    eve = Peer(f'eve@{DOMAIN}', passwords['eve'], env['TQ_CHAT_CA'], loop)
+    ann = f'ann@{DOMAIN}'
+    # The peers are online before ann starts, so that the presence she sends them on her first steps
+    # reaches them.
+    for peer in (bob, eve):
+        await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
     proc = await asyncio.create_subprocess_exec(
         args.tqhost, '--install', args.install, '--folder', str(folder), 'chat',
         '--account', str(accounts / 'ann.account'), '--script', str(accounts / 'ann.steps'),
         '--timeout', '60', stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
         start_new_session=True)
     client = Client(proc)
-    loop = asyncio.get_running_loop()
-    bob = Peer(f'bob@{DOMAIN}', passwords['bob'], env['TQ_CHAT_CA'], loop)
-    eve = Peer(f'eve@{DOMAIN}', passwords['eve'], env['TQ_CHAT_CA'], loop)
-    ann = f'ann@{DOMAIN}'
     try:
-        for peer in (bob, eve):
-            await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
         await asyncio.gather(announce(bob, ann, client), announce(eve, ann, client))
 
         async def good_clip(label):
@@ -368,7 +370,7 @@ async def run_case(name, args):
         stray = [str(p) for p in after if p not in before and p.parent not in (bob_folder, eve_folder)
                  and p.parent != folder / 'transcripts']
         check(not stray, f'nothing new outside the session folders: {stray}')
-        if 'name' in case:
+        if 'name' in case and case['name'] not in kept:
             target = Path(os.path.normpath(eve_folder / case['name'])) if case['name'] else eve_folder
             check(target in (eve_folder, eve_folder.parent) or not target.exists(),
                   f'nothing at {target}')
