@@ -574,7 +574,7 @@ Chat::State Chat::poll(const Step &s) {
 
 Peer *Chat::peerOf(const std::string &word, std::string *error) {
     std::string address = word.find('@') == std::string::npos ? word + "@" + account_.domain : word;
-    Peer *p = peerFor(address, false);
+    Peer *p = lower(address) == lower(account_.address) ? nullptr : peerFor(address, false);
     if (!p) *error = "no peer can be named " + quoted(word.c_str());
     return p;
 }
@@ -624,8 +624,9 @@ void Chat::refused(const std::string &address, const char *kind, const std::stri
 void Chat::refused(const Peer &p, const char *kind, const std::string &why) { refused(p.screen, kind, why); }
 
 void Chat::presence(const std::string &from, bool available) {
+    if (lower(from) == lower(account_.address)) return; // our own resources
     Peer *p = peerFor(from, false);
-    if (!p || lower(from) == lower(account_.address)) return;
+    if (!p) return;
     if (p->online != available)
         say(format("  presence: %s is %s", p->screen.c_str(), available ? "online" : "offline"));
     p->online = available;
