@@ -22,6 +22,11 @@ if [ -z "${TQHOST:-}" ]; then
   cmake --build build/linux -j"$jobs" --target tqhost
   TQHOST=$root/build/linux/tools/tqhost/tqhost
 fi
+# As a test (TQHOST given), a machine without the chat server skips the conversation.
+if ! command -v prosody >/dev/null; then
+  echo "SKIPPED: prosody is not installed (scripts/install-deps.sh chat installs it)"
+  exit 77
+fi
 "$TQHOST" --help | grep -q '^ *chat' || { echo "conversation: $TQHOST has no chat mode (scripts/install-deps.sh chat)" >&2; exit 2; }
 
 rm -rf "$dir"

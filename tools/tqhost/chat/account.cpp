@@ -119,7 +119,7 @@ bool readPassword(const std::string &path, std::string *password, std::string *e
         return false;
     }
     if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        *error = format("the password file %s may be read by others (mode %03o): it must be 0600 or 0400",
+        *error = format("the password file %s may be read by others (mode %04o): it must be 0600 or 0400",
                         path.c_str(), unsigned(st.st_mode & 0777));
         return false;
     }
