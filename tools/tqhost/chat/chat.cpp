@@ -219,6 +219,8 @@ class Chat : public Xmpp::Listener {
     std::string sendFailure_;
     std::vector<std::string> archives_;
     Clock::time_point lastFlush_ = Clock::now();
+    Clock::duration progressTime_{};
+    long long progressCalls_ = 0;
 };
 
 std::string Chat::shown(const std::string &path) const {
@@ -440,6 +442,8 @@ int Chat::run() {
     http_.reset();
     say("");
     say(format("chat: %d transfers still registered", registered_));
+    say(format("chat: progress path: %lld calls, %.6f s", progressCalls_,
+               std::chrono::duration<double>(progressTime_).count()));
     for (auto &[a, p] : peers_)
         say("chat: transcript of " + p.screen + ": " +
             (fs::path(ws_.folder) / "transcripts" / (percentEncode(p.screen) + ".html")).string());
@@ -850,8 +854,12 @@ void Chat::chunk(uint64_t id, int64_t bytes) {
     if (it == transfers_.end()) return;
     Transfer &t = it->second;
     t.moved += bytes;
+    const auto start = Clock::now();
     L.TQFileTransferProgress(t.path.c_str(), 1, int32_t(bytes));
     drawBars();
+    // What the library's progress path (its events, the control's callback, the bars) costs the loop.
+    progressTime_ += Clock::now() - start;
+    ++progressCalls_;
 }
 
 void Chat::drawBars() {

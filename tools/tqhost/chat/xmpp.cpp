@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tqhost::chat {
@@ -57,9 +58,10 @@ Xmpp::~Xmpp() {
 }
 
 void Xmpp::onLog(void *, xmpp_log_level_t level, const char *area, const char *message) {
-    // Only warnings and errors, which carry no stanza: the login's stanzas hold the password.
+    // Only warnings and errors, which carry no stanza: the login's stanzas hold the password. They go to
+    // standard error, beside the client's own lines rather than among them.
     if (level < XMPP_LEVEL_WARN) return;
-    say(format("  xmpp %s: %s", area ? area : "", message ? message : ""));
+    std::fprintf(stderr, "tqhost: xmpp %s: %s\n", area ? area : "", message ? message : "");
 }
 
 int Xmpp::onCertificateFailure(const xmpp_tlscert_t *, const char *error) {
