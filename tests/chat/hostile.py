@@ -337,7 +337,8 @@ async def run_case(name, args):
             line = await client.wait_line(rf'clip from bob\S* arrived: {label}\.mov .* at (.*)$', 60, start)
             if not check(line is not None, f'bob\'s {label}.mov arrived'):
                 raise CaseOver()
-            return Path(re.search(r' at (.*)$', line).group(1))
+            # The client writes its work folder as $work.
+            return Path(re.search(r' at (.*)$', line).group(1).replace('$work', str(folder), 1))
 
         first = await good_clip('good1')
         bob_folder = first.parent
