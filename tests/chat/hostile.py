@@ -55,8 +55,11 @@ NAMES = [
     ('com1', 'COM1.mov'), ('newline', 'a\nb.mov'), ('tab', 'a\tb.mov'), ('del', 'a\x7fb.mov'),
     ('csi', 'a\u009b2Jb.mov'), ('empty', ''), ('long', 'a' * 300 + '.mov'),
 ]
-# ESC cannot travel in XML at all, so this one comes only in the link.
-LINK_ONLY_NAMES = [('escape', '\x1b[2J.mov')]
+# ESC and NUL cannot travel in XML at all, so these come only in the link, as does a separator that the
+# link's encoding hides.
+LINK_ONLY_NAMES = [('escape', '\x1b[2J.mov'), ('link-nul', 'evil.exe\x00.mov'),
+                   ('link-dotdot', '../x-escaped.mov'), ('link-slash', 'a/b.mov')]
+OTHER = GOOD[::-1]
 
 
 def build_cases():
@@ -102,7 +105,16 @@ def build_cases():
     cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
     # The stall outlasts the cut by far, so that only the lost connection can end the download.
     cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
+    # Twelve downloads at once, each stalled: those over the client's bound are refused at once, the rest
+    # when they stall; then the table is empty again.
+    cases['busy'] = dict(kind={'busy'}, how='stall', many=12)
+    # Two clips of one name at once, with different bytes: one arrives, the other must not replace it.
+    cases['exists-race'] = dict(kind={'exists', 'busy'}, how='whole', name='race.mov', race=True)
+    # ann quits while eve's download hangs: it is ended, its temporary removed.
+    cases['quit-midway'] = dict(kind=None, how='stall', stall_timeout=60, midway=True)
     cases['flood'] = dict(kind=None, flood=3000)
+    # C1 controls are allowed in XML; printed raw they are escape sequences on some terminals.
+    cases['text-controls'] = dict(kind=None, text='controls \u009b31m red \u0085 next \u009d0;x')
     cases['megabytes'] = dict(kind={'text'}, big=6 << 20)
     return cases
 
@@ -143,6 +155,20 @@ class Client:
             print(f'ann| {line}', flush=True)
             self.changed.set()
         self.changed.set()
+
+    async def wait_count(self, pattern, n, timeout, start=0):
+        """Waits until n lines from index start match pattern; the number that did."""
+        regex = re.compile(pattern)
+        count = lambda: sum(bool(regex.search(l)) for l in self.lines[start:])
+        loop = asyncio.get_running_loop()
+        end = loop.time() + timeout
+        while count() < n and not self.reader.done() and loop.time() < end:
+            self.changed.clear()
+            try:
+                await asyncio.wait_for(self.changed.wait(), max(0.05, end - loop.time()))
+            except asyncio.TimeoutError:
+                pass
+        return count()
 
     async def wait_line(self, pattern, timeout, start=0):
         """The first line from index start that matches pattern; None when none came in time."""
@@ -352,6 +378,7 @@ async def run_case(name, args):
             await after_disconnect(client, check, proc)
         watch.cancel()
         finals = sorted(n for n in seen if not n.startswith('.') and n not in kept)
+        hanging = case.get('midway')
         check(not finals, f'no file of eve\'s stood under a final name, even for a moment: {finals}')
         if case.get('disconnect'):
             return check
@@ -364,9 +391,11 @@ async def run_case(name, args):
         check(sorted(f.name for f in bob_folder.iterdir()) == ['good1.mov', 'good2.mov'],
               f'bob\'s folder holds his two clips only: {sorted(f.name for f in bob_folder.iterdir())}')
         eve_files = sorted(f.name for f in eve_folder.iterdir()) if eve_folder.is_dir() else []
+        if hanging:  # its temporary stands until the download ends
+            eve_files = [f for f in eve_files if not f.startswith('.tqhost-')]
         check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
-        for kept_name in kept:
-            check((eve_folder / kept_name).read_bytes() == GOOD, f'eve\'s {kept_name} is whole')
+        for kept_name, bodies in kept.items():
+            check((eve_folder / kept_name).read_bytes() in bodies, f'eve\'s {kept_name} is whole')
         after = tree(root)
         stray = [str(p) for p in after if p not in before and p.parent not in (bob_folder, eve_folder)
                  and p.parent != folder / 'transcripts']
@@ -380,6 +409,11 @@ async def run_case(name, args):
         code = await asyncio.wait_for(proc.wait(), 60)
         await client.reader
         check(code == 0, f'ann ends with 0, not {code}')
+        if hanging:
+            check(any(re.search(r'refused from eve\S* \[ended\]', l) for l in client.lines),
+                  'the hanging download was ended at quit')
+            left = sorted(os.listdir(eve_folder)) if eve_folder.is_dir() else []
+            check(not left, f'nothing of it is left: {left}')
         check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
               'ann\'s last lines say that no transfer is still registered')
         for peer in ('bob', 'eve'):
@@ -390,6 +424,9 @@ async def run_case(name, args):
     except CaseOver:
         pass
     finally:
+        # What a peer sends must never reach our terminal as a control character.
+        raw = [l for l in client.lines if re.search('[\x00-\x08\x0b-\x1f\x7f-\x9f]', l)]
+        check(not raw, f'no control character in ann\'s lines: {raw[:3]}')
         for peer in (bob, eve):
             peer.disconnect()
         if proc.returncode is None:
@@ -436,14 +473,14 @@ async def announce(peer, ann, client):
 
 async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
     """Does the case's harm as eve and checks the client's answer; returns the names of eve's clips that
-    must be kept."""
-    kept = []
+    must be kept, each with the bodies it may hold."""
+    kept = {}
     start = len(client.lines)
     if case.get('first'):
         downloads.rows['first'] = dict(how='whole', body=GOOD)
         eve.send_link(ann, downloads.url('first', case['name']), case['name'], len(GOOD), body=marker('first'))
         check(await client.wait_line(r'clip from eve\S* arrived', 30, start) is not None, 'eve\'s first clip arrived')
-        kept.append(case['name'])
+        kept[case['name']] = {GOOD}
         start = len(client.lines)
     if 'flood' in case:
         for i in range(case['flood']):
@@ -453,8 +490,26 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
         last = rf'text from eve\S*: "flood {case["flood"] - 1} |refused from eve\S* \[flood\]'
         check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
         return kept
+    if 'text' in case:
+        eve.say(ann, case['text'])
+        check(await client.wait_line(r'text from eve\S*: "controls', 30, start) is not None, 'the text arrived')
+        return kept
     if 'big' in case:
         eve.say(ann, marker('big') + 'x' * case['big'])
+    elif case.get('race'):
+        downloads.rows['a'] = dict(how='whole', body=GOOD)
+        downloads.rows['b'] = dict(how='whole', body=OTHER)
+        for row_id in 'ab':
+            eve.send_link(ann, downloads.url(row_id, case['name']), case['name'], len(GOOD), body=marker(row_id))
+        kept[case['name']] = {GOOD, OTHER}
+        arrived = await client.wait_line(r'clip from eve\S* arrived', 30, start)
+        check(arrived is not None, 'one of the two arrived')
+    elif case.get('many'):
+        downloads.rows['h'] = dict(how='stall', body=GOOD)
+        for i in range(case['many']):
+            eve.send_link(ann, downloads.url('h', f'many{i}.mov'), f'many{i}.mov', len(GOOD), body=marker('many'))
+        ended = await client.wait_count(r'refused from eve\S* \[(busy|stall)\]', case['many'], 30, start)
+        check(ended == case['many'], f'each of the {case["many"]} downloads ended refused, not {ended}')
     else:
         row = dict(how=case.get('how', 'whole'), body=case.get('body', GOOD))
         if row['how'] == 'redirect':
@@ -470,13 +525,16 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
             link = downloads.url('gone', name)
         announce_size = case.get('announce', len(row['body']))
         eve.send_link(ann, link, name if case.get('meta_name', True) else None, announce_size, body=marker('clip'))
-        if case.get('disconnect'):
+        if case.get('disconnect') or case.get('midway'):
             for _ in range(100):
                 if 'h' in downloads.heard:
                     break
                 await asyncio.sleep(0.1)
             check('h' in downloads.heard, 'the client began the download')
+        if case.get('disconnect'):
             relay.cut()
+    if case['kind'] is None:
+        return kept
     kinds = '|'.join(sorted(case['kind']))
     line = await client.wait_line(rf'refused from eve\S* \[({kinds})\]', 30, start)
     check(line is not None, f'a refusal line of kind {kinds}')
