@@ -14,6 +14,8 @@ import re
 import shutil
 import subprocess
 import sys
+import time
+import urllib.parse
 from pathlib import Path
 
 SKIP = 77
@@ -64,26 +66,34 @@ def main():
                            + '\n')
         account.chmod(0o600)
         (work / f'{user}.steps').write_text('\n'.join(lines) + '\n')
-    for user in steps:
-        procs[user] = subprocess.Popen(
-            [tqhost, '--install', str(stage), '--folder', str(work / user), 'chat', '--account',
-             str(work / f'{user}.account'), '--script', str(work / f'{user}.steps'), '--timeout', '60'],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    outputs = {}
-    for user, proc in procs.items():
-        try:
-            outputs[user], _ = proc.communicate(timeout=180)
-        except subprocess.TimeoutExpired:
-            for p in procs.values():
-                p.kill()
-            fail(f'{user} did not finish within 180 s')
+    # bob logs in first and ann after him, as two people would: each then greets the other online.
+    logs = {}
+    for user in ('bob', 'ann'):
+        logs[user] = work / f'{user}.out'
+        with open(logs[user], 'w') as out:
+            procs[user] = subprocess.Popen(
+                [tqhost, '--install', str(stage), '--folder', str(work / user), 'chat', '--account',
+                 str(work / f'{user}.account'), '--script', str(work / f'{user}.steps'), '--timeout', '60'],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+        for _ in range(300):
+            if 'chat: logged in as' in logs[user].read_text(errors='replace') or procs[user].poll() is not None:
+                break
+            time.sleep(0.1)
+    try:
+        for proc in procs.values():
+            proc.wait(timeout=180)
+    except subprocess.TimeoutExpired:
+        for proc in procs.values():
+            proc.kill()
+        fail('the conversation did not end within 180 s')
+    outputs = {user: log.read_text(errors='replace') for user, log in logs.items()}
     for user, proc in procs.items():
         if proc.returncode != 0:
             fail(f'{user} ended with {proc.returncode}', outputs[user])
-    found = re.search(r'^chat: archive of bob\S*: file://(\S+)$', outputs['ann'], re.M)
+    found = re.search(r'^chat: archive: file://(\S+)$', outputs['ann'], re.M)
     if not found:
         fail('ann printed no archive', outputs['ann'])
-    page = Path(found.group(1))
+    page = Path(urllib.parse.unquote(found.group(1)))
     archive = page.parent
 
     def only(folder, suffix):
