@@ -631,11 +631,12 @@ void Chat::presence(const std::string &from, bool available) {
     if (lower(from) == lower(account_.address)) return; // our own resources
     Peer *p = peerFor(from, false);
     if (!p) return;
-    if (p->online != available)
-        say(format("  presence: %s is %s", p->screen.c_str(), available ? "online" : "offline"));
+    const bool news = p->online != available;
+    if (news) say(format("  presence: %s is %s", p->screen.c_str(), available ? "online" : "offline"));
     p->online = available;
-    // A peer that told us of itself learns of us in turn, once.
-    if (available && !p->presenceSent) {
+    // A peer that comes online learns of us in turn; one that was online already knows of us, so two
+    // clients answer each other once and stop.
+    if (available && news) {
         xmpp_.sendPresence(p->address);
         p->presenceSent = true;
     }
@@ -645,7 +646,7 @@ void Chat::lost(const std::string &why) {
     if (lost_) return;
     lost_ = true;
     lostWhy_ = why;
-    if (quitting_) return;
+    if (quitting_ || !http_) return;
     terminal().endBar();
     say("chat: the connection was lost: " + why);
     // Every transfer ends with the connection: the next perform reports each one, outside libstrophe.
@@ -799,7 +800,7 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     say(format("  clip offered by %s: %s (%s) from %s", p.screen.c_str(), quoted(name.c_str()).c_str(),
                m.hasSize ? format("%lld bytes", static_cast<long long>(m.size)).c_str()
                          : "size not announced",
-               cutUtf8(m.url, 200).c_str()));
+               quoted(cutUtf8(m.url, 200).c_str()).c_str()));
     // The player shows it (local 0); without a player yet the library keeps it for the window.
     int32_t r =
         L.TQRegisterFile(p.screen.c_str(), path, int32_t(std::max<int64_t>(t.size, 0)), 0, 0, t.hostValue);
