@@ -599,6 +599,7 @@ Peer *Chat::peerFor(const std::string &address, bool refuseLine) {
             : "";
     for (unsigned char c : screen)
         if (c < 0x20 || c == 0x7f) problem = "the address holds a control character";
+    if (terminalSafe(screen) != screen) problem = "the address holds a control character";
     if (!problem.empty()) {
         if (refuseLine) refused(address, "peer", problem);
         return nullptr;
@@ -622,7 +623,8 @@ bool Chat::sessionFor(Peer &p) {
 
 void Chat::refused(const std::string &address, const char *kind, const std::string &why) {
     terminal().endBar();
-    say(format("  refused from %s [%s]: %s", address.c_str(), kind, why.c_str()));
+    // The reason may quote what the peer sent.
+    say(format("  refused from %s [%s]: %s", terminalSafe(address).c_str(), kind, terminalSafe(why).c_str()));
 }
 
 void Chat::refused(const Peer &p, const char *kind, const std::string &why) { refused(p.screen, kind, why); }
@@ -734,7 +736,7 @@ void Chat::message(const IncomingMessage &m) {
     if (!sessionFor(*p)) return;
     terminal().endBar();
     // What is shown of a text is cut to a line; the transcript keeps it whole.
-    say("  text from " + p->screen + ": " + quoted(cutUtf8(text, 200).c_str()) +
+    say("  text from " + p->screen + ": " + quoted(terminalSafe(cutUtf8(text, 200)).c_str()) +
         (text.size() > 200 ? "..." : ""));
     p->texts.push_back(text);
     addToTranscript(*p, false, htmlEscape(text));
@@ -800,7 +802,7 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     say(format("  clip offered by %s: %s (%s) from %s", p.screen.c_str(), quoted(name.c_str()).c_str(),
                m.hasSize ? format("%lld bytes", static_cast<long long>(m.size)).c_str()
                          : "size not announced",
-               quoted(cutUtf8(m.url, 200).c_str()).c_str()));
+               quoted(terminalSafe(cutUtf8(m.url, 200)).c_str()).c_str()));
     // The player shows it (local 0); without a player yet the library keeps it for the window.
     int32_t r =
         L.TQRegisterFile(p.screen.c_str(), path, int32_t(std::max<int64_t>(t.size, 0)), 0, 0, t.hostValue);
