@@ -494,8 +494,6 @@ Chat::State Chat::begin(const Step &s) {
         if (file.is_relative() && options_.script != "-")
             file = fs::path(options_.script).parent_path() / file;
         if (!startSend(*p, file.string())) return State::Failed;
-        // An upload of a large clip through a slow server takes long; it ends by its stall timeout.
-        deadline_ = Clock::now() + std::chrono::hours(24);
         return State::Running;
     }
     if (verb == "wait-text") {
@@ -1047,6 +1045,9 @@ void Chat::slotAnswered(const std::string &peer, const std::string &path, const 
         return fail("the upload cannot start: " + error);
     }
     say(format("  uploads %s to %s", t.name.c_str(), originOf(put).c_str()));
+    // The slot came within the step's time; a large clip through a slow server takes longer, and the
+    // upload's stall timeout bounds it instead.
+    deadline_ = Clock::now() + std::chrono::hours(24);
     transfers_[id] = t;
 }
 
