@@ -761,7 +761,7 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     std::string name = m.name;
     if (name.empty() && !percentDecode(url.lastSegment, &name)) name.clear();
     if (std::string problem = plainNameProblem(name); !problem.empty())
-        return refuse("name", problem + ": " + quoted(cutUtf8(name, 200).c_str()));
+        return refuse("name", problem + ": " + quoted(terminalSafe(cutUtf8(name, 200)).c_str()));
     if (!L.TQIsMovieFile(name.c_str()) && !L.TQIsPictureFile(name.c_str()))
         return refuse("kind", quoted(name.c_str()) + " is neither a movie nor a picture");
     if (m.hasSize && (m.size < 0 || m.size > account_.maxDownload))
@@ -806,8 +806,9 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
         L.TQRegisterFile(p.screen.c_str(), path, int32_t(std::max<int64_t>(t.size, 0)), 0, 0, t.hostValue);
     if (r != kTQErrorSuccess && r != kTQErrorFailure) {
         // Anything but the control's own answer leaves nothing registered.
-        if (r == kTQErrorFileAlreadyRegistered || r == kTQErrorResourceUnavailable ||
-            r == kTQErrorNoSessionForUser || r == kTQErrorNullPointer)
+        if (r == kTQErrorFileAlreadyRegistered)
+            return refuse("exists", quoted(name.c_str()) + " is arriving already; that transfer goes on");
+        if (r == kTQErrorResourceUnavailable || r == kTQErrorNoSessionForUser || r == kTQErrorNullPointer)
             return refuse("busy", "the library did not register the transfer: " + codeText(r));
     }
     if (r == kTQErrorFailure)

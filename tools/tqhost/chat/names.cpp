@@ -60,7 +60,7 @@ std::string terminalSafe(const std::string &text) {
     uint32_t code = 0;
     for (size_t at = 0; at < text.size();) {
         size_t n = utf8At(text, at, &code);
-        if (!n) {
+        if (!n || text[at] == '\0') {
             out += format("\\x%02x", static_cast<unsigned char>(text[at]));
             ++at;
         } else if (code >= 0x80 && code <= 0x9F) {

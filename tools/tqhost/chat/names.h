@@ -12,8 +12,8 @@ namespace tqhost::chat {
 std::string plainNameProblem(const std::string &name);
 
 // A peer's text as it may be shown on a terminal: the C1 controls (U+0080 to U+009F, which some
-// terminals take as escape sequences) as \u escapes and bytes that are no UTF-8 as \x escapes. The C0
-// controls are left to `quoted`, which escapes them.
+// terminals take as escape sequences) as \u escapes, and bytes that are no UTF-8 and the NUL (which would
+// end the text early) as \x escapes. The other C0 controls are left to `quoted`, which escapes them.
 std::string terminalSafe(const std::string &text);
 
 // True when the text is well-formed UTF-8.

@@ -60,9 +60,10 @@ TEST(ChatNames, TextsAndLinksOfTheTranscript) {
     EXPECT_EQ(cutUtf8("ab\xc3\xa9", 4), "ab\xc3\xa9");
     EXPECT_EQ(extensionOf("Clip.MOV"), "mov");
     // What a terminal would take for an escape (C1 controls) or cannot read (no UTF-8) is shown escaped.
-    EXPECT_EQ(terminalSafe("caf\xc3\xa9 \xc2\x9b"
-                           "2J \xff"),
-              "caf\xc3\xa9 \\u009b2J \\xff");
+    const std::string shown("caf\xc3\xa9 \xc2\x9b"
+                            "2J \xff \0.mov",
+                            18);
+    EXPECT_EQ(terminalSafe(shown), "caf\xc3\xa9 \\u009b2J \\xff \\x00.mov");
 }
 
 class ChatAccount : public ::testing::Test {
