@@ -494,8 +494,6 @@ Chat::State Chat::begin(const Step &s) {
         if (file.is_relative() && options_.script != "-")
             file = fs::path(options_.script).parent_path() / file;
         if (!startSend(*p, file.string())) return State::Failed;
-        // An upload of a large clip through a slow server takes long; it ends by its stall timeout.
-        deadline_ = Clock::now() + std::chrono::hours(24);
         return State::Running;
     }
     if (verb == "wait-text") {
@@ -599,6 +597,7 @@ Peer *Chat::peerFor(const std::string &address, bool refuseLine) {
             : "";
     for (unsigned char c : screen)
         if (c < 0x20 || c == 0x7f) problem = "the address holds a control character";
+    if (terminalSafe(screen) != screen) problem = "the address holds a control character";
     if (!problem.empty()) {
         if (refuseLine) refused(address, "peer", problem);
         return nullptr;
@@ -622,7 +621,8 @@ bool Chat::sessionFor(Peer &p) {
 
 void Chat::refused(const std::string &address, const char *kind, const std::string &why) {
     terminal().endBar();
-    say(format("  refused from %s [%s]: %s", address.c_str(), kind, why.c_str()));
+    // The reason may quote what the peer sent.
+    say(format("  refused from %s [%s]: %s", terminalSafe(address).c_str(), kind, terminalSafe(why).c_str()));
 }
 
 void Chat::refused(const Peer &p, const char *kind, const std::string &why) { refused(p.screen, kind, why); }
@@ -631,11 +631,12 @@ void Chat::presence(const std::string &from, bool available) {
     if (lower(from) == lower(account_.address)) return; // our own resources
     Peer *p = peerFor(from, false);
     if (!p) return;
-    if (p->online != available)
-        say(format("  presence: %s is %s", p->screen.c_str(), available ? "online" : "offline"));
+    const bool news = p->online != available;
+    if (news) say(format("  presence: %s is %s", p->screen.c_str(), available ? "online" : "offline"));
     p->online = available;
-    // A peer that told us of itself learns of us in turn, once.
-    if (available && !p->presenceSent) {
+    // A peer that comes online learns of us in turn; one that was online already knows of us, so two
+    // clients answer each other once and stop.
+    if (available && news) {
         xmpp_.sendPresence(p->address);
         p->presenceSent = true;
     }
@@ -645,7 +646,7 @@ void Chat::lost(const std::string &why) {
     if (lost_) return;
     lost_ = true;
     lostWhy_ = why;
-    if (quitting_) return;
+    if (quitting_ || !http_) return;
     terminal().endBar();
     say("chat: the connection was lost: " + why);
     // Every transfer ends with the connection: the next perform reports each one, outside libstrophe.
@@ -733,7 +734,7 @@ void Chat::message(const IncomingMessage &m) {
     if (!sessionFor(*p)) return;
     terminal().endBar();
     // What is shown of a text is cut to a line; the transcript keeps it whole.
-    say("  text from " + p->screen + ": " + quoted(cutUtf8(text, 200).c_str()) +
+    say("  text from " + p->screen + ": " + quoted(terminalSafe(cutUtf8(text, 200)).c_str()) +
         (text.size() > 200 ? "..." : ""));
     p->texts.push_back(text);
     addToTranscript(*p, false, htmlEscape(text));
@@ -760,7 +761,7 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     std::string name = m.name;
     if (name.empty() && !percentDecode(url.lastSegment, &name)) name.clear();
     if (std::string problem = plainNameProblem(name); !problem.empty())
-        return refuse("name", problem + ": " + quoted(cutUtf8(name, 200).c_str()));
+        return refuse("name", problem + ": " + quoted(terminalSafe(cutUtf8(name, 200)).c_str()));
     if (!L.TQIsMovieFile(name.c_str()) && !L.TQIsPictureFile(name.c_str()))
         return refuse("kind", quoted(name.c_str()) + " is neither a movie nor a picture");
     if (m.hasSize && (m.size < 0 || m.size > account_.maxDownload))
@@ -799,14 +800,15 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     say(format("  clip offered by %s: %s (%s) from %s", p.screen.c_str(), quoted(name.c_str()).c_str(),
                m.hasSize ? format("%lld bytes", static_cast<long long>(m.size)).c_str()
                          : "size not announced",
-               cutUtf8(m.url, 200).c_str()));
+               quoted(terminalSafe(cutUtf8(m.url, 200)).c_str()).c_str()));
     // The player shows it (local 0); without a player yet the library keeps it for the window.
     int32_t r =
         L.TQRegisterFile(p.screen.c_str(), path, int32_t(std::max<int64_t>(t.size, 0)), 0, 0, t.hostValue);
     if (r != kTQErrorSuccess && r != kTQErrorFailure) {
         // Anything but the control's own answer leaves nothing registered.
-        if (r == kTQErrorFileAlreadyRegistered || r == kTQErrorResourceUnavailable ||
-            r == kTQErrorNoSessionForUser || r == kTQErrorNullPointer)
+        if (r == kTQErrorFileAlreadyRegistered)
+            return refuse("exists", quoted(name.c_str()) + " is arriving already; that transfer goes on");
+        if (r == kTQErrorResourceUnavailable || r == kTQErrorNoSessionForUser || r == kTQErrorNullPointer)
             return refuse("busy", "the library did not register the transfer: " + codeText(r));
     }
     if (r == kTQErrorFailure)
@@ -1044,6 +1046,9 @@ void Chat::slotAnswered(const std::string &peer, const std::string &path, const 
         return fail("the upload cannot start: " + error);
     }
     say(format("  uploads %s to %s", t.name.c_str(), originOf(put).c_str()));
+    // The slot came within the step's time; a large clip through a slow server takes longer, and the
+    // upload's stall timeout bounds it instead.
+    deadline_ = Clock::now() + std::chrono::hours(24);
     transfers_[id] = t;
 }
 

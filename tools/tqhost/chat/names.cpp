@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tqhost::chat {
@@ -25,11 +26,59 @@ bool isDeviceName(const std::string &name) {
     return false;
 }
 
+// The length of the well-formed UTF-8 character at `s[at]`, and its code point; 0 when there is none.
+size_t utf8At(const std::string &s, size_t at, uint32_t *code) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[at + k]); };
+    const unsigned char c = b(0);
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || at + n > s.size()) return 0;
+    uint32_t v = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (b(k) & 0x3F);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < kLeast[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *code = v;
+    return n;
+}
+
 } // namespace
+
+bool isUtf8(const std::string &text) {
+    uint32_t code = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t n = utf8At(text, at, &code);
+        if (!n) return false;
+        at += n;
+    }
+    return true;
+}
+
+std::string terminalSafe(const std::string &text) {
+    std::string out;
+    uint32_t code = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t n = utf8At(text, at, &code);
+        if (!n || text[at] == '\0') {
+            out += format("\\x%02x", static_cast<unsigned char>(text[at]));
+            ++at;
+        } else if (code >= 0x80 && code <= 0x9F) {
+            out += format("\\u%04x", unsigned(code));
+            at += n;
+        } else {
+            out.append(text, at, n);
+            at += n;
+        }
+    }
+    return out;
+}
 
 std::string plainNameProblem(const std::string &name) {
     if (name.empty()) return "the file name is empty";
     if (name.size() > kMaxNameBytes) return format("the file name is longer than %zu bytes", kMaxNameBytes);
+    if (!isUtf8(name)) return "the file name is no UTF-8 text";
+    if (terminalSafe(name) != name) return "the file name holds a control character";
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return "the file name holds a control character";
         if (std::strchr("/\\:", c)) return "the file name holds a path separator";

@@ -11,6 +11,14 @@ namespace tqhost::chat {
 // name: one component of printable characters that no system reads as a path, a device or a hidden file.
 std::string plainNameProblem(const std::string &name);
 
+// A peer's text as it may be shown on a terminal: the C1 controls (U+0080 to U+009F, which some
+// terminals take as escape sequences) as \u escapes, and bytes that are no UTF-8 and the NUL (which would
+// end the text early) as \x escapes. The other C0 controls are left to `quoted`, which escapes them.
+std::string terminalSafe(const std::string &text);
+
+// True when the text is well-formed UTF-8.
+bool isUtf8(const std::string &text);
+
 // The text as HTML text (also fit for a double-quoted attribute).
 std::string htmlEscape(const std::string &text);
 

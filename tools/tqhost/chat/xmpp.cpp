@@ -49,6 +49,8 @@ std::string bareOf(const char *jid) {
 Xmpp::Xmpp(Listener &listener) : listener_(listener) { theConnection = this; }
 
 Xmpp::~Xmpp() {
+    // Whoever listened may be half gone: the end of the connection is no news to anyone now.
+    gone_ = true;
     if (conn_) {
         if (xmpp_conn_is_connected(conn_)) xmpp_disconnect(conn_);
         xmpp_conn_release(conn_);
@@ -109,6 +111,7 @@ void Xmpp::serve() {
 void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_stream_error_t *streamError,
                         void *userData) {
     auto *self = static_cast<Xmpp *>(userData);
+    if (self->gone_) return;
     if (event == XMPP_CONN_CONNECT) {
         self->online_ = true;
         // Available, so that the server hands us messages to our bare address.

@@ -36,6 +36,10 @@ TEST(ChatNames, OnlyPlainNamesNameAFile) {
                                    std::string("aux .mov"),
                                    std::string("a\nb.mov"),
                                    std::string("a\x7f.mov"),
+                                   std::string("a\xc2\x9b"
+                                               "2Jb.mov"),
+                                   std::string("a\xff.mov"),
+                                   std::string("\xc0\xaf.mov"),
                                    std::string("a\0b.mov", 7),
                                    std::string("a?.mov"),
                                    std::string("a\"b.mov"),
@@ -55,6 +59,11 @@ TEST(ChatNames, TextsAndLinksOfTheTranscript) {
     EXPECT_EQ(cutUtf8("ab\xc3\xa9", 3), "ab");
     EXPECT_EQ(cutUtf8("ab\xc3\xa9", 4), "ab\xc3\xa9");
     EXPECT_EQ(extensionOf("Clip.MOV"), "mov");
+    // What a terminal would take for an escape (C1 controls) or cannot read (no UTF-8) is shown escaped.
+    const std::string shown("caf\xc3\xa9 \xc2\x9b"
+                            "2J \xff \0.mov",
+                            18);
+    EXPECT_EQ(terminalSafe(shown), "caf\xc3\xa9 \\u009b2J \\xff \\x00.mov");
 }
 
 class ChatAccount : public ::testing::Test {
