@@ -113,6 +113,9 @@ def build_cases():
     # ann quits while eve's download hangs: it is ended, its temporary removed.
     cases['quit-midway'] = dict(kind=None, how='stall', stall_timeout=60, midway=True)
     cases['flood'] = dict(kind=None, flood=3000)
+    # Senders whose names are no screen name: a way up the tree, a dot, one longer than 32 characters.
+    for label, sender in (('dotdot', '..'), ('dot', '.'), ('long', 'm' * 40)):
+        cases[f'sender-{label}'] = dict(kind={'peer'}, how='whole', name='fromhim.mov', sender=sender)
     # C1 controls are allowed in XML; printed raw they are escape sequences on some terminals.
     cases['text-controls'] = dict(kind=None, text='controls \u009b31m red \u0085 next \u009d0;x')
     cases['megabytes'] = dict(kind={'text'}, big=6 << 20)
@@ -293,6 +296,18 @@ def transcript_faults(path):
     return parser.faults + [f'<{t}> left open' for t in parser.stack if t not in ('p', 'li', 'html', 'body')]
 
 
+def add_account(scripts, server, name, password_file):
+    """Makes name@localhost. The project's script takes plain names only; a hostile sender's name (..,
+    one longer than a screen name) is made with the server's own tool, as the server's user."""
+    if re.fullmatch(r'[a-z0-9][a-z0-9._-]{0,31}', name):
+        subprocess.run([str(scripts / 'chat-server.sh'), 'adduser', server, name, str(password_file)], check=True)
+        return
+    password = Path(password_file).read_text().splitlines()[0]
+    user = ['setpriv', '--reuid=prosody', '--regid=prosody', '--init-groups', '--'] if os.getuid() == 0 else []
+    subprocess.run(user + ['prosodyctl', '--config', f'{server}/prosody.cfg.lua', 'adduser', f'{name}@{DOMAIN}'],
+                   input=f'{password}\n{password}\n', text=True, check=True, capture_output=True)
+
+
 def write_private(path, text):
     path = Path(path)
     path.write_text(text)
@@ -310,11 +325,11 @@ async def run_case(name, args):
     accounts.mkdir(parents=True)
     scripts = Path(args.scripts)
     passwords = {}
-    for user in ('ann', 'bob', 'eve'):
+    who = case.get('sender', 'eve')
+    for user in ('ann', 'bob', who):
         passwords[user] = os.urandom(18).hex()
         write_private(accounts / f'{user}.password', passwords[user] + '\n')
-        subprocess.run([str(scripts / 'chat-server.sh'), 'adduser', env['TQ_CHAT_DIR'], user,
-                        str(accounts / f'{user}.password')], check=True)
+        add_account(scripts, env['TQ_CHAT_DIR'], user, accounts / f'{user}.password')
 
     ca, cert, key = make_ca(root / 'ca')
     bundle = accounts / 'ca-bundle.pem'
@@ -334,13 +349,13 @@ async def run_case(name, args):
         f'stall-timeout = {case.get("stall_timeout", 2)}',
         'max-text = 65536',
     ]) + '\n')
-    steps = ['wait-online bob 30', 'wait-online eve 30', 'wait-clip bob 60',
+    steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
     (accounts / 'ann.steps').write_text('\n'.join(steps) + '\n')
 
     loop = asyncio.get_running_loop()
     bob = Peer(f'bob@{DOMAIN}', passwords['bob'], env['TQ_CHAT_CA'], loop)
-    eve = Peer(f'eve@{DOMAIN}', passwords['eve'], env['TQ_CHAT_CA'], loop)
+    eve = Peer(f'{who}@{DOMAIN}', passwords[who], env['TQ_CHAT_CA'], loop)
     ann = f'ann@{DOMAIN}'
     # The peers are online before ann starts, so that the presence she sends them on her first steps
     # reaches them.
@@ -353,7 +368,11 @@ async def run_case(name, args):
         start_new_session=True)
     client = Client(proc)
     try:
-        await asyncio.gather(announce(bob, ann, client), announce(eve, ann, client))
+        if who == 'eve':
+            await asyncio.gather(announce(bob, ann, client), announce(eve, ann, client))
+        else:  # ann waits for nobody of that name: the sender just says he is there
+            await announce(bob, ann, client)
+            eve.send_presence(pto=ann)
 
         async def good_clip(label):
             link = await bob.upload(env['TQ_CHAT_UPLOAD'], f'{label}.mov', GOOD, env['TQ_CHAT_CA'])
@@ -368,12 +387,15 @@ async def run_case(name, args):
 
         first = await good_clip('good1')
         bob_folder = first.parent
-        eve_folder = bob_folder.parent.parent / bob_folder.parent.name.replace('_bob.', '_eve.') / 'eve'
+        # Not normalised: a sender named .. must not find his folder one level up.
+        eve_folder = Path(str(bob_folder.parent.parent) + f'/ann_{who}.tqsession/{who}')
+        own_folder = os.path.normpath(eve_folder) == str(eve_folder)
+        listing = lambda: sorted(os.listdir(eve_folder)) if own_folder and eve_folder.is_dir() else []
         before = tree(root)
-        watch = asyncio.ensure_future(watch_folder(eve_folder, seen := set()))
-        kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay)
+        watch = asyncio.ensure_future(watch_folder(eve_folder if own_folder else None, seen := set()))
+        kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay, who)
         if case.get('disconnect'):
-            left = sorted(f.name for f in eve_folder.iterdir()) if eve_folder.is_dir() else []
+            left = listing()
             check(not left, f'eve\'s folder is empty once the transfer has ended: {left}')
             await after_disconnect(client, check, proc)
         watch.cancel()
@@ -390,7 +412,7 @@ async def run_case(name, args):
             check(p.is_file() and p.read_bytes() == GOOD, f'{p.name} is whole at {p}')
         check(sorted(f.name for f in bob_folder.iterdir()) == ['good1.mov', 'good2.mov'],
               f'bob\'s folder holds his two clips only: {sorted(f.name for f in bob_folder.iterdir())}')
-        eve_files = sorted(f.name for f in eve_folder.iterdir()) if eve_folder.is_dir() else []
+        eve_files = listing()
         if hanging:  # its temporary stands until the download ends
             eve_files = [f for f in eve_files if not f.startswith('.tqhost-')]
         check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
@@ -412,11 +434,11 @@ async def run_case(name, args):
         if hanging:
             check(any(re.search(r'refused from eve\S* \[ended\]', l) for l in client.lines),
                   'the hanging download was ended at quit')
-            left = sorted(os.listdir(eve_folder)) if eve_folder.is_dir() else []
+            left = listing()
             check(not left, f'nothing of it is left: {left}')
         check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
               'ann\'s last lines say that no transfer is still registered')
-        for peer in ('bob', 'eve'):
+        for peer in ('bob', who):
             transcript = folder / 'transcripts' / f'{peer}.html'
             if peer == 'bob' or transcript.exists():
                 faults = transcript_faults(transcript) if transcript.exists() else ['missing']
@@ -447,7 +469,7 @@ async def run_case(name, args):
 async def watch_folder(folder, seen):
     """Every name that appears in folder while the harm is done: a failed download that stood under its
     final name for a moment is a fault too (a reader could have taken it for whole)."""
-    while True:
+    while folder is not None:
         try:
             seen.update(os.listdir(folder))
         except OSError:
@@ -471,15 +493,16 @@ async def announce(peer, ann, client):
     raise RuntimeError(f'{ann} never showed her presence to {peer.boundjid.bare}')
 
 
-async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
+async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who='eve'):
     """Does the case's harm as eve and checks the client's answer; returns the names of eve's clips that
     must be kept, each with the bodies it may hold."""
     kept = {}
     start = len(client.lines)
+    w = re.escape(who) + r'\S*' if 'sender' not in case else r'\S+'
     if case.get('first'):
         downloads.rows['first'] = dict(how='whole', body=GOOD)
         eve.send_link(ann, downloads.url('first', case['name']), case['name'], len(GOOD), body=marker('first'))
-        check(await client.wait_line(r'clip from eve\S* arrived', 30, start) is not None, 'eve\'s first clip arrived')
+        check(await client.wait_line(rf'clip from {w} arrived', 30, start) is not None, 'eve\'s first clip arrived')
         kept[case['name']] = {GOOD}
         start = len(client.lines)
     if 'flood' in case:
@@ -487,12 +510,12 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
             eve.say(ann, marker(f'flood {i}'))
             if i % 200 == 0:
                 await asyncio.sleep(0)
-        last = rf'text from eve\S*: "flood {case["flood"] - 1} |refused from eve\S* \[flood\]'
+        last = rf'text from {w}: "flood {case["flood"] - 1} |refused from {w} \[flood\]'
         check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
         return kept
     if 'text' in case:
         eve.say(ann, case['text'])
-        check(await client.wait_line(r'text from eve\S*: "controls', 30, start) is not None, 'the text arrived')
+        check(await client.wait_line(rf'text from {w}: "controls', 30, start) is not None, 'the text arrived')
         return kept
     if 'big' in case:
         eve.say(ann, marker('big') + 'x' * case['big'])
@@ -502,13 +525,13 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
         for row_id in 'ab':
             eve.send_link(ann, downloads.url(row_id, case['name']), case['name'], len(GOOD), body=marker(row_id))
         kept[case['name']] = {GOOD, OTHER}
-        arrived = await client.wait_line(r'clip from eve\S* arrived', 30, start)
+        arrived = await client.wait_line(rf'clip from {w} arrived', 30, start)
         check(arrived is not None, 'one of the two arrived')
     elif case.get('many'):
         downloads.rows['h'] = dict(how='stall', body=GOOD)
         for i in range(case['many']):
             eve.send_link(ann, downloads.url('h', f'many{i}.mov'), f'many{i}.mov', len(GOOD), body=marker('many'))
-        ended = await client.wait_count(r'refused from eve\S* \[(busy|stall)\]', case['many'], 30, start)
+        ended = await client.wait_count(rf'refused from {w} \[(busy|stall)\]', case['many'], 30, start)
         check(ended == case['many'], f'each of the {case["many"]} downloads ended refused, not {ended}')
     else:
         row = dict(how=case.get('how', 'whole'), body=case.get('body', GOOD))
@@ -536,7 +559,7 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay):
     if case['kind'] is None:
         return kept
     kinds = '|'.join(sorted(case['kind']))
-    line = await client.wait_line(rf'refused from eve\S* \[({kinds})\]', 30, start)
+    line = await client.wait_line(rf'refused from {w} \[({kinds})\]', 30, start)
     check(line is not None, f'a refusal line of kind {kinds}')
     return kept
 
