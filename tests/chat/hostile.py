@@ -105,6 +105,8 @@ def build_cases():
     cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
     # The stall outlasts the cut by far, so that only the lost connection can end the download.
     cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
+    # The same while ann's own upload of 64 MiB is under way.
+    cases['disconnect-upload'] = dict(kind=None, disconnect=True, upload=64 << 20, stall_timeout=30)
     # Twelve downloads at once, each stalled: those over the client's bound are refused at once, the rest
     # when they stall; then the table is empty again.
     cases['busy'] = dict(kind={'busy'}, how='stall', many=12)
@@ -351,6 +353,11 @@ async def run_case(name, args):
     ]) + '\n')
     steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
+    if case.get('upload'):
+        big = accounts / 'big.mov'
+        with open(big, 'wb') as f:
+            f.truncate(case['upload'])
+        steps.insert(steps.index('wait-clip bob 60') + 1, f'send bob {big}')
     (accounts / 'ann.steps').write_text('\n'.join(steps) + '\n')
 
     loop = asyncio.get_running_loop()
@@ -512,6 +519,11 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
                 await asyncio.sleep(0)
         last = rf'text from {w}: "flood {case["flood"] - 1} |refused from {w} \[flood\]'
         check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
+        return kept
+    if case.get('upload'):
+        registered = await client.wait_line(r'<- event 1: session \d+ registered ann-', 30, start)
+        check(registered is not None, 'ann\'s upload began')
+        relay.cut()
         return kept
     if 'text' in case:
         eve.say(ann, case['text'])
