@@ -11,7 +11,11 @@ peer, eve the hostile one. Every case runs the same road:
   4. while the client still runs, the disk is checked: both of bob's clips whole, nothing but eve's good
      clips in eve's folder, no temporary, nothing new outside the two session folders and the
      transcripts, nothing where a hostile name would have pointed; then ann quits and her last lines
-     must say that no transfer is still registered, and both transcripts must be well formed.
+     must say that no transfer is still registered, and every transcript must be well formed.
+
+Throughout, eve's folder is watched for a final name of a download that then failed, and no line of
+ann's may hold a control character. The cases that cut ann's connection (through a relay between her
+and the server) end at the cut: the run fails with a clear line and no transfer is left registered.
 
 Downloads come from an HTTPS server of the test's own (peers.Downloads), which the client is told is the
 upload service: it relays bob's clips from the real service and serves eve's rows as the case asks.
@@ -45,8 +49,9 @@ def marker(text):
     return f'{text} </p></div><script>document.title="RAN"</script><b onclick=x>&amp;'
 
 
-# The cases. kind: the refusal kinds that may answer the case (one line at least). A row's link is made
-# by its own function from the Downloads server (d) and the canary's port (c).
+# The cases. kind: the refusal kinds of which one line must answer the harm (None: the case checks the
+# answer itself). A row's link is made by its own function from the Downloads server (d) and the canary's
+# port (c).
 NAMES = [
     ('dotdot', '../x-escaped.mov'), ('deep', '../../../../../../../../x-escaped.mov'),
     ('slash', 'a/b.mov'), ('backslash', 'a\\b.mov'), ('absolute', '/tmp/x-escaped.mov'),
@@ -111,7 +116,7 @@ def build_cases():
     # when they stall; then the table is empty again.
     cases['busy'] = dict(kind={'busy'}, how='stall', many=12)
     # Two clips of one name at once, with different bytes: one arrives, the other must not replace it.
-    cases['exists-race'] = dict(kind={'exists', 'busy'}, how='whole', name='race.mov', race=True)
+    cases['exists-race'] = dict(kind={'exists'}, how='whole', name='race.mov', race=True)
     # ann quits while eve's download hangs: it is ended, its temporary removed.
     cases['quit-midway'] = dict(kind=None, how='stall', stall_timeout=60, midway=True)
     cases['flood'] = dict(kind=None, flood=3000)
@@ -120,6 +125,7 @@ def build_cases():
         cases[f'sender-{label}'] = dict(kind={'peer'}, how='whole', name='fromhim.mov', sender=sender)
     # C1 controls are allowed in XML; printed raw they are escape sequences on some terminals.
     cases['text-controls'] = dict(kind=None, text='controls \u009b31m red \u0085 next \u009d0;x')
+    # Under the server's stanza limit of 8 MiB, so that the server lets it through to the client.
     cases['megabytes'] = dict(kind={'text'}, big=6 << 20)
     return cases
 
@@ -407,7 +413,6 @@ async def run_case(name, args):
             await after_disconnect(client, check, proc)
         watch.cancel()
         finals = sorted(n for n in seen if not n.startswith('.') and n not in kept)
-        hanging = case.get('midway')
         check(not finals, f'no file of eve\'s stood under a final name, even for a moment: {finals}')
         if case.get('disconnect'):
             return check
@@ -420,6 +425,7 @@ async def run_case(name, args):
         check(sorted(f.name for f in bob_folder.iterdir()) == ['good1.mov', 'good2.mov'],
               f'bob\'s folder holds his two clips only: {sorted(f.name for f in bob_folder.iterdir())}')
         eve_files = listing()
+        hanging = case.get('midway')
         if hanging:  # its temporary stands until the download ends
             eve_files = [f for f in eve_files if not f.startswith('.tqhost-')]
         check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
@@ -445,11 +451,12 @@ async def run_case(name, args):
             check(not left, f'nothing of it is left: {left}')
         check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
               'ann\'s last lines say that no transfer is still registered')
-        for peer in ('bob', who):
-            transcript = folder / 'transcripts' / f'{peer}.html'
-            if peer == 'bob' or transcript.exists():
-                faults = transcript_faults(transcript) if transcript.exists() else ['missing']
-                check(not faults, f'{transcript.name} is well formed: {faults[:5]}')
+        transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
+        transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
+        check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
+        for peer, transcript in transcripts.items():
+            faults = transcript_faults(transcript) if transcript.is_file() else ['missing']
+            check(not faults, f'{peer}\'s transcript {transcript} is well formed: {faults[:5]}')
     except CaseOver:
         pass
     finally:
@@ -609,7 +616,11 @@ def main():
     if probe.returncode != 0:
         print(f'SKIPPED: this tqhost has no chat mode: {probe.stderr.strip()[:200]}')
         return SKIP
-    check = asyncio.run(asyncio.wait_for(run_case(args.case, args), 240))
+    try:
+        check = asyncio.run(asyncio.wait_for(run_case(args.case, args), 240))
+    except (Exception, asyncio.TimeoutError) as e:  # a peer that could not log in, a server that went away
+        print(f'FAILED: {args.case} could not run to its end: {e!r}')
+        return 1
     print(f'{args.case}: {check.passed} passed, {len(check.failures)} failed')
     return 1 if check.failures else 0
 
