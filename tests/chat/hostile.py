@@ -58,12 +58,13 @@ NAMES = [
     ('dot', '.'), ('dots', '..'), ('three-dots', '...'), ('hidden', '.x.mov'),
     ('part', '.tqhost.part'), ('con', 'CON'), ('con-ext', 'CON.mov'), ('nul', 'nul.txt'),
     ('com1', 'COM1.mov'), ('newline', 'a\nb.mov'), ('tab', 'a\tb.mov'), ('del', 'a\x7fb.mov'),
-    ('csi', 'a\u009b2Jb.mov'), ('empty', ''), ('long', 'a' * 300 + '.mov'),
+    ('csi', 'a\u009b2Jb.mov'), ('empty', ''), ('long', 'a' * 300 + '.mov'), ('huge', 'a' * (1 << 20) + '.mov'),
 ]
 # ESC and NUL cannot travel in XML at all, so these come only in the link, as does a separator that the
 # link's encoding hides.
 LINK_ONLY_NAMES = [('escape', '\x1b[2J.mov'), ('link-nul', 'evil.exe\x00.mov'),
-                   ('link-dotdot', '../x-escaped.mov'), ('link-slash', 'a/b.mov')]
+                   ('link-dotdot', '../x-escaped.mov'), ('link-slash', 'a/b.mov'),
+                   ('link-huge', 'b' * (1 << 20) + '.mov')]
 OTHER = GOOD[::-1]
 
 
@@ -258,6 +259,14 @@ async def canary():
     return servers, port, heard
 
 
+def lexists(path):
+    """Whether anything stands at path; a name that the file system cannot hold stands nowhere."""
+    try:
+        return os.path.lexists(path)
+    except (OSError, ValueError):
+        return False
+
+
 def tree(root):
     """Every file under root, with its size."""
     found = {}
@@ -437,7 +446,7 @@ async def run_case(name, args):
         check(not stray, f'nothing new outside the session folders: {stray}')
         if 'name' in case and case['name'] not in kept:
             target = Path(os.path.normpath(eve_folder / case['name'])) if case['name'] else eve_folder
-            check(target in (eve_folder, eve_folder.parent) or not target.exists(),
+            check(target in (eve_folder, eve_folder.parent) or not lexists(target),
                   f'nothing at {target}')
         check(not canary_heard, f'no link reached the canary: {canary_heard}')
         bob.say(ann, 'checked')
