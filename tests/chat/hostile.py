@@ -111,7 +111,10 @@ def build_cases():
     cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
     # The stall outlasts the cut by far, so that only the lost connection can end the download.
     cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
-    # The same while ann's own upload of 64 MiB is under way.
+    # The server stopped in the middle of the download: the stream ends in order, not with a reset.
+    cases['server-stopped'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30,
+                                   stop_server=True)
+    # The relay cut while ann's own upload of 64 MiB is under way.
     cases['disconnect-upload'] = dict(kind=None, disconnect=True, upload=64 << 20, stall_timeout=30)
     # Twelve downloads at once, each stalled: those over the client's bound are refused at once, the rest
     # when they stall; then the table is empty again.
@@ -582,7 +585,10 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
                     break
                 await asyncio.sleep(0.1)
             check('h' in downloads.heard, 'the client began the download')
-        if case.get('disconnect'):
+        if case.get('stop_server'):
+            server = int((Path(os.environ['TQ_CHAT_DIR']) / 'prosody.pid').read_text())
+            os.kill(server, signal.SIGTERM)
+        elif case.get('disconnect'):
             relay.cut()
     if case['kind'] is None:
         return kept
