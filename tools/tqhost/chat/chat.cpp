@@ -593,9 +593,13 @@ Peer *Chat::peerFor(const std::string &address, bool refuseLine) {
         screen.size() > kScreenNameMax
             ? format("the address is longer than the %zu characters of a screen name", kScreenNameMax)
             : "";
-    for (unsigned char c : screen)
-        if (c < 0x20 || c == 0x7f) problem = "the address holds a control character";
-    if (terminalSafe(screen) != screen) problem = "the address holds a control character";
+    // The library names the session's folders after the screen name, so it must be a plain name too:
+    // "..", "." or a separator would put the peer's clips beside or above the session's folder.
+    if (problem.empty()) {
+        if (std::string why = plainNameProblem(screen); !why.empty())
+            problem = "the sender's name " + quoted(screen.c_str()) +
+                      " cannot name the conversation's folder (as " + why + ")";
+    }
     if (!problem.empty()) {
         if (refuseLine) refused(address, "peer", problem);
         return nullptr;
