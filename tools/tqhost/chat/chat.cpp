@@ -213,8 +213,8 @@ class Chat : public Xmpp::Listener {
     bool quitting_ = false;
     std::string failure_;
     Clock::time_point deadline_;
+    Clock::time_point sleepUntil_;
     // The send under way in a `send` step: the slot, then the upload.
-    bool sendPending_ = false;
     bool sendDone_ = false;
     std::string sendFailure_;
     std::vector<std::string> archives_;
@@ -468,8 +468,9 @@ Chat::State Chat::begin(const Step &s) {
     deadline_ = Clock::now() + std::chrono::seconds(options_.timeoutSeconds);
     if (verb == "quit") return State::Done;
     if (verb == "sleep") {
-        deadline_ = Clock::now() + seconds(1) + std::chrono::hours(1);
-        sendDone_ = false;
+        // A sleep ends by itself, never by the timeout.
+        sleepUntil_ = Clock::now() + seconds(1);
+        deadline_ = sleepUntil_ + std::chrono::hours(1);
         return State::Running;
     }
     std::string error;
@@ -535,10 +536,7 @@ Chat::State Chat::begin(const Step &s) {
 
 Chat::State Chat::poll(const Step &s) {
     const std::string &verb = s.words[0];
-    if (verb == "sleep") {
-        const auto end = deadline_ - std::chrono::hours(1);
-        return Clock::now() >= end ? State::Done : State::Running;
-    }
+    if (verb == "sleep") return Clock::now() >= sleepUntil_ ? State::Done : State::Running;
     std::string error;
     Peer *p = peerOf(s.words[1], &error);
     if (!p) return failStep(error);
@@ -595,9 +593,13 @@ Peer *Chat::peerFor(const std::string &address, bool refuseLine) {
         screen.size() > kScreenNameMax
             ? format("the address is longer than the %zu characters of a screen name", kScreenNameMax)
             : "";
-    for (unsigned char c : screen)
-        if (c < 0x20 || c == 0x7f) problem = "the address holds a control character";
-    if (terminalSafe(screen) != screen) problem = "the address holds a control character";
+    // The library names the session's folders after the screen name, so it must be a plain name too:
+    // "..", "." or a separator would put the peer's clips beside or above the session's folder.
+    if (problem.empty()) {
+        if (std::string why = plainNameProblem(screen); !why.empty())
+            problem = "the sender's name " + quoted(screen.c_str()) +
+                      " cannot name the conversation's folder (as " + why + ")";
+    }
     if (!problem.empty()) {
         if (refuseLine) refused(address, "peer", problem);
         return nullptr;
@@ -1000,7 +1002,6 @@ bool Chat::startSend(Peer &p, const std::string &file) {
     }
     sendDone_ = false;
     sendFailure_.clear();
-    sendPending_ = true;
     const std::string peer = lower(p.address);
     say(format("  asks the upload service for a slot of %lld bytes", static_cast<long long>(size)));
     xmpp_.requestSlot(lastComponent(path), size, mediaTypeOf(path),
