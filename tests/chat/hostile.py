@@ -34,6 +34,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -66,6 +67,12 @@ LINK_ONLY_NAMES = [('escape', '\x1b[2J.mov'), ('link-nul', 'evil.exe\x00.mov'),
                    ('link-dotdot', '../x-escaped.mov'), ('link-slash', 'a/b.mov'),
                    ('link-huge', 'b' * (1 << 20) + '.mov')]
 OTHER = GOOD[::-1]
+# Names that are plain on this system but mean something in markup, in a link or on another system: the
+# client may refuse them or keep them, and a kept one must still read right in the transcript and in the
+# saved archive, and its link there must lead to its copy.
+MARKUP_NAMES = [('quote', 'x".mov'), ('angle', '<i>x.mov'), ('amp', 'a&amp;b.mov'), ('apostrophe', "it's.mov"),
+                ('query', 'x?lumo=y.mov'), ('percent', 'x%2e%2e%2fy.mov'), ('colon', 'a:b.mov'),
+                ('unicode', 'café – ünï.mov')]
 
 
 def build_cases():
@@ -74,6 +81,8 @@ def build_cases():
         cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole')
     for label, name in LINK_ONLY_NAMES:
         cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole', meta_name=False)
+    for label, name in MARKUP_NAMES:
+        cases[f'name-{label}'] = dict(kind={'name'}, name=name, how='whole', either=True, archive=True)
     schemes = {
         'file': lambda d, c: 'file:///etc/passwd',
         'ftp': lambda d, c: f'ftp://127.0.0.1:{c}/x.mov',
@@ -371,6 +380,8 @@ async def run_case(name, args):
     ]) + '\n')
     steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
+    if case.get('archive'):
+        steps.insert(steps.index('quit'), 'save eve')
     if case.get('upload'):
         big = accounts / 'big.mov'
         with open(big, 'wb') as f:
@@ -463,6 +474,8 @@ async def run_case(name, args):
             check(not left, f'nothing of it is left: {left}')
         check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
               'ann\'s last lines say that no transfer is still registered')
+        if case.get('archive'):
+            check_archive(client, kept, check)
         transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
         transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
         check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
@@ -490,6 +503,35 @@ async def run_case(name, args):
         if relay:
             relay.stop()
     return check
+
+
+def check_archive(client, kept, check):
+    """The archive of eve's conversation: well formed, and each clip kept from her copied into it with a
+    link on the page that leads to the copy."""
+    saved = [re.match(r'chat: archive: file://(\S+)$', l) for l in client.lines]
+    saved = [Path(urllib.parse.unquote(m.group(1))) for m in saved if m]
+    if not check(len(saved) == 1 and saved[0].is_file(), f'one archive was saved: {saved}'):
+        return
+    page = saved[0]
+    faults = transcript_faults(page)
+    check(not faults, f'the archive page is well formed: {faults[:5]}')
+    links = LinkParser()
+    links.feed(page.read_text(encoding='utf-8', errors='replace'))
+    targets = [page.parent / urllib.parse.unquote(h) for h in links.hrefs if '://' not in h]
+    inside = [t for t in targets if os.path.realpath(t).startswith(os.path.realpath(page.parent) + os.sep)]
+    check(inside == targets, f'every link of the page stays in the archive: {targets}')
+    for name in kept:
+        check(any(t.is_file() and t.read_bytes() == GOOD for t in inside), f'a link leads to the copy of {name}')
+
+
+class LinkParser(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.hrefs = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == 'a':
+            self.hrefs += [v for k, v in attrs if k == 'href' and v]
 
 
 async def watch_folder(folder, seen):
@@ -539,6 +581,9 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
         last = rf'text from {w}: "flood {case["flood"] - 1} |refused from {w} \[flood\]'
         check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
         return kept
+    if case.get('archive'):  # a conversation to save, whatever becomes of the clip
+        eve.say(ann, marker('hello'))
+        check(await client.wait_line(rf'text from {w}: "hello', 30, start) is not None, 'eve\'s text arrived')
     if case.get('upload'):
         registered = await client.wait_line(r'<- event 1: session \d+ registered ann-', 30, start)
         check(registered is not None, 'ann\'s upload began')
@@ -579,6 +624,12 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
             link = downloads.url('gone', name)
         announce_size = case.get('announce', len(row['body']))
         eve.send_link(ann, link, name if case.get('meta_name', True) else None, announce_size, body=marker('clip'))
+        if case.get('either'):
+            answer = await client.wait_line(rf'clip from {w} arrived|refused from {w} \[name\]', 30, start)
+            check(answer is not None, 'the clip arrived or its name was refused')
+            if answer is not None and 'arrived' in answer:
+                kept[name] = {GOOD}
+            return kept
         if case.get('disconnect') or case.get('midway'):
             for _ in range(100):
                 if 'h' in downloads.heard:
