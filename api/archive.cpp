@@ -11,7 +11,8 @@ extern "C" {
 TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,
                                           int32_t transcriptLength) {
     int32_t result = 0;
-    int32_t code = saveWholeSession(result, sessionId, transcript, transcriptLength);
+    Roots roots;
+    int32_t code = saveWholeSession(result, sessionSnapshot(sessionId), roots, transcript, transcriptLength);
     return apiExit(code, result);
 }
 

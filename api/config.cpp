@@ -28,7 +28,8 @@ TQ_API int32_t TQ_CALL InitializeXmlConfigModule(void) {
     // Loaded once: a later call reports nothing new and leaves LastError as it is.
     if (configLoaded()) return 1;
     char folder[kMaxPath];
-    if (resourceFolder(folder) != kTQErrorSuccess) return apiExit(kTQErrorFailure, 0);
+    Roots roots;
+    if (resourceFolder(folder, roots) != kTQErrorSuccess) return apiExit(kTQErrorFailure, 0);
     const int32_t code = configLoad(folder);
     return apiExit(code, configLoaded() ? 1 : 0);
 }

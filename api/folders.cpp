@@ -9,22 +9,29 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
-    return apiExitFlag(myClipsFolder(folder, sessionId));
+    Roots roots;
+    return apiExitFlag(myClipsFolder(folder, roots, sessionSnapshot(sessionId)));
 }
 
 TQ_API int32_t TQ_CALL TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
-    return apiExitFlag(myMovieClipsFolder(folder, sessionId));
+    Roots roots;
+    return apiExitFlag(myMovieClipsFolder(folder, roots, sessionSnapshot(sessionId)));
 }
 
 TQ_API int32_t TQ_CALL TQGetKAVOMovieClipFolderName(char *folder) {
-    return apiExitFlag(houseClipsFolder(folder));
+    Roots roots;
+    return apiExitFlag(houseClipsFolder(folder, roots));
 }
 
-TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder) { return apiExitFlag(resourceFolder(folder)); }
+TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder) {
+    Roots roots;
+    return apiExitFlag(resourceFolder(folder, roots));
+}
 
 } // extern "C"
 
 // C++ linkage, so that its exported name carries its argument types.
 TQ_API void TQ_CALL fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path) {
-    apiExit(houseClipPath(path, subfolder, fileName));
+    Roots roots;
+    apiExit(houseClipPath(path, roots, subfolder, fileName));
 }

@@ -13,35 +13,42 @@ extern "C" {
 
 TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *extension) {
     const char *path = nullptr;
-    int32_t code = newClipPath(path, sessionId, extension);
+    Roots roots;
+    int32_t code = newClipPath(path, sessionSnapshot(sessionId), roots, extension);
     return apiExit(code, code == kTQErrorSuccess ? path : nullptr);
 }
 
 TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
                                            const char *extension) {
-    return apiExitFlag(copyToLiveFolder(destination, sessionId, source, extension));
+    Roots roots;
+    return apiExitFlag(copyToLiveFolder(destination, sessionSnapshot(sessionId), roots, source, extension));
 }
 
 TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
                                                  uint32_t pathSize) {
     // No buffer: nothing is looked up, and the last error stays.
     if (!path || pathSize == 0) return;
-    const SessionRecord *r = sessionFindByRemoteUser(remoteUser);
+    const SessionSnapshot session = sessionSnapshotByRemoteUser(remoteUser);
     // No such session: the buffer is not touched.
-    if (!r) return (void)apiExit(kTQErrorNullPointer);
-    apiExit(sidePath(path, pathSize, r->sessionId, false, fileName));
+    if (!session.found) return (void)apiExit(kTQErrorNullPointer);
+    Roots roots;
+    apiExit(sidePath(path, pathSize, session, roots, false, fileName));
 }
 
 TQ_API void TQ_CALL TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
                                                             const char *fileName, char *path) {
     // No buffer or no such session: the buffer is not touched, and the last error stays.
-    if (!path || !sessionFindById(sessionId)) return;
-    apiExit(sidePath(path, kMaxPath, sessionId, localSide != 0, fileName));
+    if (!path) return;
+    const SessionSnapshot session = sessionSnapshot(sessionId);
+    if (!session.found) return;
+    Roots roots;
+    apiExit(sidePath(path, kMaxPath, session, roots, localSide != 0, fileName));
 }
 
 TQ_API int32_t TQ_CALL fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
     bool found = false;
-    int32_t code = openSessionListing(name, found, sessionId, localSide != 0);
+    Roots roots;
+    int32_t code = openSessionListing(name, found, sessionSnapshot(sessionId), roots, localSide != 0);
     return apiExit(code, found ? 1 : 0);
 }
 
@@ -53,12 +60,15 @@ TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, 
                                              int32_t toMyClips) {
     if (!destination || !folder) return 0;
     char picked[kMaxPath] = {};
-    if (int32_t code = pickImportFile(picked, owner, folder)) return apiExit(code, 0);
+    Roots roots;
+    if (int32_t code = pickImportFile(picked, roots, owner, folder)) return apiExit(code, 0);
     // A folder buffer too small for the picked file's folder ends the import with the last error as
     // it is.
     if (!importFolder(folder, folderSize, picked)) return 0;
+    // Read after the dialog, which the host may have used to change or end the session.
+    const SessionSnapshot session = sessionSnapshot(sessionId);
     bool copied = false;
-    int32_t code = importPicked(copied, destination, destinationSize, sessionId, picked, toMyClips != 0);
+    int32_t code = importPicked(copied, destination, destinationSize, session, roots, picked, toMyClips != 0);
     return apiExit(code, copied ? 1 : 0);
 }
 

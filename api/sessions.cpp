@@ -26,7 +26,9 @@ TQ_API int32_t TQ_CALL TQCreateSession(int32_t sessionId, TQWindow player, TQWin
     int32_t code = sessionAdd(sessionId, player, recorder, localUser, remoteUser);
     if (code != kTQErrorSuccess) return code;
     // A session is registered even when the picture cannot be put in place; the last error tells which.
-    return apiExit(provisionDefaultPicture(sessionId) ? kTQErrorSuccess : kTQErrorFailure, kTQErrorSuccess);
+    Roots roots;
+    bool provisioned = provisionDefaultPicture(sessionSnapshot(sessionId), roots);
+    return apiExit(provisioned ? kTQErrorSuccess : kTQErrorFailure, kTQErrorSuccess);
 }
 
 TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,

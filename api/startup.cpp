@@ -19,28 +19,25 @@ constexpr char kSeparatorText[] = {kSeparator, 0};
 
 // The fixed folders of both trees, in the order they are made sure of. The module tree's root is
 // installed with the client and never created here.
-bool ensureFixedFolders() {
+bool ensureFixedFolders(Roots &roots) {
     char kavo[kMaxPath];
     if (!joinPath(kavo, sizeof kavo, "funclips", "kavo")) return false;
     struct Folder {
-        bool documents;
+        Tree tree;
         const char *name;
     } const folders[] = {
-        {true, nullptr}, {true, "myclips"},    {false, "funclips"},
-        {false, kavo},   {false, "resources"}, {true, "live"},
+        {Tree::documents, nullptr}, {Tree::documents, "myclips"}, {Tree::module, "funclips"},
+        {Tree::module, kavo},       {Tree::module, "resources"},  {Tree::documents, "live"},
     };
     for (const Folder &f : folders) {
-        bool present = f.documents ? documentsFolderExists(f.name) : moduleFolderExists(f.name);
-        if (present) continue;
-        if (f.documents ? createDocumentsFolder(f.name) : createModuleFolder(f.name)) continue;
+        if (treeFolderExists(roots, f.tree, f.name) || createTreeFolder(roots, f.tree, f.name)) continue;
         // One line that names the folder, so that a host's log says why start-up failed.
         char path[kMaxPath];
-        bool named = f.documents ? documentsPath(path, f.name) : modulePath(path, f.name);
-        if (named)
+        if (treePath(path, roots, f.tree, f.name))
             debugLine(kDebugCannotCreateFolder, path);
         else
             debugLine(kDebugCannotNameFolder, f.name ? kSeparatorText : "", f.name ? f.name : "",
-                      f.documents ? kDebugInDocumentsFolder : kDebugBesideLibrary);
+                      f.tree == Tree::documents ? kDebugInDocumentsFolder : kDebugBesideLibrary);
         return false;
     }
     return true;
@@ -62,9 +59,10 @@ TQ_API int32_t TQ_CALL InitSessionManager(void) {
         debugLine(kDebugNoRegistryMemory);
         return apiExit(kTQErrorResourceAllocationError);
     }
-    if (!ensureFixedFolders()) return apiExit(kTQErrorFailure);
+    Roots roots;
+    if (!ensureFixedFolders(roots)) return apiExit(kTQErrorFailure);
     // From here until shut-down, other instances on this documents tree know that this one runs.
-    if (!liveShareJoin()) return apiExit(kTQErrorFailure);
+    if (!liveShareJoin(roots)) return apiExit(kTQErrorFailure);
     listingsReset();
     sessionListingEnd();
     // Without a queue, start-up still succeeds: the queue then reads as empty and takes nothing.
@@ -82,9 +80,10 @@ TQ_API void TQ_CALL CloseSessionManager(void) {
     // The live folder is emptied when no other instance runs on it, else this instance's own entries are
     // removed from it. Its outcome is the last error (0, or kTQErrorFailure when the folder cannot be
     // searched); only a live folder that cannot be named leaves the last error alone.
+    Roots roots;
     char live[kMaxPath];
-    bool named = documentsPath(live, "live");
-    int32_t code = liveShareLeave(named ? live : nullptr);
+    bool named = treePath(live, roots, Tree::documents, "live");
+    int32_t code = liveShareLeave(named ? live : nullptr, roots);
     if (named) apiExit(code);
     movieQueueDestroy();
     sessionRegistryDestroy();

@@ -9,15 +9,18 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t TQ_CALL TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
-    return apiExitFlag(writeTheme(sessionId, first, second, true));
+    Roots roots;
+    return apiExitFlag(writeTheme(sessionSnapshot(sessionId), roots, first, second, true));
 }
 
 TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
-    return apiExitFlag(writeTheme(sessionId, first, second, false));
+    Roots roots;
+    return apiExitFlag(writeTheme(sessionSnapshot(sessionId), roots, first, second, false));
 }
 
 TQ_API int32_t TQ_CALL TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second) {
-    return apiExitFlag(readTheme(first, second, sessionId));
+    Roots roots;
+    return apiExitFlag(readTheme(first, second, sessionSnapshot(sessionId), roots));
 }
 
 } // extern "C"

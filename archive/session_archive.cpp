@@ -32,16 +32,6 @@ constexpr const char *kArchiveExtension = "TQsession";
 constexpr size_t kExtensionSize = 16;  // the extension with its dot
 constexpr size_t kLocaleTextSize = 32; // the date and the time in the user's format
 
-// The two screen names of the session, each fit to stand as a folder name. The remote name comes from
-// the network: a name that is no plain path component would put the folder, or the proposed archive
-// name, somewhere else than where it belongs.
-bool screenNames(char (&local)[kScreenNameMax + 1], char (&remote)[kScreenNameMax + 1], int32_t sessionId) {
-    const SessionRecord *r = sessionFindById(sessionId);
-    return r && copyWhole(local, sizeof local, r->localUser) &&
-           copyWhole(remote, sizeof remote, r->remoteUser) && isPlainComponent(local) &&
-           isPlainComponent(remote);
-}
-
 // The side folders are named after the screen names. When the names are one to the file system, or one
 // of them is a name the archive uses for itself, both get a suffix, so that the four entries stay apart:
 // no suffixed name can equal the other suffixed one or an entry of the archive's own.
@@ -50,9 +40,10 @@ bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_
     auto own = [](const char *name) {
         return sameFileName(name, kImagesFolder) || sameFileName(name, kPage);
     };
-    // The record as it stands now, after the dialog, as well as the names the save started with.
-    const SessionRecord *r = sessionFindById(sessionId);
-    bool apart = (r && sameFileName(r->localUser, r->remoteUser)) || sameFileName(local, remote) ||
+    // The session as it stands now, read again after the dialog (the host may have changed it there), as
+    // well as the names the save started with.
+    const SessionSnapshot now = sessionSnapshot(sessionId);
+    bool apart = (now.found && sameFileName(now.local, now.remote)) || sameFileName(local, remote) ||
                  own(local) || own(remote);
     return compose(localName, sizeof localName, apart ? "%s_local" : "%s", local) &&
            compose(remoteName, sizeof remoteName, apart ? "%s_remote" : "%s", remote);
@@ -71,10 +62,10 @@ bool keepRemoteApart(char (&remoteName)[kMaxPath], char *remoteFolder, const cha
 }
 
 // Asks the user where to save, proposing "<local> and <remote> N" in the local user's My Clips folder.
-int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const char *local,
-                     const char *remote) {
+int32_t namingDialog(char (&chosen)[kArchivePathSize], Roots &roots, const SessionSnapshot &session) {
+    const char *local = session.local, *remote = session.remote;
     char myClips[kMaxPath];
-    if (myClipsFolder(myClips, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(myClips, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
     char format[kLoadedTextSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
     if (!loadText(format, sizeof format, kTextArchiveName) ||
         !compose(base, sizeof base, format, local, remote) ||
@@ -83,8 +74,7 @@ int32_t namingDialog(char (&chosen)[kArchivePathSize], int32_t sessionId, const 
         return kTQErrorFailure;
     FileDialogRequest request{};
     request.save = true;
-    const SessionRecord *r = sessionFindById(sessionId);
-    request.owner = r ? r->recorder : 0;
+    request.owner = session.recorder;
     request.file = file;
     request.fileSize = sizeof file;
     request.initialDir = myClips;
@@ -144,8 +134,8 @@ struct OpenFiles {
     }
 };
 
-int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const char *local, const char *remote,
-                     const char *transcript, int32_t transcriptLength) {
+int32_t writeArchive(Expansion &result, Made &made, Roots &roots, int32_t sessionId, const char *local,
+                     const char *remote, const char *transcript, int32_t transcriptLength) {
     result = kExpansionFailed;
     const char *archive = made.archive;
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
@@ -173,7 +163,7 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
         !compose(made.localFolder, kMaxPath, "%s%c%s%c", building, kSeparator, localName, kSeparator) ||
         !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", building, kSeparator, remoteName, kSeparator) ||
         !joinPath(pagePath, sizeof pagePath, building, kPage) ||
-        resourceFolder(resources) != kTQErrorSuccess ||
+        resourceFolder(resources, roots) != kTQErrorSuccess ||
         !joinPath(templatePath, sizeof templatePath, resources, kPage))
         return kTQErrorFailure;
     if (!(made.localMade = platform().createDirectory(made.localFolder)) ||
@@ -219,19 +209,22 @@ int32_t writeArchive(Expansion &result, Made &made, int32_t sessionId, const cha
 
 } // namespace
 
-int32_t saveWholeSession(int32_t &result, int32_t sessionId, const char *transcript,
-                         int32_t transcriptLength) {
+int32_t saveWholeSession(int32_t &result, const SessionSnapshot &session, Roots &roots,
+                         const char *transcript, int32_t transcriptLength) {
     result = 0;
     if (!transcript) return kTQErrorNullPointer;
     if (transcriptLength <= 0) return kTQErrorFailure;
-    // Both names are checked before the dialog: the remote one goes into the proposed name.
-    char local[kScreenNameMax + 1], remote[kScreenNameMax + 1];
-    if (!screenNames(local, remote, sessionId)) return kTQErrorFailure;
+    // Both names are checked before the dialog: the remote one goes into the proposed name, and it comes
+    // from the network: a name that is no plain path component would put the folder, or the proposed
+    // archive name, somewhere else than where it belongs. The page and its folders keep the names the
+    // save started with.
+    if (!session.plainNames()) return kTQErrorFailure;
 
     Made made;
-    if (int32_t code = namingDialog(made.archive, sessionId, local, remote)) return code;
+    if (int32_t code = namingDialog(made.archive, roots, session)) return code;
     Expansion written;
-    int32_t code = writeArchive(written, made, sessionId, local, remote, transcript, transcriptLength);
+    int32_t code = writeArchive(written, made, roots, session.sessionId, session.local, session.remote,
+                                transcript, transcriptLength);
     if (code != kTQErrorSuccess) {
         made.undo();
         return code;

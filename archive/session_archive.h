@@ -2,6 +2,9 @@
 // Saving a whole conversation into an archive folder in My Clips.
 #pragma once
 
+#include "sessions/registry.h"
+#include "storage/folders.h"
+
 #include <cstdint>
 
 namespace tq {
@@ -12,8 +15,9 @@ namespace tq {
 // links or values left out, 0 when nothing was saved. kTQErrorSuccess for 1 and 2; else
 // kTQErrorNullPointer for a null transcript or a chosen name without a dot, kTQErrorFailure for a failed
 // or cancelled step, kTQErrorResourceAllocationError when a file cannot be opened, or the transcript's
-// own code (kTQErrorOutOfMemory). The last error is not touched.
-int32_t saveWholeSession(int32_t &result, int32_t sessionId, const char *transcript,
-                         int32_t transcriptLength);
+// own code (kTQErrorOutOfMemory). The last error is not touched. `session` is the export's copy, taken
+// before the dialog.
+int32_t saveWholeSession(int32_t &result, const SessionSnapshot &session, Roots &roots,
+                         const char *transcript, int32_t transcriptLength);
 
 } // namespace tq

@@ -3,6 +3,7 @@
 
 #include "core/runtime.h"
 #include "platform/platform.h"
+#include "sessions/plain_component.h"
 
 #include <cstring>
 
@@ -71,6 +72,31 @@ SessionRecord *sessionFindByControl(TQWindow control) {
     return nullptr;
 }
 
+SessionSnapshot sessionSnapshotOf(const SessionRecord *record) {
+    SessionSnapshot s{};
+    if (!record) return s;
+    s.found = true;
+    s.sessionId = record->sessionId;
+    s.player = record->player;
+    s.recorder = record->recorder;
+    s.liveFolders = record->liveDirCreated != 0;
+    std::memcpy(s.local, record->localUser, sizeof s.local);
+    std::memcpy(s.remote, record->remoteUser, sizeof s.remote);
+    s.localPlain = isPlainComponent(s.local);
+    s.remotePlain = isPlainComponent(s.remote);
+    return s;
+}
+
+SessionSnapshot sessionSnapshot(int32_t sessionId) {
+    SessionSnapshot s = sessionSnapshotOf(sessionFindById(sessionId));
+    s.sessionId = sessionId;
+    return s;
+}
+
+SessionSnapshot sessionSnapshotByRemoteUser(const char *name) {
+    return sessionSnapshotOf(sessionFindByRemoteUser(name));
+}
+
 int32_t sessionAdd(int32_t sessionId, TQWindow player, TQWindow recorder, const char *localUser,
                    const char *remoteUser) {
     auto *r = static_cast<SessionRecord *>(platform().allocate(sizeof(SessionRecord)));
@@ -102,6 +128,10 @@ void sessionRemove(SessionRecord *record) {
 }
 
 void sessionMarkLiveFolders(SessionRecord &record) { record.liveDirCreated = 1; }
+
+void sessionMarkLiveFolders(int32_t sessionId) {
+    if (SessionRecord *r = sessionFindById(sessionId)) sessionMarkLiveFolders(*r);
+}
 
 int32_t sessionLocalUser(char *out, int32_t size, int32_t sessionId) {
     return copyName(out, size, sessionId, true);

@@ -6,18 +6,30 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "sessions/session_state.h"
+#include "sessions/plain_component.h"
+#include "sessions/registry.h"
 
 #include <cstdint>
 
 namespace tq {
 
-// `<documents>/lumo`, or `<documents>/lumo/<name>` when a name is given; false when it cannot be named.
-bool documentsPath(char *out, const char *name);
-// `<module folder>/lumo/<relative>`; the relative path may hold separators.
-bool modulePath(char *out, const char *relative);
-bool documentsFolderExists(const char *name);
-bool moduleFolderExists(const char *relative);
+enum class Tree { documents, module };
+
+// The roots of both trees as one export sees them. Each root is asked of the system when a path first
+// needs it and kept for the rest of the export: on POSIX the documents folder may mean reading
+// user-dirs.dirs and making folders. A root that cannot be had is asked again at its next use.
+struct Roots {
+    char lumo[2][kMaxPath];
+    bool resolved[2] = {false, false};
+};
+
+// `<root>/lumo`, or `<root>/lumo/<relative>` when a relative path is given (it may hold separators);
+// false when it cannot be named.
+bool treePath(char *out, Roots &roots, Tree tree, const char *relative = nullptr);
+bool treeFolderExists(Roots &roots, Tree tree, const char *relative);
+// True when the folder is there after the call: created (one level) or found made by another process;
+// false when the path can't be built or the creation fails for any other reason.
+bool createTreeFolder(Roots &roots, Tree tree, const char *relative);
 
 // What a creation of one folder level came to. Another process may make the same folder between a look
 // and the creation: a creation that fails because the folder now stands there finds it, which is as good
@@ -27,34 +39,19 @@ FolderMade createFolder(const char *path);
 // Whether the entry at `path` is a folder.
 bool isFolder(const char *path);
 
-// True when the folder is there after the call: created (one level) or found made by another process;
-// false when the path can't be built or the creation fails for any other reason.
-bool createDocumentsFolder(const char *name);
-bool createModuleFolder(const char *relative);
-
 // The user's My Clips folder of the session's local user, made when missing and swept of the library's
 // temporaries that no running writer holds (kMaxPath characters);
 // kTQErrorSuccess, or kTQErrorFailure for an unknown session, a name that is no plain component, a path
 // too long, a folder that cannot be made or something other than a folder under its name.
-int32_t myClipsFolder(char *folder, int32_t sessionId);
+int32_t myClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session);
 // The folder that keeps the local user's clip settings (themes.cfg); nothing is made.
-int32_t myMovieClipsFolder(char *folder, int32_t sessionId);
+int32_t myMovieClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session);
 // `<module folder>/lumo/resources`; nothing is tested.
-int32_t resourceFolder(char *folder);
+int32_t resourceFolder(char *folder, Roots &roots);
 // The house clips folder, `<module folder>/lumo/funclips/kavo`; nothing is tested.
-int32_t houseClipsFolder(char *folder);
+int32_t houseClipsFolder(char *folder, Roots &roots);
 // `<house clips folder>/<subfolder>/<fileName>`, each name one plain component; kTQErrorFailure, with an
 // empty text in `path`, when it cannot be built.
-int32_t houseClipPath(char *path, const char *subfolder, const char *fileName);
-
-// A screen name or file name that may stand as one component of a path: not empty, no separator of
-// either kind, no control character, no drive prefix, neither "." nor "..", and a name that the platform
-// holds as a plain name of its own (platform/plain_names.h). Names from outside that fail this would place
-// files elsewhere than the folder they belong in, or reach something that is no file.
-bool isPlainComponent(const char *name);
-
-// The session's local user name, when it can stand in a path; false for an unknown session or a name
-// that is no plain component.
-bool plainLocalName(char (&name)[kScreenNameMax + 1], int32_t sessionId);
+int32_t houseClipPath(char *path, Roots &roots, const char *subfolder, const char *fileName);
 
 } // namespace tq

@@ -6,7 +6,6 @@
 
 #include "core/host_extension.h"
 #include "core/runtime.h"
-#include "sessions/registry.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
 #include "resources/string_ids.h"
@@ -24,44 +23,39 @@ constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; //
 
 LiveState &live() { return liveState(); }
 
-struct Names {
-    char local[kScreenNameMax + 1];
-    char remote[kScreenNameMax + 1];
-    bool same; // one name to the file system: the subfolders then carry "_out" and "_in"
+// What one export knows of the session's live folders: its copy of the session, its roots, and whether
+// the two names are one to the file system (the subfolders then carry "_out" and "_in"), asked once.
+struct Live {
+    const SessionSnapshot &session;
+    Roots &roots;
+    bool named; // both names can stand as one component of a path
+    bool same;
+
+    Live(const SessionSnapshot &s, Roots &r)
+        : session(s), roots(r), named(s.plainNames()), same(named && sameFileName(s.local, s.remote)) {}
 };
 
-// Both names of the session, when each can stand as one component of a path.
-bool readNames(int32_t sessionId, Names &n) {
-    const SessionRecord *r = sessionFindById(sessionId);
-    if (!r || !copyWhole(n.local, sizeof n.local, r->localUser) ||
-        !copyWhole(n.remote, sizeof n.remote, r->remoteUser))
-        return false;
-    if (!isPlainComponent(n.local) || !isPlainComponent(n.remote)) return false;
-    n.same = sameFileName(n.local, n.remote);
-    return true;
-}
-
-bool sessionFolder(char *out, const Names &n) {
+bool sessionFolder(char *out, Live &l) {
     char liveFolder[kMaxPath];
-    return documentsPath(liveFolder, "live") &&
-           compose(out, kMaxPath, "%s%c%s_%s.tqsession", liveFolder, kSeparator, n.local, n.remote);
+    return l.named && treePath(liveFolder, l.roots, Tree::documents, "live") &&
+           compose(out, kMaxPath, "%s%c%s_%s.tqsession", liveFolder, kSeparator, l.session.local,
+                   l.session.remote);
 }
 
-bool sideFolderPath(char *out, int32_t sessionId, bool localSide);
-
-bool subfolder(char *out, const Names &n, bool localSide) {
+bool subfolder(char *out, Live &l, bool localSide) {
     char session[kMaxPath];
-    if (!sessionFolder(session, n)) return false;
+    if (!out || !sessionFolder(session, l)) return false;
+    const char *local = l.session.local, *remote = l.session.remote;
     if (localSide)
-        return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.local, n.same ? "_out" : "");
-    if (!compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, n.remote, n.same ? "_in" : "")) return false;
+        return compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, local, l.same ? "_out" : "");
+    if (!compose(out, kMaxPath, "%s%c%s%s", session, kSeparator, remote, l.same ? "_in" : "")) return false;
     // Names that the file system tells apart may still open one entry: a remote name that is the short
     // name of the local subfolder. Once that folder exists, the remote side keeps apart with "_in".
-    char local[kMaxPath];
-    if (n.same || !compose(local, kMaxPath, "%s%c%s", session, kSeparator, n.local) ||
-        !platform().sameEntry(local, out))
+    char localFolder[kMaxPath];
+    if (l.same || !compose(localFolder, kMaxPath, "%s%c%s", session, kSeparator, local) ||
+        !platform().sameEntry(localFolder, out))
         return true;
-    return compose(out, kMaxPath, "%s%c%s_in", session, kSeparator, n.remote);
+    return compose(out, kMaxPath, "%s%c%s_in", session, kSeparator, remote);
 }
 
 // Any entry under the name counts as there; a folder that this instance creates is recorded, so that a
@@ -73,16 +67,37 @@ bool makeFolder(const char *path) {
     return made != FolderMade::failed;
 }
 
+// Makes the session folder and both subfolders where missing (a folder that another process makes
+// meanwhile is as good), then marks the session's live folder as made; kTQErrorSuccess, or kTQErrorFailure
+// (folders made before a failure stay, and the mark stays clear).
+int32_t createLiveFolders(Live &l) {
+    char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
+    if (!sessionFolder(session, l) || !subfolder(local, l, true)) return kTQErrorFailure;
+    // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
+    // once the local one exists, so that a remote name that would open it is seen. Another instance's
+    // shut-down may take an empty session folder away between two of these steps, as its own; the chain
+    // is then made again from the top, a few times at most.
+    bool made = false;
+    for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+        made = makeFolder(session) && makeFolder(local) && subfolder(remote, l, false) && makeFolder(remote);
+        if (!made && platform().pathExists(session)) break; // refused, not taken away
+    }
+    if (!made) return kTQErrorFailure;
+    // What a killed copy left in the subfolders goes now; what a running one writes stays.
+    for (const char *folder : {local, remote})
+        platform().sweepTemporaries(folder);
+    sessionMarkLiveFolders(l.session.sessionId);
+    return kTQErrorSuccess;
+}
+
 // Makes sure of the session's folders before one of its subfolders is used. Once made, the session's mark
 // saves the work, but the subfolder is looked at once: another instance's shut-down, or the user, may
 // have removed it since, and it is then made again.
-bool ensureFolders(int32_t sessionId, bool localSide) {
-    const SessionRecord *r = sessionFindById(sessionId);
+bool ensureFolders(Live &l, bool localSide) {
     char folder[kMaxPath];
-    if (r && r->liveDirCreated && sideFolderPath(folder, sessionId, localSide) &&
-        platform().pathExists(folder))
+    if (l.session.liveFolders && subfolder(folder, l, localSide) && platform().pathExists(folder))
         return true;
-    return createLiveFolders(sessionId) == kTQErrorSuccess;
+    return createLiveFolders(l) == kTQErrorSuccess;
 }
 
 // The time stamp of a clip name, "<mmddyy>T<hhmmss>": the runtime's _strdate (mm/dd/yy) and _strtime
@@ -173,9 +188,13 @@ bool reportSessionEntry(char *name) {
     return true;
 }
 
-bool sideFolderPath(char *out, int32_t sessionId, bool localSide) {
-    Names n;
-    return out && readNames(sessionId, n) && subfolder(out, n, localSide);
+// For the paths that name a session's folders outside an export: a copy and roots of their own.
+enum class Folder { session, local, remote };
+bool folderPath(char *out, int32_t sessionId, Folder folder) {
+    const SessionSnapshot session = sessionSnapshot(sessionId);
+    Roots roots;
+    Live l(session, roots);
+    return folder == Folder::session ? sessionFolder(out, l) : subfolder(out, l, folder == Folder::local);
 }
 
 } // namespace
@@ -186,43 +205,20 @@ void sessionListingEnd() {
 }
 
 bool sessionFolderPath(char *out, int32_t sessionId) {
-    Names n;
-    return out && readNames(sessionId, n) && sessionFolder(out, n);
+    return out && folderPath(out, sessionId, Folder::session);
 }
 
-bool localFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out, sessionId, true); }
+bool localFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::local); }
 
-bool remoteFolderPath(char *out, int32_t sessionId) { return sideFolderPath(out, sessionId, false); }
+bool remoteFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::remote); }
 
-int32_t createLiveFolders(int32_t sessionId) {
-    Names n;
-    char session[kMaxPath], local[kMaxPath], remote[kMaxPath];
-    if (!readNames(sessionId, n) || !sessionFolder(session, n) || !subfolder(local, n, true))
-        return kTQErrorFailure;
-    // One level at a time: the live folder itself comes from start-up. The remote subfolder is named
-    // once the local one exists, so that a remote name that would open it is seen. Another instance's
-    // shut-down may take an empty session folder away between two of these steps, as its own; the chain
-    // is then made again from the top, a few times at most.
-    bool made = false;
-    for (int attempt = 0; attempt < 3 && !made; ++attempt) {
-        made = makeFolder(session) && makeFolder(local) && subfolder(remote, n, false) && makeFolder(remote);
-        if (!made && platform().pathExists(session)) break; // refused, not taken away
-    }
-    if (!made) return kTQErrorFailure;
-    // What a killed copy left in the subfolders goes now; what a running one writes stays.
-    for (const char *folder : {local, remote})
-        platform().sweepTemporaries(folder);
-    if (SessionRecord *r = sessionFindById(sessionId)) sessionMarkLiveFolders(*r);
-    return kTQErrorSuccess;
-}
-
-int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension) {
-    Names n;
+int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &roots, const char *extension) {
     char folder[kMaxPath], stamp[16], made[kMaxPath];
     if (!extension) return kTQErrorNullPointer;
+    Live l(session, roots);
     int variant = 1;
-    if (!ensureFolders(sessionId, true) || !readNames(sessionId, n) || !subfolder(folder, n, true) ||
-        !clockStamp(stamp) || !freeClockPath(made, variant, kMaxPath, folder, n.local, stamp, extension))
+    if (!ensureFolders(l, true) || !subfolder(folder, l, true) || !clockStamp(stamp) ||
+        !freeClockPath(made, variant, kMaxPath, folder, session.local, stamp, extension))
         return kTQErrorFailure;
     // Nothing is created on disk: the caller writes the file. The name is remembered instead, so that
     // this instance never hands it out twice.
@@ -232,17 +228,18 @@ int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension)
     return kTQErrorSuccess;
 }
 
-int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension) {
-    Names n;
+int32_t copyToLiveFolder(char *destination, const SessionSnapshot &session, Roots &roots, const char *source,
+                         const char *extension) {
     char name[kMaxPath], folder[kMaxPath], stamp[16];
     if (!source || !destination) return kTQErrorNullPointer;
-    if (!readNames(sessionId, n)) return kTQErrorFailure;
-    bool named = extension ? clockStamp(stamp) && clipName(name, n.local, stamp, extension, 1)
+    Live l(session, roots);
+    if (!l.named) return kTQErrorFailure;
+    bool named = extension ? clockStamp(stamp) && clipName(name, session.local, stamp, extension, 1)
                            : bareName(name, source);
-    if (!named || !ensureFolders(sessionId, true) || !subfolder(folder, n, true)) return kTQErrorFailure;
+    if (!named || !ensureFolders(l, true) || !subfolder(folder, l, true)) return kTQErrorFailure;
     char target[kMaxPath] = "";
     if (extension) {
-        int32_t code = copyToClockName(target, kMaxPath, source, folder, n.local, stamp, extension);
+        int32_t code = copyToClockName(target, kMaxPath, source, folder, session.local, stamp, extension);
         if (*target) std::memcpy(destination, target, std::strlen(target) + 1);
         return code;
     }
@@ -258,11 +255,11 @@ int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *sourc
     return kTQErrorFailure;
 }
 
-int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName) {
-    Names n;
+int32_t sidePath(char *path, size_t pathSize, const SessionSnapshot &session, Roots &roots, bool localSide,
+                 const char *fileName) {
+    Live l(session, roots);
     char folder[kMaxPath];
-    if (!ensureFolders(sessionId, localSide) || !readNames(sessionId, n) ||
-        !subfolder(folder, n, localSide)) {
+    if (!ensureFolders(l, localSide) || !subfolder(folder, l, localSide)) {
         path[0] = 0;
         return kTQErrorFailure;
     }
@@ -270,15 +267,15 @@ int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide,
     return kTQErrorSuccess;
 }
 
-int32_t openSessionListing(char *name, bool &found, int32_t sessionId, bool localSide) {
+int32_t openSessionListing(char *name, bool &found, const SessionSnapshot &session, Roots &roots,
+                           bool localSide) {
     // A first call always abandons the listing before it.
     sessionListingEnd();
     found = false;
-    Names n;
     char folder[kMaxPath], pattern[kMaxPath];
     if (!name) return kTQErrorNullPointer;
-    if (!readNames(sessionId, n) || !subfolder(folder, n, localSide) ||
-        !joinPath(pattern, sizeof pattern, folder, "*"))
+    Live l(session, roots);
+    if (!subfolder(folder, l, localSide) || !joinPath(pattern, sizeof pattern, folder, "*"))
         return kTQErrorFailure;
     // A subfolder that is empty or cannot be searched is no failure of the library's own.
     live().sessionListing = platform().findFirst(pattern, &listingState().shared);
@@ -295,11 +292,12 @@ bool continueSessionListing(char *name) {
     return reportSessionEntry(name);
 }
 
-int32_t pickImportFile(char *picked, TQWindow owner, const char *folder) {
+int32_t pickImportFile(char *picked, Roots &roots, TQWindow owner, const char *folder) {
     // The dialog opens where the user last picked, or at the root of My Clips.
     char myClipsRoot[kMaxPath];
     const char *initialDir = folder;
-    if (!*folder) initialDir = documentsPath(myClipsRoot, "myclips") ? myClipsRoot : nullptr;
+    if (!*folder)
+        initialDir = treePath(myClipsRoot, roots, Tree::documents, "myclips") ? myClipsRoot : nullptr;
 
     char filter[kLoadedTextSize] = {};
     loadText(filter, kLoadedTextSize - 1, kTextImportFilter);
@@ -328,18 +326,19 @@ bool importFolder(char *folder, uint32_t folderSize, const char *picked) {
     return true;
 }
 
-int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, int32_t sessionId,
-                     const char *picked, bool toMyClips) {
+int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize,
+                     const SessionSnapshot &session, Roots &roots, const char *picked, bool toMyClips) {
     copied = false;
-    Names n;
-    if (!readNames(sessionId, n)) return kTQErrorFailure;
+    Live l(session, roots);
+    if (!l.named) return kTQErrorFailure;
 
     char target[kMaxPath];
     if (toMyClips) {
         // The user's My Clips folder exists once the session does; it is not made here.
         char myClips[kMaxPath], user[kMaxPath], name[kMaxPath];
-        if (!bareName(name, picked) || !documentsPath(myClips, "myclips") ||
-            !joinPath(user, sizeof user, myClips, n.local) || !joinPath(target, sizeof target, user, name))
+        if (!bareName(name, picked) || !treePath(myClips, roots, Tree::documents, "myclips") ||
+            !joinPath(user, sizeof user, myClips, session.local) ||
+            !joinPath(target, sizeof target, user, name))
             return kTQErrorFailure;
     } else {
         char name[kMaxPath], local[kMaxPath], stamp[16];
@@ -347,8 +346,8 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
         // the picked path.
         PathParts parts = splitPath(picked);
         const char *extension = parts.extension.empty() ? "" : parts.extension.data() + 1;
-        if (!clockStamp(stamp) || !clipName(name, n.local, stamp, extension, 1) ||
-            !ensureFolders(sessionId, true) || !subfolder(local, n, true))
+        if (!clockStamp(stamp) || !clipName(name, session.local, stamp, extension, 1) ||
+            !ensureFolders(l, true) || !subfolder(local, l, true))
             return kTQErrorFailure;
         // The destination holds the subfolder, and the file's whole path only when it fits.
         if (!copyWhole(destination, destinationSize, local)) {
@@ -358,7 +357,7 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
         if (!joinPath(target, sizeof target, local, name)) return kTQErrorFailure;
         if (!copyWhole(destination, destinationSize, target)) return kTQErrorSuccess;
         size_t limit = destinationSize < uint32_t(kMaxPath) ? destinationSize : size_t(kMaxPath);
-        int32_t code = copyToClockName(target, limit, picked, local, n.local, stamp, extension);
+        int32_t code = copyToClockName(target, limit, picked, local, session.local, stamp, extension);
         if (*target) copyWhole(destination, destinationSize, target);
         copied = code == kTQErrorSuccess;
         return code;

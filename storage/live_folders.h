@@ -8,6 +8,8 @@
 // None of these touches the last error.
 #pragma once
 
+#include "sessions/registry.h"
+#include "storage/folders.h"
 #include "tqsessionmanager.h"
 
 #include <cstddef>
@@ -16,17 +18,18 @@
 namespace tq {
 
 // Full paths, kMaxPath characters with the terminator; false when they cannot be named. They neither
-// test nor create anything.
+// test nor create anything, and each takes its own copy of the session and its own roots.
 bool sessionFolderPath(char *out, int32_t sessionId);
 bool localFolderPath(char *out, int32_t sessionId);
 bool remoteFolderPath(char *out, int32_t sessionId);
 
-// Makes the session folder and both subfolders where missing (a folder that another process makes
-// meanwhile is as good), then marks the session's live folder as made; kTQErrorSuccess, or
-// kTQErrorFailure (folders made before a failure stay, and the mark stays clear). The operations that
-// use a subfolder make sure of it through this: once marked, they look at the subfolder once and come
-// here again only when it has gone.
-int32_t createLiveFolders(int32_t sessionId);
+// The operations that use a subfolder make sure of the session's folders first: the session folder and
+// both subfolders are made where missing (a folder that another process makes meanwhile is as good),
+// then the session's live folder is marked as made (folders made before a failure stay, and the mark
+// stays clear). Once marked, they look at the subfolder once and make the folders again only when it
+// has gone.
+//
+// Each takes the export's copy of the session and its roots.
 
 // The path of a new clip in the local subfolder, named from the local clock, kept in the library's own
 // buffer (overwritten by the next success) and given in `path`. The name is free: no entry holds it and
@@ -34,7 +37,7 @@ int32_t createLiveFolders(int32_t sessionId);
 // (`<local>-<stamp>-2.<extension>`, -3, ...). Nothing is made on disk. kTQErrorNullPointer for a null
 // extension, kTQErrorOutOfMemory when the name cannot be remembered, kTQErrorFailure when it cannot be
 // named; a failure keeps the buffer as it was.
-int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension);
+int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &roots, const char *extension);
 
 // Copies `source` into the local subfolder: under its own name, replacing a file of that name, or under
 // a free clock name with `extension`, never replacing anything (a name that another process takes
@@ -42,19 +45,22 @@ int32_t newClipPath(const char *&path, int32_t sessionId, const char *extension)
 // characters), also when the copy itself fails. kTQErrorNullPointer for a null source or destination,
 // kTQErrorOutOfMemory when the copy cannot be remembered as this instance's, else kTQErrorFailure for
 // any failed step.
-int32_t copyToLiveFolder(char *destination, int32_t sessionId, const char *source, const char *extension);
+int32_t copyToLiveFolder(char *destination, const SessionSnapshot &session, Roots &roots, const char *source,
+                         const char *extension);
 
 // The path of `fileName`'s last component in one subfolder of a known session, its folders made sure of
 // first; the subfolder alone when the whole does not fit in `pathSize` (at most kMaxPath counts) or
 // leaves no plain name, or an empty text when even that does not fit. kTQErrorFailure, with an empty
 // text, when the folders cannot be named or made.
-int32_t sidePath(char *path, size_t pathSize, int32_t sessionId, bool localSide, const char *fileName);
+int32_t sidePath(char *path, size_t pathSize, const SessionSnapshot &session, Roots &roots, bool localSide,
+                 const char *fileName);
 
 // Ends the session-file listing before it, then opens the listing of one subfolder and gives its first
 // entry but "." and ".." in `name`; `found` says whether there was one. A subfolder that is empty or
 // cannot be searched is no failure: kTQErrorSuccess with nothing found. kTQErrorNullPointer for a null
 // name; kTQErrorFailure when the subfolder cannot be named.
-int32_t openSessionListing(char *name, bool &found, int32_t sessionId, bool localSide);
+int32_t openSessionListing(char *name, bool &found, const SessionSnapshot &session, Roots &roots,
+                           bool localSide);
 // The next entry of the session-file listing; false at its end, which closes it.
 bool continueSessionListing(char *name);
 // Ends the session-file listing, if one is open (shut-down, before the live folder is emptied).
@@ -63,7 +69,7 @@ void sessionListingEnd();
 // The open dialog of an import, opened in `folder` (the My Clips root when it is empty); the picked
 // path goes into `picked` (kMaxPath characters). kTQErrorFailure when the dialog is cancelled or picks
 // nothing.
-int32_t pickImportFile(char *picked, TQWindow owner, const char *folder);
+int32_t pickImportFile(char *picked, Roots &roots, TQWindow owner, const char *folder);
 // The picked file's folder with its trailing separator, for the next dialog; false, with `folder`
 // untouched, when it does not fit in `folderSize`.
 bool importFolder(char *folder, uint32_t folderSize, const char *picked);
@@ -72,7 +78,7 @@ bool importFolder(char *folder, uint32_t folderSize, const char *picked);
 // own name, never replacing a clip there; `copied` says whether it was copied.
 // kTQErrorFailure for a failed step. A `destination` too small for the path is none: nothing is copied,
 // the code is kTQErrorSuccess, and `destination` holds the subfolder alone, or an empty text.
-int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, int32_t sessionId,
-                     const char *picked, bool toMyClips);
+int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize,
+                     const SessionSnapshot &session, Roots &roots, const char *picked, bool toMyClips);
 
 } // namespace tq

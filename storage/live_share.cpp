@@ -41,10 +41,10 @@ void removeMade() {
 
 } // namespace
 
-bool liveShareJoin() {
+bool liveShareJoin(Roots &roots) {
     if (live().lock != kNoLock) return true;
     char path[kMaxPath];
-    if (!documentsPath(path, kLockName)) {
+    if (!treePath(path, roots, Tree::documents, kLockName)) {
         debugLine(kDebugCannotOpenLock, kLockName);
         return false;
     }
@@ -59,11 +59,12 @@ bool liveShareJoin() {
     return true;
 }
 
-int32_t liveShareLeave(const char *liveFolder) {
+int32_t liveShareLeave(const char *liveFolder, Roots &roots) {
     // An instance that never took the lock tries for it now, as any shut-down does.
     LockHandle lock = live().lock;
     char path[kMaxPath];
-    if (lock == kNoLock && documentsPath(path, kLockName)) lock = platform().openLock(path);
+    if (lock == kNoLock && treePath(path, roots, Tree::documents, kLockName))
+        lock = platform().openLock(path);
     bool alone = lock != kNoLock && platform().lockFile(lock, 1, 0);
     int32_t code = kTQErrorSuccess;
     if (alone)

@@ -5,6 +5,8 @@
 // left there, and one that cannot removes only what this instance made.
 #pragma once
 
+#include "storage/folders.h"
+
 #include <cstdint>
 
 namespace tq {
@@ -13,14 +15,14 @@ namespace tq {
 // An instance that already holds it keeps it. False, with one debug line, when the lock file cannot be
 // named or opened: the documents tree then takes no file at all. A file system that keeps no locks is
 // none of that: the instance runs as one that is never alone.
-bool liveShareJoin();
+bool liveShareJoin(Roots &roots);
 
 // Shut-down: empties `live` when no other instance runs, else removes the files this instance made (its
 // folders stay for the last shut-down, since another instance may be using them); then lets go of the lock
 // and forgets what it made. `live` may be null when it cannot be named. The outcome of emptying:
 // kTQErrorSuccess, or kTQErrorFailure when the live folder cannot be searched; removing only this instance's
 // own entries always succeeds.
-int32_t liveShareLeave(const char *live);
+int32_t liveShareLeave(const char *live, Roots &roots);
 
 // Records an entry that this instance made; kTQErrorOutOfMemory when it cannot be recorded.
 int32_t liveShareRecord(const char *path, bool folder);

@@ -3,7 +3,6 @@
 
 #include "core/host_extension.h"
 #include "core/runtime.h"
-#include "sessions/registry.h"
 #include "storage/file_kinds.h"
 #include "storage/folders.h"
 #include "storage/unique_name.h"
@@ -57,12 +56,12 @@ int32_t refuseName(TQWindow owner, unsigned text) {
 
 } // namespace
 
-bool provisionDefaultPicture(int32_t sessionId) {
+bool provisionDefaultPicture(const SessionSnapshot &session, Roots &roots) {
     char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
-    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return false;
+    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return false;
     if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return false;
     if (platform().pathExists(target)) return true;
-    if (resourceFolder(resources) != kTQErrorSuccess ||
+    if (resourceFolder(resources, roots) != kTQErrorSuccess ||
         !joinPath(source, sizeof source, resources, kDefaultPicture))
         return false;
     // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
@@ -70,18 +69,15 @@ bool provisionDefaultPicture(int32_t sessionId) {
     return platform().copyFile(source, target, 1) || platform().pathExists(target);
 }
 
-int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) {
+int32_t saveToMyClips(const SessionSnapshot &session, Roots &roots, const char *clipPath, bool remoteSide) {
     if (!clipPath) return kTQErrorNullPointer;
     char folder[kMaxPath];
-    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
 
     // The screen name starts the proposed file name; a remote one comes from the peer and must not lead
     // the name out of the folder.
-    char user[kScreenNameMax + 1];
-    const SessionRecord *r = sessionFindById(sessionId);
-    if (!r || !copyWhole(user, sizeof user, remoteSide ? r->remoteUser : r->localUser) ||
-        !isPlainComponent(user))
-        return kTQErrorFailure;
+    const char *user = remoteSide ? session.remote : session.local;
+    if (!(remoteSide ? session.remotePlain : session.localPlain)) return kTQErrorFailure;
 
     // Everything from the last dot on, even when that dot sits in a folder name.
     const char *extension = std::strrchr(clipPath, '.');
@@ -103,7 +99,7 @@ int32_t saveToMyClips(int32_t sessionId, const char *clipPath, bool remoteSide) 
 
     FileDialogRequest request{};
     request.save = true;
-    request.owner = remoteSide ? r->player : r->recorder;
+    request.owner = remoteSide ? session.player : session.recorder;
     request.instance = nullptr;
     request.filter = filter;
     request.filterIndex = 1;
@@ -129,10 +125,10 @@ int askToDelete(TQWindow owner) {
     return showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);
 }
 
-int32_t deleteMyClip(int32_t &result, int32_t sessionId, const char *fileName) {
+int32_t deleteMyClip(int32_t &result, const SessionSnapshot &session, Roots &roots, const char *fileName) {
     result = 0;
     char folder[kMaxPath], path[kMaxPath];
-    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
     // A name that cannot stand for an entry of the folder, or whose path would not fit, names none.
     result = -1;
     if (!entryPath(path, folder, fileName, true)) return kTQErrorFailure;
@@ -152,7 +148,8 @@ int32_t deleteMyClip(int32_t &result, int32_t sessionId, const char *fileName) {
     return kTQErrorSuccess;
 }
 
-int32_t renameMyClip(TQWindow owner, int32_t sessionId, const char *newName, const char *oldName) {
+int32_t renameMyClip(TQWindow owner, const SessionSnapshot &session, Roots &roots, const char *newName,
+                     const char *oldName) {
     if (!newName) return kTQErrorFailure;
     PathParts parts = splitPath(newName);
     if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
@@ -162,7 +159,7 @@ int32_t renameMyClip(TQWindow owner, int32_t sessionId, const char *newName, con
         return refuseName(owner, kTextForbiddenCharacter);
 
     char folder[kMaxPath];
-    if (myClipsFolder(folder, sessionId) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
     // The length rule counts ".mov" whatever the extension; a longer extension that passes it must
     // still leave the real path within kMaxPath, and is too long as well when it does not.
     char target[kMaxPath];

@@ -3,6 +3,9 @@
 // user's clip-settings folder. Neither function touches the last error.
 #pragma once
 
+#include "sessions/registry.h"
+#include "storage/folders.h"
+
 #include <cstdint>
 
 namespace tq {
@@ -11,10 +14,11 @@ namespace tq {
 // says so. kTQErrorNullPointer for a null value (nothing is touched); kTQErrorFailure when the folder
 // cannot be named or made or the file cannot be written; kTQErrorResourceAllocationError when the file
 // cannot be opened or its path would be too long.
-int32_t writeTheme(int32_t sessionId, const char *first, const char *second, bool makeFolder);
+int32_t writeTheme(const SessionSnapshot &session, Roots &roots, const char *first, const char *second,
+                   bool makeFolder);
 // Reads both values (kMaxPath characters each). kTQErrorNullPointer for a null buffer;
 // kTQErrorResourceAllocationError when the file cannot be opened or its path would be too long;
 // kTQErrorFailure when the folder cannot be named or the file holds fewer than two lines.
-int32_t readTheme(char *first, char *second, int32_t sessionId);
+int32_t readTheme(char *first, char *second, const SessionSnapshot &session, Roots &roots);
 
 } // namespace tq

@@ -6,14 +6,13 @@
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "platform/user_data.h"
-#include "storage/folders.h"
 
 namespace tq {
 
-bool clipSettingsPath(char *out, const char *local) {
+bool clipSettingsPath(char *out, Roots &roots, const char *local) {
     char relative[kMaxPath], funclips[kMaxPath];
     if (!local || !out || !joinPath(relative, sizeof relative, "funclips", local) ||
-        !modulePath(out, relative) || !modulePath(funclips, "funclips"))
+        !treePath(out, roots, Tree::module, relative) || !treePath(funclips, roots, Tree::module, "funclips"))
         return false;
     // The module tree serves while it takes the user's writes: a folder of its own there that the user
     // may write, or a funclips folder that takes new ones. A tree that start-up has not made yet has

@@ -3,6 +3,7 @@
 #include "platform/entry.h"
 #include "platform/native_files.h"
 #include "platform/services.h"
+#include "platform/user_data.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,19 +101,6 @@ bool append(char *out, size_t &length, const char *text) {
     return append(out, length, text, std::strlen(text));
 }
 
-bool makeFolders(char *path) {
-    struct stat st;
-    if (stat(path, &st) == 0) return S_ISDIR(st.st_mode);
-    char *cut = std::strrchr(path, '/');
-    if (cut && cut > path) {
-        *cut = 0;
-        bool made = makeFolders(path);
-        *cut = '/';
-        if (!made) return false;
-    }
-    return mkdir(path, 0777) == 0 || (stat(path, &st) == 0 && S_ISDIR(st.st_mode));
-}
-
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute
 // path; the last such line counts. False when the file names none that fits.
 bool documentsFromUserDirs(char *out, const char *home) {
@@ -188,7 +176,7 @@ int documentsFolder(char *out) {
     }
     while (length > 1 && path[length - 1] == '/')
         path[--length] = 0;
-    if (!makeFolders(path)) return 0;
+    if (!createFolders(path)) return 0;
     std::memcpy(out, path, length + 1);
     return 1;
 }

@@ -21,8 +21,10 @@ bool isFolder(const char *path) {
 
 } // namespace
 
-// Works on a copy of at most kMaxPath characters, cut at each separator in turn from the left, so that
-// no memory is allocated and a longer path fails instead of being cut.
+// The one `mkdir -p` of the POSIX side (the documents folder, the user's data folder and what the
+// library makes inside it). It works on a copy of at most kMaxPath characters, cut at each separator in
+// turn from the left, so that no memory is allocated and a longer path fails instead of being cut. Each
+// level is made through the service table, where a test can fail any one of them.
 int createFolders(const char *path) {
     if (!path || !*path) return 0;
     const size_t length = std::strlen(path);
@@ -34,7 +36,7 @@ int createFolders(const char *path) {
         if (p[i] != '/' && p[i] != 0) continue;
         const char kept = p[i];
         p[i] = 0;
-        if (!isFolder(p) && mkdir(p, 0777) != 0 && !isFolder(p)) return 0;
+        if (!isFolder(p) && !platform().createDirectory(p) && !isFolder(p)) return 0;
         p[i] = kept;
     }
     return isFolder(p) ? 1 : 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -376,6 +377,91 @@ TEST_F(Storage, SecondStartUpEndsTheSearchesOfOpenListings) {
     EXPECT_EQ(state().listings.top, -1);
     EXPECT_EQ(TQGetNextFileName(name), 0);
     EXPECT_EQ(closed, 2);
+}
+
+// Each export asks the system for each tree's root once at most, however many paths of the tree it
+// builds (on POSIX an ask for the documents folder may read user-dirs.dirs and look at every level of it).
+TEST_F(Storage, EachExportAsksForEachRootOnce) {
+    fs::copy(fs::u8path(TQ_STAGE_DIR) / "lumo" / "resources",
+             fs::u8path(join({base, "app", "lumo", "resources"})),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    static std::string picked;
+    picked = join({base, "clip.mov"});
+    writeAll(picked, "clip");
+    // The open dialog picks the clip; a save dialog takes the proposed name in the folder it opens in.
+    tqtest::setDialogProcs(
+        TQHostGetOps, TQHostSetOps,
+        [](void *, TQFileDialog *d) {
+            std::string chosen = picked;
+            if (d->save) chosen = join({d->initialDir, d->file}) + "." + d->defaultExt;
+            return int32_t(copyWhole(d->file, d->fileSize, chosen.c_str()));
+        },
+        [](void *, TQWindow, const char *, const char *, uint32_t) { return int32_t(TQ_IDOK); });
+    const char *clip = picked.c_str();
+    char out[kMaxPath], folder[kMaxPath];
+    struct Case {
+        const char *name;
+        int64_t result;
+        std::function<int64_t()> run;
+        bool documents = true; // whether it uses the documents tree at all
+    } const cases[] = {
+        {"InitSessionManager", kTQErrorSuccess, [] { return InitSessionManager(); }},
+        {"TQCreateSession", kTQErrorSuccess, [] { return TQCreateSession(1, 11, 12, "ann", "bob"); }},
+        {"TQCreateNewFileName", 1, [] { return TQCreateNewFileName(1, "mov") != nullptr; }},
+        {"TQCopyFileToLiveDir", 1, [&] { return TQCopyFileToLiveDir(1, clip, out, "mov"); }},
+        {"TQMakeFilenameFullyQualified", kTQErrorSuccess,
+         [&] { return TQMakeFilenameFullyQualified("bob", "in.mov", out, kMaxPath), lastError(); }},
+        {"TQMakeFilenameFullyQualifiedBySessionID", kTQErrorSuccess,
+         [&] { return TQMakeFilenameFullyQualifiedBySessionID(1, 1, "out.mov", out), lastError(); }},
+        {"fsGetFirstFileNameInSession", 1, [&] { return fsGetFirstFileNameInSession(1, 1, out); }},
+        {"TQImportFileToLiveDir", 1,
+         [&] { return TQImportFileToLiveDir(1, 0, out, kMaxPath, (folder[0] = 0, folder), kMaxPath, 0); }},
+        {"TQImportFileToLiveDir into My Clips", 1,
+         [&] { return TQImportFileToLiveDir(1, 0, out, kMaxPath, (folder[0] = 0, folder), kMaxPath, 1); }},
+        {"TQSaveFileToMyClips", kTQErrorSuccess,
+         [&] { return TQSaveFileToMyClips(1, clip, 1), lastError(); }},
+        {"TQRenameFileInMyClips", 1, [] { return TQRenameFileInMyClips(0, 1, "renamed.mov", "clip.mov"); }},
+        {"TQDeleteFileInMyClips", 1, [] { return TQDeleteFileInMyClips(0, 1, "renamed.mov"); }},
+        {"TQGetMyClipsFolderName", 1, [&] { return TQGetMyClipsFolderName(1, folder); }},
+        {"TQSaveWholeSession", 1, [] { return TQSaveWholeSession(1, "hello", 5); }},
+        {"TQCreateDefaultMovieTheme", 1, [] { return TQCreateDefaultMovieTheme(1, "a", "b"); }, false},
+        {"TQGetDefaultMovieTheme", 1, [&] { return TQGetDefaultMovieTheme(1, out, folder); }, false},
+    };
+    for (const Case &c : cases) {
+        // Counted, never failed.
+        tqtest::FailNth<&Platform::documentsFolder> documentsAsks(-1);
+        tqtest::FailNth<&Platform::moduleFilePath> moduleAsks(-1);
+        EXPECT_EQ(c.run(), c.result) << c.name;
+        EXPECT_EQ(documentsAsks.calls(), c.documents ? 1 : 0) << c.name;
+        EXPECT_LE(moduleAsks.calls(), 1) << c.name;
+    }
+    tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
+}
+
+// A documents folder that the system cannot give is asked for again at its next use in the same export:
+// the import's dialog opens without a folder, and the import into My Clips still finds it.
+TEST_F(Storage, ADocumentsFolderThatFailsOnceIsAskedForAgain) {
+    ASSERT_EQ(TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
+    static std::string picked;
+    static bool hadFolder;
+    picked = join({base, "trip.mov"});
+    writeAll(picked, "trip");
+    tqtest::setDialogProcs(
+        TQHostGetOps, TQHostSetOps,
+        [](void *, TQFileDialog *d) {
+            hadFolder = d->initialDir != nullptr;
+            return int32_t(copyWhole(d->file, d->fileSize, picked.c_str()));
+        },
+        nullptr);
+    char destination[kMaxPath], folder[kMaxPath] = "";
+    {
+        tqtest::FailNth<&Platform::documentsFolder> once(1);
+        EXPECT_EQ(TQImportFileToLiveDir(1, 0, destination, kMaxPath, folder, kMaxPath, 1), 1);
+        EXPECT_EQ(once.calls(), 2);
+    }
+    EXPECT_FALSE(hadFolder);
+    EXPECT_EQ(readAll(join({documents, "lumo", "myclips", "ann", "trip.mov"})), "trip");
+    tqtest::setDialogProcs(TQHostGetOps, TQHostSetOps, nullptr, nullptr);
 }
 
 } // namespace
