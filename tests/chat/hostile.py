@@ -443,45 +443,10 @@ async def run_case(name, args):
         second = await good_clip('good2')
 
         # The disk while the client still runs (its shut-down empties the live folders).
-        for p in (first, second):
-            check(p.is_file() and p.read_bytes() == GOOD, f'{p.name} is whole at {p}')
-        check(sorted(f.name for f in bob_folder.iterdir()) == ['good1.mov', 'good2.mov'],
-              f'bob\'s folder holds his two clips only: {sorted(f.name for f in bob_folder.iterdir())}')
-        eve_files = listing()
-        hanging = case.get('midway')
-        if hanging:  # its temporary stands until the download ends
-            eve_files = [f for f in eve_files if not f.startswith('.tqhost-')]
-        check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
-        for kept_name, bodies in kept.items():
-            check((eve_folder / kept_name).read_bytes() in bodies, f'eve\'s {kept_name} is whole')
-        after = tree(root)
-        stray = [str(p) for p in after if p not in before and p.parent not in (bob_folder, eve_folder)
-                 and p.parent != folder / 'transcripts']
-        check(not stray, f'nothing new outside the session folders: {stray}')
-        if 'name' in case and case['name'] not in kept:
-            target = Path(os.path.normpath(eve_folder / case['name'])) if case['name'] else eve_folder
-            check(target in (eve_folder, eve_folder.parent) or not lexists(target),
-                  f'nothing at {target}')
+        check_disk(case, check, root, folder, before, (first, second), eve_folder, listing(), kept)
         check(not canary_heard, f'no link reached the canary: {canary_heard}')
         bob.say(ann, 'checked')
-        code = await asyncio.wait_for(proc.wait(), 60)
-        await client.reader
-        check(code == 0, f'ann ends with 0, not {code}')
-        if hanging:
-            check(any(re.search(r'refused from eve\S* \[ended\]', l) for l in client.lines),
-                  'the hanging download was ended at quit')
-            left = listing()
-            check(not left, f'nothing of it is left: {left}')
-        check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
-              'ann\'s last lines say that no transfer is still registered')
-        if case.get('archive'):
-            check_archive(client, kept, check)
-        transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
-        transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
-        check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
-        for peer, transcript in transcripts.items():
-            faults = transcript_faults(transcript) if transcript.is_file() else ['missing']
-            check(not faults, f'{peer}\'s transcript {transcript} is well formed: {faults[:5]}')
+        await check_end(case, check, client, proc, listing, kept)
     except CaseOver:
         pass
     finally:
@@ -503,6 +468,50 @@ async def run_case(name, args):
         if relay:
             relay.stop()
     return check
+
+
+def check_disk(case, check, root, folder, before, bobs, eve_folder, eve_files, kept):
+    """Bob's clips whole and alone in his folder, eve's kept clips whole and alone in hers (a temporary
+    of a download still under way aside), nothing new anywhere else but the transcripts, and nothing
+    where a hostile name would have pointed."""
+    for p in bobs:
+        check(p.is_file() and p.read_bytes() == GOOD, f'{p.name} is whole at {p}')
+    bob_folder = bobs[0].parent
+    bob_files = sorted(f.name for f in bob_folder.iterdir())
+    check(bob_files == sorted(p.name for p in bobs), f'bob\'s folder holds his clips only: {bob_files}')
+    if case.get('midway'):
+        eve_files = [f for f in eve_files if not f.startswith('.tqhost-')]
+    check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
+    for kept_name, bodies in kept.items():
+        check((eve_folder / kept_name).read_bytes() in bodies, f'eve\'s {kept_name} is whole')
+    stray = [str(p) for p in tree(root) if p not in before and p.parent not in (bob_folder, eve_folder)
+             and p.parent != folder / 'transcripts']
+    check(not stray, f'nothing new outside the session folders: {stray}')
+    if 'name' in case and case['name'] not in kept:
+        target = Path(os.path.normpath(eve_folder / case['name'])) if case['name'] else eve_folder
+        check(target in (eve_folder, eve_folder.parent) or not lexists(target), f'nothing at {target}')
+
+
+async def check_end(case, check, client, proc, listing, kept):
+    """ann's quit: a clean exit with no transfer left, every transcript well formed, and the archive where
+    the case saved one."""
+    code = await asyncio.wait_for(proc.wait(), 60)
+    await client.reader
+    check(code == 0, f'ann ends with 0, not {code}')
+    if case.get('midway'):
+        check(any(re.search(r'refused from eve\S* \[ended\]', l) for l in client.lines),
+              'the hanging download was ended at quit')
+        check(not listing(), f'nothing of it is left: {listing()}')
+    check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
+          'ann\'s last lines say that no transfer is still registered')
+    if case.get('archive'):
+        check_archive(client, kept, check)
+    transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
+    transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
+    check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
+    for peer, transcript in transcripts.items():
+        faults = transcript_faults(transcript) if transcript.is_file() else ['missing']
+        check(not faults, f'{peer}\'s transcript {transcript} is well formed: {faults[:5]}')
 
 
 def check_archive(client, kept, check):
