@@ -35,11 +35,9 @@ class Peer(slixmpp.ClientXMPP):
         self.ca_certs = ca_file
         self.online = asyncio.Event()
         self.presences = {}
-        self.received = []
         self.lost = asyncio.Event()
         self.add_event_handler('session_start', self._started)
         self.add_event_handler('presence', self._presence)
-        self.add_event_handler('message', lambda m: self.received.append(m))
         self.add_event_handler('disconnected', lambda _: self.lost.set())
         self.add_event_handler('failed_auth', lambda _: self.lost.set())
 
@@ -53,25 +51,10 @@ class Peer(slixmpp.ClientXMPP):
 
     async def login(self, host, port, timeout=20):
         self.connect((host, int(port)))
-        done, _ = await asyncio.wait([asyncio.ensure_future(self.online.wait()),
-                                      asyncio.ensure_future(self.lost.wait())], timeout=timeout,
-                                     return_when=asyncio.FIRST_COMPLETED)
+        await asyncio.wait([asyncio.ensure_future(self.online.wait()), asyncio.ensure_future(self.lost.wait())],
+                           timeout=timeout, return_when=asyncio.FIRST_COMPLETED)
         if not self.online.is_set():
             raise RuntimeError(f'{self.boundjid.bare} could not log in to {host}:{port}')
-
-    async def wait_available(self, bare, timeout):
-        """Waits until the server has told us that bare is online (the server keeps no offline messages)."""
-        for _ in range(int(timeout * 10)):
-            if self.presences.get(bare) == 'available':
-                return
-            self.send_presence(pto=bare, ptype='probe')
-            await asyncio.sleep(0.1)
-        raise RuntimeError(f'{bare} did not come online within {timeout} s')
-
-    async def subscribe(self, bare):
-        """Both ways, so that each sees the other's presence."""
-        self.send_presence(pto=bare, ptype='subscribe')
-        self.send_presence(pto=bare, ptype='subscribed')
 
     def send_link(self, to, url, name=None, size=None, media_type='video/quicktime', body=None):
         """A message that carries a link and, when given, the file's name and size."""
@@ -149,11 +132,9 @@ class Downloads:
         self.server = None
         self.open = set()
 
-    async def start(self, tls=True):
-        context = None
-        if tls:
-            context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-            context.load_cert_chain(self.cert, self.key)
+    async def start(self):
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(self.cert, self.key)
         self.server = await asyncio.start_server(self._serve, '127.0.0.1', 0, ssl=context)
         self.port = self.server.sockets[0].getsockname()[1]
         return self
