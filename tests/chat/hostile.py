@@ -37,6 +37,8 @@ import sys
 import urllib.parse
 from pathlib import Path
 
+# The tests write nothing into the source tree, compiled modules included.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from peers import Downloads, Peer, make_ca  # noqa: E402
 
