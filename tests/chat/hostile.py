@@ -135,6 +135,9 @@ def build_cases():
     # ann quits while eve's download hangs: it is ended, its temporary removed.
     cases['quit-midway'] = dict(kind=None, how='stall', stall_timeout=60, midway=True)
     cases['flood'] = dict(kind=None, flood=3000)
+    # The same against a transcript bound of 64 KiB: the texts past it are dropped, the transcript stays
+    # within its bound and whole.
+    cases['flood-full'] = dict(kind={'flood'}, flood=3000, transcript_bound=1 << 16)
     # Senders whose names are no screen name: a way up the tree, a dot, one longer than 32 characters.
     for label, sender in (('dotdot', '..'), ('dot', '.'), ('long', 'm' * 40)):
         cases[f'sender-{label}'] = dict(kind={'peer'}, how='whole', name='fromhim.mov', sender=sender)
@@ -379,7 +382,7 @@ async def run_case(name, args):
         f'max-download = {4 << 20}',
         f'stall-timeout = {case.get("stall_timeout", 2)}',
         'max-text = 65536',
-    ]) + '\n')
+    ] + ([f'max-transcript = {case["transcript_bound"]}'] if 'transcript_bound' in case else [])) + '\n')
     steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
     if case.get('archive'):
@@ -514,6 +517,10 @@ async def check_end(case, check, client, proc, listing, kept):
     for peer, transcript in transcripts.items():
         faults = transcript_faults(transcript) if transcript.is_file() else ['missing']
         check(not faults, f'{peer}\'s transcript {transcript} is well formed: {faults[:5]}')
+        if 'transcript_bound' in case and transcript.is_file():
+            # One text of at most max-text may be the one that crosses the bound.
+            size = transcript.stat().st_size
+            check(size <= case['transcript_bound'] + 65536, f'{peer}\'s transcript keeps to its bound: {size} bytes')
 
 
 def check_archive(client, kept, check):
@@ -591,7 +598,8 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
                 await asyncio.sleep(0)
         last = rf'text from {w}: "flood {case["flood"] - 1} |refused from {w} \[flood\]'
         check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
-        return kept
+        if case['kind'] is None:
+            return kept
     if case.get('archive'):  # a conversation to save, whatever becomes of the clip
         eve.say(ann, marker('hello'))
         check(await client.wait_line(rf'text from {w}: "hello', 30, start) is not None, 'eve\'s text arrived')
