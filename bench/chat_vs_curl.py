@@ -52,7 +52,9 @@ def chat_round():
     if codes != {"ann": 0, "bob": 0}:
         sys.exit("chat_vs_curl: a client failed:\n" + "".join(out["ann"][-20:] + out["bob"][-20:]))
     start = next(t for t, line in stamps["ann"] if line.startswith("  uploads "))
+    sent = next(t for t, line in stamps["ann"] if line.startswith("  clip to bob sent"))
     end = next(t for t, line in stamps["bob"] if line.startswith("  clip from ann arrived"))
+    print(f"  chat: upload {sent - start:.2f} s, then to the arrival {end - sent:.2f} s", flush=True)
     progress = {}
     for user in out:
         m = next(re.search(r"progress path: (\d+) calls, ([0-9.]+) s", l) for l in out[user] if "progress path" in l)
@@ -69,8 +71,10 @@ def curl_round():
     for h in headers:
         command += ["-H", h]
     subprocess.run(command + [put], check=True, stdout=subprocess.DEVNULL)
+    put_end = time.monotonic()
     subprocess.run(["curl", "-sS", "--fail", "--cacert", ca, "-o", "got.mov", get], check=True)
     end = time.monotonic()
+    print(f"  curl: upload {put_end - start:.2f} s, download {end - put_end:.2f} s", flush=True)
     if subprocess.run(["cmp", "-s", "got.mov", "clip.mov"]).returncode != 0:
         sys.exit("chat_vs_curl: curl moved other bytes")
     os.remove("got.mov")
