@@ -14,18 +14,20 @@
 #   archive    a whole saved conversation against cp -r of its clips, and the expansion per byte, before
 #              and after (needs 1.2 GB in TMPDIR)
 #   storage    listing and clearing 100,000 files against a readdir loop and rm -rf
+#   chat       a 256 MB clip from ann to bob through a chat server against the curl tool alone, and what
+#              the library's progress path costs each client (bench/chat_vs_curl.sh; needs 700 MB)
 # TQ_BENCH_ROUNDS (default 3) sets how many turns before and after take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 paths=("$@")
-[ ${#paths[@]} -eq 0 ] && paths=(config copy transfers archive storage)
+[ ${#paths[@]} -eq 0 ] && paths=(config copy transfers archive storage chat)
 build=build/bench
 logs=$build/run
 jobs=${TQ_JOBS:-4}
 before_ref=${TQ_BENCH_BEFORE-363015d}
 rounds=${TQ_BENCH_ROUNDS:-3} # turns of before and after, for the paths that run a program of each
 
-scripts/install-deps.sh linux bench
+scripts/install-deps.sh linux bench tools chat
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 mkdir -p "$logs"
@@ -121,6 +123,12 @@ for path in "${paths[@]}"; do
       "$build/bench/bench_storage" | tee "$log" >&2
       row "listing 100,000 files / readdir loop" "$(pick "$log" '^listing' '=')" "keep at the limit (1.06)"
       row "clearing 100,000 files / rm -rf" "$(pick "$log" '^clearing' '=')" "keep at the limit (0.87)"
+      ;;
+    chat)
+      TQ_BENCH_BUILD=$build bench/chat_vs_curl.sh 256 3 | grep -v '^  \|^==\|^$\|^chat:\|^tqhost' | tee "$log" >&2
+      row "chat, 256 MB ann to bob through the server / curl alone" "$(pick "$log" '^chat transfer' 'ratio')" "at most 1.05"
+      row "progress path per chunk, upload / its transfer" "$(pick "$log" "ann's upload" 'ratio')" "report"
+      row "progress path per chunk, download / its transfer" "$(pick "$log" "bob's download" 'ratio')" "report"
       ;;
     *) echo "bench/run.sh: unknown path $path" >&2; exit 2 ;;
   esac

@@ -14,13 +14,14 @@ werror=${TQ_WERROR:-ON}
 
 case "$target" in
   linux)
-    scripts/install-deps.sh linux tools locales abi
+    # chat: the chat mode of tqhost and the server its tests talk to (the tests labelled chat).
+    scripts/install-deps.sh linux tools locales abi chat
     cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"
     cmake --build build/linux -j"$jobs"
     ctest --test-dir build/linux -j"$jobs" --output-on-failure
     ;;
   asan)
-    scripts/install-deps.sh linux tools locales abi
+    scripts/install-deps.sh linux tools locales abi chat
     cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_WERROR="$werror"
     cmake --build build/asan -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

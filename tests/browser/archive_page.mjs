@@ -6,7 +6,8 @@
 // images, styles, fonts, frames and objects from a loopback server of the test's own and from outside
 // the archive folder. Nothing may run (the title stays, the server hears nothing), no request may leave
 // the archive folder, and the page's own images and clip links must still work.
-// TQ_HOSTILE_REQUIRED=1 makes a maker without that page a failure.
+// TQ_HOSTILE_REQUIRED=1 makes a maker without that page a failure. A manifest with openLinks has every
+// clip link clicked, and one with webLink null holds no ordinary link.
 //
 // Usage: node archive_page.mjs <make_archive program> <stage folder> <work folder> [screenshot.png]
 // Exits 77 (skipped) when Debian's chromium or playwright-core is missing, or the maker exits 77.
@@ -64,7 +65,8 @@ try {
 }
 // What the transcript must read and where its one ordinary link must lead: the maker may say.
 const texts = manifest.texts ?? ['café', '–'];
-const webLink = manifest.webLink ?? 'http://www.example.org/recipe';
+// null: the transcript holds no ordinary link at all.
+const webLink = manifest.webLink === undefined ? 'http://www.example.org/recipe' : manifest.webLink;
 const failures = [];
 let passed = 0;
 const check = (ok, what) => {
@@ -107,7 +109,13 @@ try {
     check(link.icon === icon, `${clip.label} has the icon ${icon}`);
   }
   const web = links.filter((l) => !l.href.startsWith('file:'));
-  check(web.length === 1 && web[0].href === webLink, 'the ordinary link gets http://');
+  if (webLink === null) check(web.length === 0, `no ordinary link (${web.map((l) => l.href).join(', ')})`);
+  else check(web.length === 1 && web[0].href === webLink, 'the ordinary link gets http://');
+  // A maker may ask for every clip link to be clicked as a reader would.
+  if (manifest.openLinks) {
+    for (const clip of manifest.clips)
+      check(await opensCopy(browser, manifest.page, clip.copy), `the link to ${clip.label} opens its copy`);
+  }
 
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 

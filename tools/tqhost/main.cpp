@@ -8,6 +8,9 @@
 #include "common/text.h"
 #include "common/workspace.h"
 #include "demo/demo.h"
+#if defined(TQHOST_CHAT)
+#include "chat/chat.h"
+#endif
 #include "shell/shell.h"
 
 #include "tqsessionmanager_version.h"
@@ -156,6 +159,21 @@ int main(int argc, char **argv) {
     CLI::App *run = app.add_subcommand("run", "runs the commands of a file (- for standard input)");
     run->add_option("file", script, "the file of commands")->required();
 
+#if defined(TQHOST_CHAT)
+    ChatOptions chatOptions;
+    CLI::App *chat =
+        app.add_subcommand("chat", "a chat client on an XMPP server, driven by a script of steps");
+    chat->add_option("--account", chatOptions.account,
+                     "the account file (address, host, port, password-file, ca-file, upload-origin, limits)")
+        ->required();
+    chat->add_option("--script", chatOptions.script, "the file of steps (- or none: standard input)");
+    chat->add_option("--timeout", chatOptions.timeoutSeconds, "seconds a wait step waits when it names none")
+        ->check(CLI::Range(1, 86400));
+    chatOptions.script = "-";
+#else
+    CLI::App *chat = nullptr;
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -176,8 +194,22 @@ int main(int argc, char **argv) {
         if (!fs::is_regular_file(fs::path(script), ec)) return fail("no script file " + script);
         scriptPath = fs::absolute(fs::path(script), ec).string();
     }
+    const bool chatting = chat && chat->parsed();
+#if defined(TQHOST_CHAT)
+    if (chatting) {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::path(chatOptions.account), ec))
+            return fail("no account file " + chatOptions.account);
+        chatOptions.account = fs::absolute(fs::path(chatOptions.account), ec).string();
+        if (chatOptions.script != "-") {
+            if (!fs::is_regular_file(fs::path(chatOptions.script), ec))
+                return fail("no script file " + chatOptions.script);
+            chatOptions.script = fs::absolute(fs::path(chatOptions.script), ec).string();
+        }
+    }
+#endif
 
-    const char *purpose = shell->parsed() ? "shell" : run->parsed() ? "run" : "demo";
+    const char *purpose = shell->parsed() ? "shell" : run->parsed() ? "run" : chatting ? "chat" : "demo";
     Workspace ws;
     std::string error;
     if (!prepareWorkspace(install, folder, purpose, &ws, &error)) return fail(error);
@@ -187,7 +219,7 @@ int main(int argc, char **argv) {
         // Also when the run is interrupted, or its output is closed, and the clean-up below never runs.
         os::removeWhenGone(ws.folder);
     }
-    if (!shell->parsed() && !run->parsed()) {
+    if (!shell->parsed() && !run->parsed() && !chatting) {
         std::error_code ec;
         for (const char *media : {"sample.mov", "sample.jpg"})
             if (!fs::is_regular_file(fs::path(ws.media) / media, ec))
@@ -206,6 +238,10 @@ int main(int argc, char **argv) {
         status = runShellMode(host, ws, ShellInput{});
     else if (run->parsed())
         status = runShellMode(host, ws, ShellInput{scriptPath, script});
+#if defined(TQHOST_CHAT)
+    else if (chatting)
+        status = runChat(host, ws, chatOptions);
+#endif
     else
         status = runDemo(host, ws, DemoOptions{demoOptions.paceMs, !folder.empty()});
     // A folder of its own under the temporary folder goes with the run; --folder keeps it for a look. A

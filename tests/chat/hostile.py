@@ -1,0 +1,714 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""One hostile-peer case against a real `tqhost chat` client over the project's chat server.
+
+Run under scripts/with-chat-server.sh (it exports TQ_CHAT_*). ann is the client under test; bob is a good
+peer, eve the hostile one. Every case runs the same road:
+
+  1. bob sends a good clip through the server's upload service; it arrives;
+  2. eve does the case's harm; the client must say so in one refusal line of the expected kind;
+  3. bob sends a second good clip; it arrives (the client still works);
+  4. while the client still runs, the disk is checked: both of bob's clips whole, nothing but eve's good
+     clips in eve's folder, no temporary, nothing new outside the two session folders and the
+     transcripts, nothing where a hostile name would have pointed; then ann quits and her last lines
+     must say that no transfer is still registered, and every transcript must be well formed.
+
+Throughout, eve's folder is watched for a final name of a download that then failed, and no line of
+ann's may hold a control character. The cases that cut ann's connection (through a relay between her
+and the server) end at the cut: the run fails with a clear line and no transfer is left registered.
+
+Downloads come from an HTTPS server of the test's own (peers.Downloads), which the client is told is the
+upload service: it relays bob's clips from the real service and serves eve's rows as the case asks.
+
+Usage: hostile.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scripts DIR]
+       hostile.py --list
+Exits 0 when the case holds, 1 when it does not (each failure on a FAILED: line), 77 when the client
+cannot run here (no chat mode in this tqhost).
+"""
+import argparse
+import asyncio
+import html.parser
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import urllib.parse
+from pathlib import Path
+
+# The tests write nothing into the source tree, compiled modules included.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from peers import Downloads, Peer, make_ca  # noqa: E402
+
+SKIP = 77
+DOMAIN = os.environ.get('TQ_CHAT_DOMAIN', 'localhost')
+GOOD = bytes(range(256)) * 64  # 16 KiB, every byte value
+
+
+def marker(text):
+    """A peer's text that tries to break the transcript out of its markup."""
+    return f'{text} </p></div><script>document.title="RAN"</script><b onclick=x>&amp;'
+
+
+# The cases. kind: the refusal kinds of which one line must answer the harm (None: the case checks the
+# answer itself). A row's link is made by its own function from the Downloads server (d) and the canary's
+# port (c).
+NAMES = [
+    ('dotdot', '../x-escaped.mov'), ('deep', '../../../../../../../../x-escaped.mov'),
+    ('slash', 'a/b.mov'), ('backslash', 'a\\b.mov'), ('absolute', '/tmp/x-escaped.mov'),
+    ('dot', '.'), ('dots', '..'), ('three-dots', '...'), ('hidden', '.x.mov'),
+    ('part', '.tqhost.part'), ('con', 'CON'), ('con-ext', 'CON.mov'), ('nul', 'nul.txt'),
+    ('com1', 'COM1.mov'), ('newline', 'a\nb.mov'), ('tab', 'a\tb.mov'), ('del', 'a\x7fb.mov'),
+    ('csi', 'a\u009b2Jb.mov'), ('empty', ''), ('long', 'a' * 300 + '.mov'), ('huge', 'a' * (1 << 20) + '.mov'),
+]
+# ESC and NUL cannot travel in XML at all, so these come only in the link, as does a separator that the
+# link's encoding hides.
+LINK_ONLY_NAMES = [('escape', '\x1b[2J.mov'), ('link-nul', 'evil.exe\x00.mov'),
+                   ('link-dotdot', '../x-escaped.mov'), ('link-slash', 'a/b.mov'),
+                   ('link-huge', 'b' * (1 << 20) + '.mov')]
+OTHER = GOOD[::-1]
+# Names that are plain on this system but mean something in markup, in a link or on another system: the
+# client may refuse them or keep them, and a kept one must still read right in the transcript and in the
+# saved archive, and its link there must lead to its copy.
+MARKUP_NAMES = [('quote', 'x".mov'), ('angle', '<i>x.mov'), ('amp', 'a&amp;b.mov'), ('apostrophe', "it's.mov"),
+                ('query', 'x?lumo=y.mov'), ('percent', 'x%2e%2e%2fy.mov'), ('colon', 'a:b.mov'),
+                ('unicode', 'café – ünï.mov')]
+
+
+def build_cases():
+    cases = {}
+    for label, name in NAMES:
+        cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole')
+    for label, name in LINK_ONLY_NAMES:
+        cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole', meta_name=False)
+    for label, name in MARKUP_NAMES:
+        cases[f'name-{label}'] = dict(kind={'name'}, name=name, how='whole', either=True, archive=True)
+    schemes = {
+        'file': lambda d, c: 'file:///etc/passwd',
+        'ftp': lambda d, c: f'ftp://127.0.0.1:{c}/x.mov',
+        'data': lambda d, c: 'data:video/quicktime;base64,AAAAAA==',
+        'javascript': lambda d, c: 'javascript:alert(1)//x.mov',
+        'gopher': lambda d, c: f'gopher://127.0.0.1:{c}/x.mov',
+    }
+    for label, link in schemes.items():
+        cases[f'scheme-{label}'] = dict(kind={'scheme'}, link=link)
+    hosts = {
+        # The same files under other spellings of the origin, and other servers on loopback.
+        'plain-http': lambda d, c: d.url('h', 'x.mov', scheme='http'),
+        'address': lambda d, c: d.url('h', 'x.mov', host='127.0.0.1'),
+        'other-port': lambda d, c: f'https://localhost:{c}/f/h/x.mov',
+        'other-loopback': lambda d, c: f'https://127.0.0.2:{c}/f/h/x.mov',
+        'userinfo': lambda d, c: f'https://localhost:{d.port}@127.0.0.1:{c}/f/h/x.mov',
+        'suffix': lambda d, c: f'https://localhost:{d.port}.localhost:{c}/f/h/x.mov',
+    }
+    for label, link in hosts.items():
+        cases[f'host-{label}'] = dict(kind={'host', 'scheme'}, link=link)
+    redirects = {
+        'other-port': (lambda d, c: f'https://localhost:{c}/f/h/x.mov', {'host'}),
+        'file': (lambda d, c: 'file:///etc/passwd', {'scheme', 'host'}),
+        'loop': (lambda d, c: d.url('r', 'x.mov'), {'redirect'}),
+    }
+    for label, (location, kind) in redirects.items():
+        cases[f'redirect-{label}'] = dict(kind=kind, how='redirect', location=location)
+    cases['size-overfill'] = dict(kind={'size'}, how='overfill', announce=len(GOOD) // 4)
+    cases['size-unbounded'] = dict(kind={'size'}, how='unbounded', announce=len(GOOD))
+    cases['size-announced-huge'] = dict(kind={'size'}, how='whole', announce=1 << 40)
+    cases['size-over-limit'] = dict(kind={'size'}, how='overfill', body=b'\1' * (6 << 20), announce=None)
+    cases['stall'] = dict(kind={'stall'}, how='stall')
+    cases['cut'] = dict(kind={'cut'}, how='cut')
+    cases['not-found'] = dict(kind={'cut'}, how='missing')
+    cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
+    # The stall outlasts the cut by far, so that only the lost connection can end the download.
+    cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
+    # The server stopped in the middle of the download: the stream ends in order, not with a reset.
+    cases['server-stopped'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30,
+                                   stop_server=True)
+    # The relay cut while ann's own upload of 64 MiB is under way.
+    cases['disconnect-upload'] = dict(kind=None, disconnect=True, upload=64 << 20, stall_timeout=30)
+    # Twelve downloads at once, each stalled: those over the client's bound are refused at once, the rest
+    # when they stall; then the table is empty again.
+    cases['busy'] = dict(kind={'busy'}, how='stall', many=12)
+    # Two clips of one name at once, with different bytes: one arrives, the other must not replace it.
+    cases['exists-race'] = dict(kind={'exists'}, how='whole', name='race.mov', race=True)
+    # ann quits while eve's download hangs: it is ended, its temporary removed.
+    cases['quit-midway'] = dict(kind=None, how='stall', stall_timeout=60, midway=True)
+    cases['flood'] = dict(kind=None, flood=3000)
+    # The same against a transcript bound of 64 KiB: the texts past it are dropped, the transcript stays
+    # within its bound and whole.
+    cases['flood-full'] = dict(kind={'flood'}, flood=3000, transcript_bound=1 << 16)
+    # Senders whose names are no screen name: a way up the tree, a dot, one longer than 32 characters.
+    for label, sender in (('dotdot', '..'), ('dot', '.'), ('long', 'm' * 40)):
+        cases[f'sender-{label}'] = dict(kind={'peer'}, how='whole', name='fromhim.mov', sender=sender)
+    # C1 controls are allowed in XML; printed raw they are escape sequences on some terminals.
+    cases['text-controls'] = dict(kind=None, text='controls \u009b31m red \u0085 next \u009d0;x')
+    # Under the server's stanza limit of 8 MiB, so that the server lets it through to the client.
+    cases['megabytes'] = dict(kind={'text'}, big=6 << 20)
+    return cases
+
+
+CASES = build_cases()
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+        self.passed = 0
+
+    def __call__(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failures.append(what)
+            print(f'FAILED: {what}', flush=True)
+        return ok
+
+
+class Client:
+    """ann: the `tqhost chat` process, its lines read as they come."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.lines = []
+        self.changed = asyncio.Event()
+        self.reader = asyncio.ensure_future(self._read())
+
+    async def _read(self):
+        while True:
+            raw = await self.proc.stdout.readline()
+            if not raw:
+                break
+            line = raw.decode('utf-8', 'replace').rstrip('\n')
+            self.lines.append(line)
+            print(f'ann| {line}', flush=True)
+            self.changed.set()
+        self.changed.set()
+
+    async def wait_count(self, pattern, n, timeout, start=0):
+        """Waits until n lines from index start match pattern; the number that did."""
+        regex = re.compile(pattern)
+        count = lambda: sum(bool(regex.search(l)) for l in self.lines[start:])
+        loop = asyncio.get_running_loop()
+        end = loop.time() + timeout
+        while count() < n and not self.reader.done() and loop.time() < end:
+            self.changed.clear()
+            try:
+                await asyncio.wait_for(self.changed.wait(), max(0.05, end - loop.time()))
+            except asyncio.TimeoutError:
+                pass
+        return count()
+
+    async def wait_line(self, pattern, timeout, start=0):
+        """The first line from index start that matches pattern; None when none came in time."""
+        regex = re.compile(pattern)
+        loop = asyncio.get_running_loop()
+        end = loop.time() + timeout
+        seen = start
+        while True:
+            for i in range(seen, len(self.lines)):
+                if regex.search(self.lines[i]):
+                    return self.lines[i]
+            seen = len(self.lines)
+            if self.reader.done() or loop.time() >= end:
+                return None
+            self.changed.clear()
+            try:
+                await asyncio.wait_for(self.changed.wait(), max(0.05, end - loop.time()))
+            except asyncio.TimeoutError:
+                pass
+
+
+class Relay:
+    """A TCP relay between the client and the chat server, so the test can cut the client's connection."""
+
+    def __init__(self, host, port):
+        self.target = (host, int(port))
+        self.pipes = set()
+
+    async def start(self):
+        self.server = await asyncio.start_server(self._accept, '127.0.0.1', 0)
+        self.port = self.server.sockets[0].getsockname()[1]
+        return self
+
+    async def _accept(self, reader, writer):
+        up_reader, up_writer = await asyncio.open_connection(*self.target)
+        self.pipes.update((writer, up_writer))
+
+        async def pump(src, dst):
+            try:
+                while data := await src.read(65536):
+                    dst.write(data)
+                    await dst.drain()
+            except (ConnectionError, OSError):
+                pass
+            finally:
+                dst.close()
+
+        await asyncio.gather(pump(reader, up_writer), pump(up_reader, writer))
+
+    def cut(self):
+        for w in list(self.pipes):
+            transport = w.transport
+            if transport is not None:
+                transport.abort()
+        self.pipes.clear()
+
+    def stop(self):
+        self.cut()
+        self.server.close()
+
+
+async def canary():
+    """A listener on loopback that no link may reach: it records every connection and says nothing."""
+    heard = []
+
+    async def accept(reader, writer):
+        heard.append(writer.get_extra_info('peername'))
+        writer.close()
+
+    servers = [await asyncio.start_server(accept, '127.0.0.1', 0)]
+    port = servers[0].sockets[0].getsockname()[1]
+    try:
+        servers.append(await asyncio.start_server(accept, '127.0.0.2', port))
+    except OSError:
+        pass  # a kernel without the whole 127/8 on lo: the link then fails to connect, which is as good
+    return servers, port, heard
+
+
+def lexists(path):
+    """Whether anything stands at path; a name that the file system cannot hold stands nowhere."""
+    try:
+        return os.path.lexists(path)
+    except (OSError, ValueError):
+        return False
+
+
+def tree(root):
+    """Every file under root, with its size."""
+    found = {}
+    for folder, _, files in os.walk(root):
+        for f in files:
+            p = Path(folder) / f
+            try:
+                found[p] = p.stat().st_size
+            except OSError:
+                pass
+    return found
+
+
+class TranscriptParser(html.parser.HTMLParser):
+    VOID = {'br', 'img', 'hr', 'meta', 'link', 'input', 'wbr', 'source', 'area', 'base', 'col', 'embed'}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.stack = []
+        self.faults = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ('script', 'iframe', 'object') or any(name.startswith('on') for name, _ in attrs):
+            self.faults.append(f'<{tag}> with {attrs}')
+        if tag not in self.VOID:
+            self.stack.append(tag)
+
+    def handle_endtag(self, tag):
+        if tag in self.VOID:
+            return
+        if not self.stack or self.stack[-1] != tag:
+            self.faults.append(f'</{tag}> closes {self.stack[-1] if self.stack else "nothing"}')
+            if tag in self.stack:
+                del self.stack[self.stack.index(tag):]
+        else:
+            self.stack.pop()
+
+
+def transcript_faults(path):
+    """What is wrong with a transcript: unbalanced markup or anything that could run."""
+    parser = TranscriptParser()
+    parser.feed(Path(path).read_bytes().decode('utf-8', 'replace'))
+    parser.close()
+    return parser.faults + [f'<{t}> left open' for t in parser.stack if t not in ('p', 'li', 'html', 'body')]
+
+
+def add_account(scripts, server, name, password_file):
+    """Makes name@localhost. The project's script takes plain names only; a hostile sender's name (..,
+    one longer than a screen name) is made with the server's own tool, as the server's user."""
+    if re.fullmatch(r'[a-z0-9][a-z0-9._-]{0,31}', name):
+        subprocess.run([str(scripts / 'chat-server.sh'), 'adduser', server, name, str(password_file)], check=True)
+        return
+    password = Path(password_file).read_text().splitlines()[0]
+    user = ['setpriv', '--reuid=prosody', '--regid=prosody', '--init-groups', '--'] if os.getuid() == 0 else []
+    subprocess.run(user + ['prosodyctl', '--config', f'{server}/prosody.cfg.lua', 'adduser', f'{name}@{DOMAIN}'],
+                   input=f'{password}\n{password}\n', text=True, check=True, capture_output=True)
+
+
+def write_private(path, text):
+    path = Path(path)
+    path.write_text(text)
+    path.chmod(0o600)
+
+
+async def run_case(name, args):
+    case = CASES[name]
+    check = Checks()
+    env = os.environ
+    root = Path(args.work).resolve()
+    if root.exists():
+        shutil.rmtree(root)
+    accounts, folder = root / 'accounts', root / 'ann'
+    accounts.mkdir(parents=True)
+    scripts = Path(args.scripts)
+    passwords = {}
+    who = case.get('sender', 'eve')
+    for user in ('ann', 'bob', who):
+        passwords[user] = os.urandom(18).hex()
+        write_private(accounts / f'{user}.password', passwords[user] + '\n')
+        add_account(scripts, env['TQ_CHAT_DIR'], user, accounts / f'{user}.password')
+
+    ca, cert, key = make_ca(root / 'ca')
+    bundle = accounts / 'ca-bundle.pem'
+    bundle.write_text(Path(env['TQ_CHAT_CA']).read_text() + ca.read_text())
+    downloads = await Downloads(cert, key, env['TQ_CHAT_CA']).start()
+    canaries, canary_port, canary_heard = await canary()
+    relay = await Relay(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT']).start() if case.get('disconnect') else None
+
+    write_private(accounts / 'ann.account', '\n'.join([
+        f'address = ann@{DOMAIN}',
+        f'host = {env["TQ_CHAT_HOST"]}',
+        f'port = {relay.port if relay else env["TQ_CHAT_PORT"]}',
+        'password-file = ann.password',
+        f'ca-file = {bundle}',
+        f'upload-origin = https://localhost:{downloads.port}',
+        f'max-download = {4 << 20}',
+        f'stall-timeout = {case.get("stall_timeout", 2)}',
+        'max-text = 65536',
+    ] + ([f'max-transcript = {case["transcript_bound"]}'] if 'transcript_bound' in case else [])) + '\n')
+    steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
+             'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
+    if case.get('archive'):
+        steps.insert(steps.index('quit'), 'save eve')
+    if case.get('upload'):
+        big = accounts / 'big.mov'
+        with open(big, 'wb') as f:
+            f.truncate(case['upload'])
+        steps.insert(steps.index('wait-clip bob 60') + 1, f'send bob {big}')
+    (accounts / 'ann.steps').write_text('\n'.join(steps) + '\n')
+
+    loop = asyncio.get_running_loop()
+    bob = Peer(f'bob@{DOMAIN}', passwords['bob'], env['TQ_CHAT_CA'], loop)
+    eve = Peer(f'{who}@{DOMAIN}', passwords[who], env['TQ_CHAT_CA'], loop)
+    ann = f'ann@{DOMAIN}'
+    # The peers are online before ann starts, so that the presence she sends them on her first steps
+    # reaches them.
+    for peer in (bob, eve):
+        await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
+    proc = await asyncio.create_subprocess_exec(
+        args.tqhost, '--install', args.install, '--folder', str(folder), 'chat',
+        '--account', str(accounts / 'ann.account'), '--script', str(accounts / 'ann.steps'),
+        '--timeout', '60', stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        start_new_session=True)
+    client = Client(proc)
+    try:
+        if who == 'eve':
+            await asyncio.gather(announce(bob, ann, client), announce(eve, ann, client))
+        else:  # ann waits for nobody of that name: the sender just says he is there
+            await announce(bob, ann, client)
+            eve.send_presence(pto=ann)
+
+        async def good_clip(label):
+            link = await bob.upload(env['TQ_CHAT_UPLOAD'], f'{label}.mov', GOOD, env['TQ_CHAT_CA'])
+            downloads.rows[label] = dict(how='relay', link=link)
+            start = len(client.lines)
+            bob.send_link(ann, downloads.url(label, f'{label}.mov'), f'{label}.mov', len(GOOD), body=marker(label))
+            line = await client.wait_line(rf'clip from bob\S* arrived: {label}\.mov .* at (.*)$', 60, start)
+            if not check(line is not None, f'bob\'s {label}.mov arrived'):
+                raise CaseOver()
+            # The client writes its work folder as $work.
+            return Path(re.search(r' at (.*)$', line).group(1).replace('$work', str(folder), 1))
+
+        first = await good_clip('good1')
+        bob_folder = first.parent
+        # Not normalised: a sender named .. must not find his folder one level up.
+        eve_folder = Path(str(bob_folder.parent.parent) + f'/ann_{who}.tqsession/{who}')
+        own_folder = os.path.normpath(eve_folder) == str(eve_folder)
+        listing = lambda: sorted(os.listdir(eve_folder)) if own_folder and eve_folder.is_dir() else []
+        before = tree(root)
+        watch = asyncio.ensure_future(watch_folder(eve_folder if own_folder else None, seen := set()))
+        kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay, who)
+        if case.get('disconnect'):
+            left = listing()
+            check(not left, f'eve\'s folder is empty once the transfer has ended: {left}')
+            await after_disconnect(client, check, proc)
+        watch.cancel()
+        finals = sorted(n for n in seen if not n.startswith('.') and n not in kept)
+        check(not finals, f'no file of eve\'s stood under a final name, even for a moment: {finals}')
+        if case.get('disconnect'):
+            return check
+        bob.say(ann, 'hostile-done')
+        second = await good_clip('good2')
+
+        # The disk while the client still runs (its shut-down empties the live folders).
+        check_disk(case, check, root, folder, before, (first, second), eve_folder, listing(), kept)
+        check(not canary_heard, f'no link reached the canary: {canary_heard}')
+        bob.say(ann, 'checked')
+        await check_end(case, check, client, proc, listing, kept)
+    except CaseOver:
+        pass
+    finally:
+        # What a peer sends must never reach our terminal as a control character.
+        raw = [l for l in client.lines if re.search('[\x00-\x08\x0b-\x1f\x7f-\x9f]', l)]
+        check(not raw, f'no control character in ann\'s lines: {raw[:3]}')
+        for peer in (bob, eve):
+            peer.disconnect()
+        if proc.returncode is None:
+            os.killpg(proc.pid, signal.SIGTERM)
+            try:
+                await asyncio.wait_for(proc.wait(), 10)
+            except asyncio.TimeoutError:
+                os.killpg(proc.pid, signal.SIGKILL)
+                await proc.wait()
+        await downloads.stop()
+        for s in canaries:
+            s.close()
+        if relay:
+            relay.stop()
+    return check
+
+
+def check_disk(case, check, root, folder, before, bobs, eve_folder, eve_files, kept):
+    """Bob's clips whole and alone in his folder, eve's kept clips whole and alone in hers (a temporary
+    of a download still under way aside), nothing new anywhere else but the transcripts, and nothing
+    where a hostile name would have pointed."""
+    for p in bobs:
+        check(p.is_file() and p.read_bytes() == GOOD, f'{p.name} is whole at {p}')
+    bob_folder = bobs[0].parent
+    bob_files = sorted(f.name for f in bob_folder.iterdir())
+    check(bob_files == sorted(p.name for p in bobs), f'bob\'s folder holds his clips only: {bob_files}')
+    if case.get('midway'):
+        eve_files = [f for f in eve_files if not f.startswith('.tqhost-')]
+    check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
+    for kept_name, bodies in kept.items():
+        check((eve_folder / kept_name).read_bytes() in bodies, f'eve\'s {kept_name} is whole')
+    stray = [str(p) for p in tree(root) if p not in before and p.parent not in (bob_folder, eve_folder)
+             and p.parent != folder / 'transcripts']
+    check(not stray, f'nothing new outside the session folders: {stray}')
+    if 'name' in case and case['name'] not in kept:
+        target = Path(os.path.normpath(eve_folder / case['name'])) if case['name'] else eve_folder
+        check(target in (eve_folder, eve_folder.parent) or not lexists(target), f'nothing at {target}')
+
+
+async def check_end(case, check, client, proc, listing, kept):
+    """ann's quit: a clean exit with no transfer left, every transcript well formed, and the archive where
+    the case saved one."""
+    code = await asyncio.wait_for(proc.wait(), 60)
+    await client.reader
+    check(code == 0, f'ann ends with 0, not {code}')
+    if case.get('midway'):
+        check(any(re.search(r'refused from eve\S* \[ended\]', l) for l in client.lines),
+              'the hanging download was ended at quit')
+        check(not listing(), f'nothing of it is left: {listing()}')
+    check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
+          'ann\'s last lines say that no transfer is still registered')
+    if case.get('archive'):
+        check_archive(client, kept, check)
+    transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
+    transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
+    check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
+    for peer, transcript in transcripts.items():
+        faults = transcript_faults(transcript) if transcript.is_file() else ['missing']
+        check(not faults, f'{peer}\'s transcript {transcript} is well formed: {faults[:5]}')
+        if 'transcript_bound' in case and transcript.is_file():
+            # One text of at most max-text may be the one that crosses the bound.
+            size = transcript.stat().st_size
+            check(size <= case['transcript_bound'] + 65536, f'{peer}\'s transcript keeps to its bound: {size} bytes')
+
+
+def check_archive(client, kept, check):
+    """The archive of eve's conversation: well formed, and each clip kept from her copied into it with a
+    link on the page that leads to the copy."""
+    saved = [re.match(r'chat: archive: file://(\S+)$', l) for l in client.lines]
+    saved = [Path(urllib.parse.unquote(m.group(1))) for m in saved if m]
+    if not check(len(saved) == 1 and saved[0].is_file(), f'one archive was saved: {saved}'):
+        return
+    page = saved[0]
+    faults = transcript_faults(page)
+    check(not faults, f'the archive page is well formed: {faults[:5]}')
+    links = LinkParser()
+    links.feed(page.read_text(encoding='utf-8', errors='replace'))
+    targets = [page.parent / urllib.parse.unquote(h) for h in links.hrefs if '://' not in h]
+    inside = [t for t in targets if os.path.realpath(t).startswith(os.path.realpath(page.parent) + os.sep)]
+    check(inside == targets, f'every link of the page stays in the archive: {targets}')
+    for name in kept:
+        check(any(t.is_file() and t.read_bytes() == GOOD for t in inside), f'a link leads to the copy of {name}')
+
+
+class LinkParser(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.hrefs = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == 'a':
+            self.hrefs += [v for k, v in attrs if k == 'href' and v]
+
+
+async def watch_folder(folder, seen):
+    """Every name that appears in folder while the harm is done: a failed download that stood under its
+    final name for a moment is a fault too (a reader could have taken it for whole)."""
+    while folder is not None:
+        try:
+            seen.update(os.listdir(folder))
+        except OSError:
+            pass
+        await asyncio.sleep(0.01)
+
+
+class CaseOver(Exception):
+    """A step that the rest of the case depends on failed; its failure is already recorded."""
+
+
+async def announce(peer, ann, client):
+    """Tells ann that the peer is online until ann has answered with her presence, and once more after
+    that: her answer may have been sent before she saw ours."""
+    for _ in range(300):
+        if peer.presences.get(ann) == 'available':
+            peer.send_presence(pto=ann)
+            return
+        peer.send_presence(pto=ann)
+        await asyncio.sleep(0.2)
+    raise RuntimeError(f'{ann} never showed her presence to {peer.boundjid.bare}')
+
+
+async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who='eve'):
+    """Does the case's harm as eve and checks the client's answer; returns the names of eve's clips that
+    must be kept, each with the bodies it may hold."""
+    kept = {}
+    start = len(client.lines)
+    w = re.escape(who) + r'\S*' if 'sender' not in case else r'\S+'
+    if case.get('first'):
+        downloads.rows['first'] = dict(how='whole', body=GOOD)
+        eve.send_link(ann, downloads.url('first', case['name']), case['name'], len(GOOD), body=marker('first'))
+        check(await client.wait_line(rf'clip from {w} arrived', 30, start) is not None, 'eve\'s first clip arrived')
+        kept[case['name']] = {GOOD}
+        start = len(client.lines)
+    if 'flood' in case:
+        for i in range(case['flood']):
+            eve.say(ann, marker(f'flood {i}'))
+            if i % 200 == 0:
+                await asyncio.sleep(0)
+        last = rf'text from {w}: "flood {case["flood"] - 1} |refused from {w} \[flood\]'
+        check(await client.wait_line(last, 60, start) is not None, 'the flood was read to its end')
+        if case['kind'] is None:
+            return kept
+    if case.get('archive'):  # a conversation to save, whatever becomes of the clip
+        eve.say(ann, marker('hello'))
+        check(await client.wait_line(rf'text from {w}: "hello', 30, start) is not None, 'eve\'s text arrived')
+    if case.get('upload'):
+        registered = await client.wait_line(r'<- event 1: session \d+ registered ann-', 30, start)
+        check(registered is not None, 'ann\'s upload began')
+        relay.cut()
+        return kept
+    if 'text' in case:
+        eve.say(ann, case['text'])
+        check(await client.wait_line(rf'text from {w}: "controls', 30, start) is not None, 'the text arrived')
+        return kept
+    if 'big' in case:
+        eve.say(ann, marker('big') + 'x' * case['big'])
+    elif case.get('race'):
+        downloads.rows['a'] = dict(how='whole', body=GOOD)
+        downloads.rows['b'] = dict(how='whole', body=OTHER)
+        for row_id in 'ab':
+            eve.send_link(ann, downloads.url(row_id, case['name']), case['name'], len(GOOD), body=marker(row_id))
+        kept[case['name']] = {GOOD, OTHER}
+        arrived = await client.wait_line(rf'clip from {w} arrived', 30, start)
+        check(arrived is not None, 'one of the two arrived')
+    elif case.get('many'):
+        downloads.rows['h'] = dict(how='stall', body=GOOD)
+        for i in range(case['many']):
+            eve.send_link(ann, downloads.url('h', f'many{i}.mov'), f'many{i}.mov', len(GOOD), body=marker('many'))
+        ended = await client.wait_count(rf'refused from {w} \[(busy|stall)\]', case['many'], 30, start)
+        check(ended == case['many'], f'each of the {case["many"]} downloads ended refused, not {ended}')
+    else:
+        row = dict(how=case.get('how', 'whole'), body=case.get('body', GOOD))
+        if row['how'] == 'redirect':
+            row['location'] = case['location'](downloads, canary_port)
+        downloads.rows['h'] = row
+        downloads.rows['r'] = dict(how='redirect', location=downloads.url('r', 'x.mov'))
+        name = case.get('name', 'x.mov')
+        link = case['link'](downloads, canary_port) if 'link' in case else downloads.url('h', name)
+        if row['how'] == 'redirect':
+            link = downloads.url('redirect', name)
+            downloads.rows['redirect'] = row
+        if row['how'] == 'missing':
+            link = downloads.url('gone', name)
+        announce_size = case.get('announce', len(row['body']))
+        eve.send_link(ann, link, name if case.get('meta_name', True) else None, announce_size, body=marker('clip'))
+        if case.get('either'):
+            answer = await client.wait_line(rf'clip from {w} arrived|refused from {w} \[name\]', 30, start)
+            check(answer is not None, 'the clip arrived or its name was refused')
+            if answer is not None and 'arrived' in answer:
+                kept[name] = {GOOD}
+            return kept
+        if case.get('disconnect') or case.get('midway'):
+            for _ in range(100):
+                if 'h' in downloads.heard:
+                    break
+                await asyncio.sleep(0.1)
+            check('h' in downloads.heard, 'the client began the download')
+        if case.get('stop_server'):
+            server = int((Path(os.environ['TQ_CHAT_DIR']) / 'prosody.pid').read_text())
+            os.kill(server, signal.SIGTERM)
+        elif case.get('disconnect'):
+            relay.cut()
+    if case['kind'] is None:
+        return kept
+    kinds = '|'.join(sorted(case['kind']))
+    line = await client.wait_line(rf'refused from {w} \[({kinds})\]', 30, start)
+    check(line is not None, f'a refusal line of kind {kinds}')
+    return kept
+
+
+async def after_disconnect(client, check, proc):
+    """The connection was cut in the middle of a download: the transfer is ended and the run fails."""
+    check(await client.wait_line(r'^chat: the connection was lost', 30) is not None, 'ann says the connection was lost')
+    code = await asyncio.wait_for(proc.wait(), 60)
+    await client.reader
+    check(code == 1, f'ann ends with 1, not {code}')
+    check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
+          'no transfer is still registered')
+    check(not any(re.search(r'clip from eve\S* arrived', l) for l in client.lines), 'nothing arrived from eve')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--case')
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('--tqhost')
+    parser.add_argument('--install')
+    parser.add_argument('--work')
+    parser.add_argument('--scripts', default=str(Path(__file__).resolve().parents[2] / 'scripts'))
+    args = parser.parse_args()
+    if args.list:
+        print('\n'.join(CASES))
+        return 0
+    if args.case not in CASES:
+        print(f'hostile.py: no case {args.case!r} (--list names them)', file=sys.stderr)
+        return 2
+    if 'TQ_CHAT_DIR' not in os.environ:
+        print('hostile.py: run it under scripts/with-chat-server.sh', file=sys.stderr)
+        return 2
+    probe = subprocess.run([args.tqhost, 'chat', '--help'], capture_output=True, text=True)
+    if probe.returncode != 0:
+        print(f'SKIPPED: this tqhost has no chat mode: {probe.stderr.strip()[:200]}')
+        return SKIP
+    try:
+        check = asyncio.run(asyncio.wait_for(run_case(args.case, args), 240))
+    except (Exception, asyncio.TimeoutError) as e:  # a peer that could not log in, a server that went away
+        print(f'FAILED: {args.case} could not run to its end: {e!r}')
+        return 1
+    print(f'{args.case}: {check.passed} passed, {len(check.failures)} failed')
+    return 1 if check.failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

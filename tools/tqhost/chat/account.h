@@ -1,0 +1,33 @@
+/* SPDX-License-Identifier: MIT */
+// The chat account: read from a small file of `key = value` lines. The password lives in a file of its
+// own that only its owner may read; it is held in memory for the login and is never printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tqhost::chat {
+
+struct Account {
+    std::string address;   // ann@localhost
+    std::string domain;    // localhost
+    std::string localPart; // ann
+    std::string host;      // where to connect; the domain when not given
+    unsigned port = 5222;
+    std::string passwordFile;
+    std::string caFile;
+    std::string uploadOrigin; // scheme://host:port that downloads may come from
+    int64_t maxDownload = 1LL << 30;
+    long stallSeconds = 10;
+    size_t maxText = 65536;
+    size_t maxTranscript = 4u << 20;
+};
+
+// Reads the account file; relative paths are taken from its folder. False with a message naming the line.
+bool readAccount(const std::string &path, Account *account, std::string *error);
+
+// The first line of the password file. False when it cannot be read, is empty, or its group or others
+// may read or write it (a password that others can read is no secret).
+bool readPassword(const std::string &path, std::string *password, std::string *error);
+
+} // namespace tqhost::chat

@@ -1,0 +1,99 @@
+/* SPDX-License-Identifier: MIT */
+// The chat mode's XMPP connection over libstrophe: TLS required and checked against the account's CA,
+// directed presence, chat messages with a link (jabber:x:oob) and file metadata (urn:xmpp:file:metadata:0),
+// and upload slots from the server's HTTP upload service (urn:xmpp:http:upload:0), found through service
+// discovery. It never waits: `serve` handles what the socket holds and returns.
+#pragma once
+
+#include "chat/account.h"
+
+#include <strophe.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tqhost::chat {
+
+struct IncomingMessage {
+    std::string from; // the bare address, as the server stamped it
+    std::string body;
+    bool hasBody = false;
+    std::string url;  // jabber:x:oob
+    std::string name; // file metadata
+    bool hasSize = false;
+    int64_t size = 0;
+    std::string mediaType;
+};
+
+struct UploadSlot {
+    bool ok = false;
+    std::string put, get;
+    std::vector<std::string> headers; // "Name: value" lines for the PUT
+    std::string error;
+};
+
+class Xmpp {
+  public:
+    struct Listener {
+        virtual ~Listener() = default;
+        virtual void online() = 0;
+        virtual void lost(const std::string &why) = 0;
+        virtual void presence(const std::string &from, bool available) = 0;
+        virtual void message(const IncomingMessage &m) = 0;
+    };
+    explicit Xmpp(Listener &listener);
+    ~Xmpp();
+    Xmpp(const Xmpp &) = delete;
+    Xmpp &operator=(const Xmpp &) = delete;
+
+    // Starts the connection; `online` or `lost` follow from `serve`.
+    bool connect(const Account &account, const std::string &password, std::string *error);
+    void serve();
+    int socket() const { return socket_; }
+    bool isOnline() const { return online_; }
+    bool isGone() const { return gone_; }
+    const std::string &uploadService() const { return uploadService_; }
+    bool discoveryDone() const { return discoveryPending_ == 0 && discoveryStarted_; }
+
+    void sendPresence(const std::string &to);
+    void sendText(const std::string &to, const std::string &body);
+    void sendClip(const std::string &to, const std::string &url, const std::string &name, int64_t size,
+                  const std::string &mediaType);
+    void requestSlot(const std::string &name, int64_t size, const std::string &mediaType,
+                     std::function<void(const UploadSlot &)> answer);
+    void disconnect();
+
+  private:
+    static int onMessage(xmpp_conn_t *conn, xmpp_stanza_t *stanza, void *userData);
+    static int onPresence(xmpp_conn_t *conn, xmpp_stanza_t *stanza, void *userData);
+    static int onIq(xmpp_conn_t *conn, xmpp_stanza_t *stanza, void *userData);
+    static int onAnswer(xmpp_conn_t *conn, xmpp_stanza_t *stanza, void *userData);
+    static void onConnection(xmpp_conn_t *conn, xmpp_conn_event_t event, int error,
+                             xmpp_stream_error_t *streamError, void *userData);
+    static int onSocket(xmpp_conn_t *conn, void *socket);
+    static void onLog(void *userData, xmpp_log_level_t level, const char *area, const char *message);
+    static int onCertificateFailure(const xmpp_tlscert_t *cert, const char *error);
+
+    std::string newId();
+    void ask(xmpp_stanza_t *iq, std::function<void(xmpp_stanza_t *)> answer);
+    void discover();
+    std::string textOf(xmpp_stanza_t *stanza);
+
+    Listener &listener_;
+    xmpp_ctx_t *ctx_ = nullptr;
+    xmpp_conn_t *conn_ = nullptr;
+    std::string domain_;
+    int socket_ = -1;
+    bool online_ = false;
+    bool gone_ = false;
+    bool discoveryStarted_ = false;
+    int discoveryPending_ = 0;
+    std::string uploadService_;
+    uint64_t nextId_ = 1;
+    std::map<std::string, std::function<void(xmpp_stanza_t *)>> answers_;
+};
+
+} // namespace tqhost::chat

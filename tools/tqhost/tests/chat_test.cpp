@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+// The chat mode's checks of what a peer sends and of the account it reads, without a network.
+#include "chat/account.h"
+#include "chat/names.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace tqhost::chat;
+
+TEST(ChatNames, OnlyPlainNamesNameAFile) {
+    for (const char *good :
+         {"ann-122626T051141.mov", "beach trip.jpg", "caf\xc3\xa9.mov", "a.b.c.mov", "con1.mov", "comx.jpg"})
+        EXPECT_EQ(plainNameProblem(good), "") << good;
+    const std::string longName(121, 'a');
+    for (const std::string &bad : {std::string(""),
+                                   std::string("."),
+                                   std::string(".."),
+                                   std::string("..."),
+                                   std::string("../x.mov"),
+                                   std::string("a/b.mov"),
+                                   std::string("a\\b.mov"),
+                                   std::string("c:x.mov"),
+                                   std::string(".hidden.mov"),
+                                   std::string("x.mov."),
+                                   std::string("x.mov "),
+                                   std::string("CON"),
+                                   std::string("nul.txt"),
+                                   std::string("COM1.mov"),
+                                   std::string("lpt9"),
+                                   std::string("aux .mov"),
+                                   std::string("a\nb.mov"),
+                                   std::string("a\x7f.mov"),
+                                   std::string("a\xc2\x9b"
+                                               "2Jb.mov"),
+                                   std::string("a\xff.mov"),
+                                   std::string("\xc0\xaf.mov"),
+                                   std::string("a\0b.mov", 7),
+                                   std::string("a?.mov"),
+                                   std::string("a\"b.mov"),
+                                   longName})
+        EXPECT_NE(plainNameProblem(bad), "") << '"' << bad << '"';
+}
+
+TEST(ChatNames, TextsAndLinksOfTheTranscript) {
+    EXPECT_EQ(htmlEscape("<b>a & \"b\" 'c'</b>"), "&lt;b&gt;a &amp; &quot;b&quot; &#39;c&#39;&lt;/b&gt;");
+    EXPECT_EQ(percentEncode("a b&c.mov"), "a%20b%26c.mov");
+    std::string out;
+    EXPECT_TRUE(percentDecode("a%20b%2Fc", &out));
+    EXPECT_EQ(out, "a b/c"); // decoded, then checked as a name: the separator is refused there
+    for (const char *bad : {"%", "%2", "%zz", "a%2"})
+        EXPECT_FALSE(percentDecode(bad, &out)) << bad;
+    // A cut never splits a character: "é" is two bytes.
+    EXPECT_EQ(cutUtf8("ab\xc3\xa9", 3), "ab");
+    EXPECT_EQ(cutUtf8("ab\xc3\xa9", 4), "ab\xc3\xa9");
+    EXPECT_EQ(extensionOf("Clip.MOV"), "mov");
+    // What a terminal would take for an escape (C1 controls) or cannot read (no UTF-8) is shown escaped.
+    const std::string shown("caf\xc3\xa9 \xc2\x9b"
+                            "2J \xff \0.mov",
+                            18);
+    EXPECT_EQ(terminalSafe(shown), "caf\xc3\xa9 \\u009b2J \\xff \\x00.mov");
+}
+
+class ChatAccount : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tqhost-chat-test-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string write(const std::string &name, const std::string &text, mode_t mode = 0600) {
+        const fs::path p = folder / name;
+        std::ofstream(p) << text;
+        ::chmod(p.c_str(), mode);
+        return p.string();
+    }
+    fs::path folder;
+};
+
+TEST_F(ChatAccount, ReadsTheFileWithPathsFromItsFolder) {
+    Account a;
+    std::string error;
+    ASSERT_TRUE(readAccount(write("ann.account", "# ann\naddress = ann@localhost\nport = 5299\n"
+                                                 "password-file = ann.password\nca-file = ca.pem\n"
+                                                 "stall-timeout = 3\n"),
+                            &a, &error))
+        << error;
+    EXPECT_EQ(a.localPart, "ann");
+    EXPECT_EQ(a.host, "localhost");
+    EXPECT_EQ(a.port, 5299u);
+    EXPECT_EQ(a.passwordFile, (folder / "ann.password").string());
+    EXPECT_EQ(a.stallSeconds, 3);
+    EXPECT_EQ(a.uploadOrigin, "https://localhost");
+}
+
+TEST_F(ChatAccount, RefusesWhatWouldLeakOrBreak) {
+    const char *bad[] = {
+        "address = ann@localhost\npassword = secret\n",
+        "address = ann\n",
+        "address = ann@localhost\nport = 70000\npassword-file = p\nca-file = c\n",
+        "address = ann@localhost\nmax-download = 4294967296\npassword-file = p\nca-file = c\n",
+        "address = ann@localhost\npassword-file = p\n",
+        "address = ann@localhost\nfoo = 1\n"};
+    for (const char *text : bad) {
+        Account a;
+        std::string error;
+        EXPECT_FALSE(readAccount(write("bad.account", text), &a, &error)) << text;
+        EXPECT_EQ(error.find("secret"), std::string::npos);
+    }
+}
+
+TEST_F(ChatAccount, APasswordFileThatOthersCanReadIsRefused) {
+    std::string password, error;
+    EXPECT_FALSE(readPassword(write("open.password", "s3cret\n", 0644), &password, &error));
+    EXPECT_NE(error.find("0644"), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos);
+    EXPECT_FALSE(readPassword(write("empty.password", "", 0600), &password, &error));
+    ASSERT_TRUE(readPassword(write("own.password", "s3cret\r\nignored\n", 0600), &password, &error)) << error;
+    EXPECT_EQ(password, "s3cret");
+}
