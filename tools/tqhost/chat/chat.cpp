@@ -39,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxDownloads = 8;
 constexpr int kMaxRedirects = 3;
 constexpr size_t kScreenNameMax = 32;
+constexpr int kPerformsPerTurn = 4;
 
 struct Step {
     int line = 0;
@@ -344,7 +345,11 @@ bool Chat::login() {
 
 void Chat::serveOnce(int waitMs) {
     xmpp_.serve();
+    // libcurl moves about one buffer of an upload per call: a few calls a turn keep the socket fed
+    // between two waits.
     http_->perform();
+    for (int k = 1; k < kPerformsPerTurn && http_->active(); ++k)
+        http_->perform();
     // The transcripts are written at most once a second, so a flood of texts is no flood of writes.
     if (Clock::now() - lastFlush_ > std::chrono::seconds(1)) {
         for (auto &[a, p] : peers_)
