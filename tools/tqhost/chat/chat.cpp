@@ -9,7 +9,6 @@
 #include "chat/names.h"
 #include "chat/xmpp.h"
 
-#include "common/os.h"
 #include "common/text.h"
 
 #include <unistd.h>
@@ -1135,16 +1134,8 @@ bool Chat::save(Peer &p) {
         return false;
     }
     const std::string transcript = transcriptOf(p);
-    using Convert = int32_t (*)(const char *, char **, int32_t);
-    using Release = void (*)(char *);
-    auto convert = reinterpret_cast<Convert>(os::findQuendaFunction(L.handle, 1609));
-    auto release = reinterpret_cast<Release>(os::findQuendaFunction(L.handle, 1611));
-    int32_t length = int32_t(transcript.size());
-    if (convert && release) {
-        char *converted = nullptr;
-        length = convert(transcript.c_str(), &converted, 0);
-        release(converted);
-    }
+    bool found = false;
+    int32_t length = transcriptLength(L.handle, transcript, &found);
     if (length <= 0) {
         failure_ = "the transcript cannot be converted";
         return false;

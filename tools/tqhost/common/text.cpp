@@ -221,4 +221,17 @@ Terminal &terminal() {
     return t;
 }
 
+int32_t transcriptLength(void *libraryHandle, const std::string &transcript, bool *found) {
+    using Convert = int32_t (*)(const char *, char **, int32_t);
+    using Release = void (*)(char *);
+    auto convert = reinterpret_cast<Convert>(os::findQuendaFunction(libraryHandle, 1609));
+    auto release = reinterpret_cast<Release>(os::findQuendaFunction(libraryHandle, 1611));
+    *found = convert && release;
+    if (!*found) return int32_t(transcript.size());
+    char *converted = nullptr;
+    int32_t length = convert(transcript.c_str(), &converted, 0);
+    release(converted);
+    return length;
+}
+
 } // namespace tqhost

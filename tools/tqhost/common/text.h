@@ -66,4 +66,9 @@ class Terminal {
 Terminal &terminal();
 inline void say(const std::string &text) { terminal().line(text); }
 
+// The length that TQSaveWholeSession takes for a transcript: that of its converted form, which quenda
+// (loaded beside the library) tells. *found says whether quenda's two functions were there; without
+// them the text's own length is given.
+int32_t transcriptLength(void *libraryHandle, const std::string &transcript, bool *found);
+
 } // namespace tqhost

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "demo.h"
 
-#include "common/os.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -717,15 +716,9 @@ Outcome Demo::annSavesConversation() {
         "<P><B>ann:</B> More pictures at <A HREF=\"www.example.org/beach\">our page</A>.</P>\n"
         "</BODY></HTML>\n";
     // The length the library takes is that of the transcript's converted form, which quenda tells.
-    using Convert = int32_t (*)(const char *, char **, int32_t);
-    using Release = void (*)(char *);
-    auto convert = reinterpret_cast<Convert>(os::findQuendaFunction(L.handle, 1609));
-    auto release = reinterpret_cast<Release>(os::findQuendaFunction(L.handle, 1611));
-    int32_t length = int32_t(transcript.size());
-    if (convert && release) {
-        char *converted = nullptr;
-        length = convert(transcript.c_str(), &converted, 0);
-        release(converted);
+    bool found = false;
+    int32_t length = transcriptLength(L.handle, transcript, &found);
+    if (found) {
         say(format(
             "  quenda's function 1609 converts the transcript (Windows-1252, as the client keeps it) to "
             "UTF-8: its %zu bytes become %d",
