@@ -122,7 +122,7 @@ std::string percentEncode(const std::string &text) {
     std::string out;
     for (unsigned char c : text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            std::strchr("-._~", c)) {
+            (c != 0 && std::strchr("-._~", c))) { // strchr finds the NUL that ends its set
             out += char(c);
         } else {
             out += '%';

@@ -50,6 +50,7 @@ TEST(ChatNames, OnlyPlainNamesNameAFile) {
 TEST(ChatNames, TextsAndLinksOfTheTranscript) {
     EXPECT_EQ(htmlEscape("<b>a & \"b\" 'c'</b>"), "&lt;b&gt;a &amp; &quot;b&quot; &#39;c&#39;&lt;/b&gt;");
     EXPECT_EQ(percentEncode("a b&c.mov"), "a%20b%26c.mov");
+    EXPECT_EQ(percentEncode(std::string("a\0b", 3)), "a%00b");
     std::string out;
     EXPECT_TRUE(percentDecode("a%20b%2Fc", &out));
     EXPECT_EQ(out, "a b/c"); // decoded, then checked as a name: the separator is refused there
