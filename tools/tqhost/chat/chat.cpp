@@ -101,14 +101,6 @@ std::string mediaTypeOf(const std::string &name) {
     return "application/octet-stream";
 }
 
-std::vector<std::string> splitWords(const std::string &line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
 // The text after the first `skip` words of a line, as written.
 std::string after(const std::string &line, size_t skip) {
     size_t at = 0;
@@ -260,7 +252,7 @@ bool Chat::readScript(std::string *error) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         Step s;
         s.line = n;
-        s.words = splitWords(line);
+        s.words = words(line);
         if (s.words.empty() || s.words[0][0] == '#') continue;
         s.text = after(line, 0);
         auto it = kArity.find(s.words[0]);

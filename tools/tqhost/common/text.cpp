@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <sstream>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -219,6 +220,14 @@ void Terminal::beforeInput() {
 Terminal &terminal() {
     static Terminal t;
     return t;
+}
+
+std::vector<std::string> words(const std::string &s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
 }
 
 int32_t transcriptLength(void *libraryHandle, const std::string &transcript, bool *found) {

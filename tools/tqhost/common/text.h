@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tqhost {
 
@@ -15,6 +16,9 @@ std::string format(const char *fmt, ...)
     __attribute__((format(gnu_printf, 1, 2)))
 #endif
     ;
+
+// The words of a text, split at blanks.
+std::vector<std::string> words(const std::string &s);
 
 // Names the error codes from now on as the loaded library names them (TQHostErrorName).
 void useErrorNames(const char *(TQ_CALL *libraryErrorName)(int32_t code));

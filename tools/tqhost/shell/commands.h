@@ -94,8 +94,6 @@ extern const Command kExportCommands[];
 extern const size_t kExportCommandCount;
 bool isExport(const Command *command);
 
-// The words of a text, split at blanks.
-std::vector<std::string> words(const std::string &s);
 bool isNameChar(char c);
 // The command list of `help`, or the help of one command.
 void printHelp(const Shell &shell, const std::string &name);

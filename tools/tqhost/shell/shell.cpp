@@ -31,14 +31,6 @@ bool isNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::vector<std::string> words(const std::string &s) {
-    std::istringstream in(s);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;)
-        out.push_back(w);
-    return out;
-}
-
 // ------------------------------------------------------------------------------------------------------
 // Words of a line
 // ------------------------------------------------------------------------------------------------------
