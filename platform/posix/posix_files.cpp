@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Folders, files and directory search on POSIX, with the results of the Windows calls they stand for.
 #include "platform/native_files.h"
+#include "platform/posix/posix_durable.h"
 #include "platform/services.h"
 
 #include <cerrno>
@@ -255,7 +256,9 @@ bool copyInPlace(Handle in, const char *to) {
     if (fstat(int(in), &source) != 0) return false;
     int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, source.st_mode & 0777);
     if (out < 0) return false;
+    // Made durable with the folder that holds it, when that folder is published.
     bool ok = os::copyContent(int(in), out, source);
+    if (ok) startWriteBack(out);
     if (::close(out) == 0 && ok) return true;
     unlink(to);
     return false;
@@ -281,8 +284,17 @@ bool copyBeside(Handle in, const char *to, bool noReplace) {
 
 namespace os {
 
-// MoveFileA never replaces an existing entry, not even one that appears while it moves.
-int moveFile(const char *from, const char *to) { return from && to && native::publish(from, to, false); }
+// MoveFileA never replaces an existing entry, not even one that appears while it moves. What moves is on
+// the disk before it takes the new name (a folder with everything in it), and the name after, in the
+// folders that held both names.
+int moveFile(const char *from, const char *to) {
+    if (!from || !to || !native::settleEntry(from) || !native::publish(from, to, false)) return 0;
+    bool ok = native::syncFolderOf(to);
+    const char *a = std::strrchr(from, '/'), *b = std::strrchr(to, '/');
+    size_t la = a ? size_t(a - from) : 0, lb = b ? size_t(b - to) : 0;
+    if (la != lb || std::strncmp(from, to, la) != 0) ok = native::syncFolderOf(from) && ok;
+    return ok;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 // other open of the file, in this process too. A file system without such locks refuses them to the
 // writer and to the sweep alike, and the sweep then removes nothing.
 #include "platform/native_files.h"
+#include "platform/posix/posix_durable.h"
 #include "platform/services.h"
 
 #include <atomic>
@@ -61,13 +62,24 @@ void releaseHold(Handle handle, const char *path) {
 }
 
 // The lock belongs to the open file: a second descriptor keeps it while the first one is closed (whose
-// close reports what could not be written), until the file has its name.
+// close reports what could not be written), until the file has its name. The data is on the disk before
+// the name appears, so that a replaced file is never lost to a power cut, and the name after; inside a
+// temporary folder both wait for the folder's own publish.
 bool finish(Handle handle, const char *temporary, const char *path, bool replace) {
     int keep = fcntl(int(handle), F_DUPFD_CLOEXEC, 0);
+    const bool later = insideTemporaryFolder(path);
+    if (later)
+        startWriteBack(handle);
+    else if (!settleData(handle, flushOf(handle))) {
+        ::close(int(handle));
+        removeTemporary(temporary);
+        if (keep >= 0) ::close(keep);
+        return false;
+    }
     bool ok = ::close(int(handle)) == 0 && publish(temporary, path, replace);
     if (!ok) removeTemporary(temporary);
     if (keep >= 0) ::close(keep);
-    return ok;
+    return ok && (later || syncFolderOf(path));
 }
 
 } // namespace native

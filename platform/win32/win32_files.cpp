@@ -97,9 +97,20 @@ int64_t size(Handle handle) {
 
 bool close(Handle handle) { return CloseHandle(toHandle(handle)) != 0; }
 
+// The move returns once it is on the disk: what an export reports as saved survives a power cut.
 bool publish(const char *temporary, const char *path, bool replace) {
-    return MoveFileExA(temporary, path, replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+    return MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)) != 0;
 }
+
+namespace {
+
+// The data on the disk before its name appears, so that a replaced file is never lost to a power cut.
+bool flushAndClose(Handle handle) {
+    bool flushed = FlushFileBuffers(toHandle(handle)) != 0;
+    return close(handle) && flushed;
+}
+
+} // namespace
 
 // A copy takes the read-only attribute of its source, which DeleteFileA would refuse.
 void removeTemporary(const char *temporary) {
@@ -145,7 +156,7 @@ bool publishKept(HANDLE keep, const char *temporary, const char *path, bool repl
 // The second handle is opened before the writer's closes, so that the file is never left unheld.
 bool finish(Handle handle, const char *temporary, const char *path, bool replace) {
     HANDLE keep = keepTemporary(temporary);
-    if (close(handle)) return publishKept(keep, temporary, path, replace);
+    if (flushAndClose(handle)) return publishKept(keep, temporary, path, replace);
     if (keep != INVALID_HANDLE_VALUE) CloseHandle(keep);
     removeTemporary(temporary);
     return false;
@@ -201,7 +212,7 @@ bool copyInPlace(Handle in, const char *to) {
     if (h == INVALID_HANDLE_VALUE) return false;
     auto out = reinterpret_cast<Handle>(h);
     bool ok = os::copyBytes(in, out);
-    if (close(out) && ok) return true;
+    if (flushAndClose(out) && ok) return true;
     removeTemporary(to);
     return false;
 }
@@ -230,7 +241,10 @@ bool copyBeside(Handle in, const char *to, bool noReplace) {
 
 namespace os {
 
-int moveFile(const char *from, const char *to) { return from && to && MoveFileA(from, to); }
+// As MoveFileA, which never replaces, and on the disk when it returns.
+int moveFile(const char *from, const char *to) {
+    return from && to && MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH);
+}
 
 namespace {
 
