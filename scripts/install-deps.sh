@@ -16,7 +16,8 @@ groups=("$@")
 packages=()
 for g in "${groups[@]}"; do
   case "$g" in
-    linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config) ;;
+    # xfsprogs: the image that the power-cut sweep runs on (as root; elsewhere it skips).
+    linux) packages+=(cmake make g++ libexpat1-dev googletest pkg-config xfsprogs) ;;
     # bench: Google Benchmark, and xmlwf (package expat) that the configuration load is timed against, with
     # GNU time for the peak memory of both; xfsprogs makes the image on which a copy is a clone.
     bench) packages+=(libbenchmark-dev expat time xfsprogs) ;;

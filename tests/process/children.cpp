@@ -61,6 +61,52 @@ int childMain(int argc, char **argv) {
     return kUnprepared;
 }
 
+void (*cutPower)(const std::string &, bool) = nullptr;
+void (*settleDisk)() = nullptr;
+
+namespace {
+
+// The lock file that every running instance holds: empty, the library's own, no product of a run.
+bool isLiveLock(const std::string &path) { return fs::path(path).filename() == ".live.lock"; }
+
+bool under(const std::string &path, const std::string &folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+std::string parentOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+} // namespace
+
+tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree) {
+    tqsweep::Tree out;
+    for (const auto &[path, content] : tree)
+        if (!tqsweep::isTemporary(path) && !isLiveLock(path)) out[path] = content;
+    return out;
+}
+
+// Each folder that the run adds as a product stands whole: with all that a clean run puts in it.
+std::string judgeFolders(const tqsweep::Tree &before, const tqsweep::Tree &clean,
+                         const tqsweep::Tree &after) {
+    std::string out;
+    for (const auto &[folder, content] : after) {
+        if (content != tqsweep::kFolder || before.count(folder) || !clean.count(folder)) continue;
+        if (!before.count(parentOf(folder))) continue; // inside a new folder: judged with it
+        for (const auto &[path, cleanContent] : clean) {
+            if (!under(path, folder)) continue;
+            auto a = after.find(path);
+            if (a == after.end() || a->second != cleanContent) {
+                out += "  " + folder + " stands without " + path.substr(folder.size() + 1) + "\n";
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 void post(const std::string &path, const std::string &text) {
     std::string part = path + ".part";
     std::ofstream(fs::u8path(part), std::ios::binary) << text;

@@ -25,6 +25,22 @@ int childMain(int argc, char **argv);
 // The roles, each given the arguments after its name.
 int killChild(const std::vector<std::string> &args);
 int instanceChild(const std::vector<std::string> &args);
+// The kill sweep's counting run of the scenario: the name of each platform call it makes, in order, and
+// with `systemCalls` also of each flush and rename of the file system beneath them.
+std::vector<const char *> countCalls(const tqsweep::Scenario &s, bool systemCalls);
+// Called by the interposed flushes and renames once they return: a stop of the power-cut sweep.
+void systemCallMade(const char *name);
+// The power cut, where the platform has one (posix/power_cut_test.cpp): the file system mounted at
+// `mount` stops at once and keeps of what it held in memory only its log, with `flushLog`, or nothing;
+// settleDisk puts everything written so far on the disk. Null elsewhere.
+extern void (*cutPower)(const std::string &mount, bool flushLog);
+extern void (*settleDisk)();
+
+// What the kill and power-cut sweeps judge: the tree without the library's temporaries and its lock
+// file, and each folder that the run adds as a product, which must stand whole.
+tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree);
+std::string judgeFolders(const tqsweep::Tree &before, const tqsweep::Tree &clean, const tqsweep::Tree &after);
+
 // The exit status of a child whose scenario could not be prepared.
 inline constexpr int kUnprepared = 2;
 

@@ -27,6 +27,10 @@ struct Stops {
     bool midway = false; // in the middle of the call, where the call has a middle
     std::string control; // where the child says which call it was killed at
     std::vector<const char *> names;
+    // The power-cut sweep: the flushes and renames beneath the table count as calls too (after they
+    // return), and the power goes before the process dies.
+    bool systemCalls = false;
+    std::string cutAt;
 
     bool reached(const char *name) {
         if (at < 0) return false;
@@ -39,6 +43,7 @@ Stops g_stops;
 
 [[noreturn]] void die(const char *name) {
     tqprocess::post(g_stops.control + "/killed-at", name);
+    if (!g_stops.cutAt.empty()) tqprocess::cutPower(g_stops.cutAt, true);
     tqtest::killSelf();
 }
 
@@ -116,16 +121,45 @@ int disarm() {
 
 } // namespace
 
-// Arguments: the scenario, the run's folder, k, and "before" or "midway".
+void tqprocess::systemCallMade(const char *name) {
+    if (g_stops.systemCalls && g_stops.reached(name)) die(name);
+}
+
+std::vector<const char *> tqprocess::countCalls(const tqsweep::Scenario &s, bool systemCalls) {
+    g_stops.systemCalls = systemCalls;
+    arm(0, false);
+    tqsweep::guarded(s, std::string(s.name) + ", clean run: ");
+    disarm();
+    g_stops.systemCalls = false;
+    return g_stops.names;
+}
+
+// Arguments: the scenario, the run's folder, k, and "before" or "midway"; or, for the power-cut sweep,
+// "cut", the mount point whose power goes and the control folder (k 0: once the run has returned).
 int tqprocess::killChild(const std::vector<std::string> &args) {
-    if (args.size() != 4) return kUnprepared;
+    const bool cut = args.size() == 6 && args[3] == "cut";
+    if (args.size() != 4 && !cut) return kUnprepared;
     const tqsweep::Scenario &s = tqsweep::scenarioNamed(args[0]);
     tqsweep::Env env = tqsweep::envAt(args[1]);
-    g_stops.control = controlFolder(env);
+    g_stops.control = cut ? args[5] : controlFolder(env);
     tqsweep::attachEnv(env);
     s.prepare(env);
     if (::testing::Test::HasFailure()) return kUnprepared;
-    arm(std::atoi(args[2].c_str()), args[3] == "midway");
+    const int at = std::atoi(args[2].c_str());
+    if (cut) {
+        if (!tqprocess::cutPower || !tqprocess::settleDisk) return kUnprepared;
+        // What the run starts from is on the disk; what the run makes is judged.
+        tqprocess::settleDisk();
+        g_stops.systemCalls = true;
+        g_stops.cutAt = args[4];
+        if (at == 0) {
+            tqsweep::guarded(s, "");
+            tqprocess::post(g_stops.control + "/killed-at", "the end");
+            tqprocess::cutPower(g_stops.cutAt, false);
+            tqtest::killSelf();
+        }
+    }
+    arm(at, args[3] == "midway");
     tqsweep::guarded(s, "");
     disarm();
     return 0; // not killed: the run made fewer calls than the sweep counted
@@ -173,45 +207,6 @@ std::vector<Kill> chooseKills(const std::vector<const char *> &names) {
     return chosen;
 }
 
-// The lock file that every running instance holds: empty, the library's own, no product of a run.
-bool isLiveLock(const std::string &path) { return std::filesystem::path(path).filename() == ".live.lock"; }
-
-tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree) {
-    tqsweep::Tree out;
-    for (const auto &[path, content] : tree)
-        if (!tqsweep::isTemporary(path) && !isLiveLock(path)) out[path] = content;
-    return out;
-}
-
-bool under(const std::string &path, const std::string &folder) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
-}
-
-std::string parentOf(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
-// Each folder that the run adds as a product stands whole: with all that a clean run puts in it.
-std::string judgeFolders(const tqsweep::Tree &before, const tqsweep::Tree &clean,
-                         const tqsweep::Tree &after) {
-    std::string out;
-    for (const auto &[folder, content] : after) {
-        if (content != tqsweep::kFolder || before.count(folder) || !clean.count(folder)) continue;
-        if (!before.count(parentOf(folder))) continue; // inside a new folder: judged with it
-        for (const auto &[path, cleanContent] : clean) {
-            if (!under(path, folder)) continue;
-            auto a = after.find(path);
-            if (a == after.end() || a->second != cleanContent) {
-                out += "  " + folder + " stands without " + path.substr(folder.size() + 1) + "\n";
-                break;
-            }
-        }
-    }
-    return out;
-}
-
 std::string temporariesIn(const tqsweep::Tree &tree) {
     std::string out;
     for (const auto &[path, content] : tree)
@@ -232,10 +227,7 @@ TEST_P(KillSweep, AProcessKilledAtEachCallLeavesOnlyWholeFilesAndNothingLost) {
     s.prepare(env);
     ASSERT_FALSE(HasFatalFailure());
     const tqsweep::Tree before = tqsweep::snapshot(env);
-    arm(0, false);
-    tqsweep::guarded(s, std::string(s.name) + ", clean run: ");
-    disarm();
-    const std::vector<const char *> names = g_stops.names;
+    const std::vector<const char *> names = tqprocess::countCalls(s, false);
     tqsweep::Tree clean = tqsweep::snapshot(env);
     tqsweep::resetLibrary();
     // The next start-up makes its folders whatever the run did: they count as what a clean run leaves.
@@ -275,10 +267,12 @@ TEST_P(KillSweep, AProcessKilledAtEachCallLeavesOnlyWholeFilesAndNothingLost) {
             "start-up", where,
             startUp == kTQErrorSuccess ? "" : "  the next start-up fails: " + std::to_string(startUp) + "\n");
         verdict.check("whole files", where,
-                      tqsweep::judgeFiles(withoutTemporaries(before), withoutTemporaries(clean),
-                                          withoutTemporaries(after)));
+                      tqsweep::judgeFiles(tqprocess::withoutTemporaries(before),
+                                          tqprocess::withoutTemporaries(clean),
+                                          tqprocess::withoutTemporaries(after)));
         if (s.foldersWhole)
-            verdict.check("whole folders", where, judgeFolders(before, clean, withoutTemporaries(after)));
+            verdict.check("whole folders", where,
+                          tqprocess::judgeFolders(before, clean, tqprocess::withoutTemporaries(after)));
         // The folders used again: the session's My Clips and live folders, its theme.
         TQCreateSession(1, 0, 0, "ann", "bob");
         TQCreateNewFileName(1, "mov");
