@@ -99,7 +99,8 @@ bool close(Handle handle) { return CloseHandle(toHandle(handle)) != 0; }
 
 // The move returns once it is on the disk: what an export reports as saved survives a power cut.
 bool publish(const char *temporary, const char *path, bool replace) {
-    return MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)) != 0;
+    return MoveFileExA(temporary, path, MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)) !=
+           0;
 }
 
 namespace {
