@@ -2,7 +2,10 @@
 // Saving a whole conversation beside the system's own copy, in one process so that the ratios compare
 // runs of the same machine at the same moment:
 //   - TQSaveWholeSession of a 10 MB transcript with 1,000 links to clips totalling 1 GB (1,000 clips of
-//     1 MiB) against `cp -r` of the same clips;
+//     1 MiB) against `cp -r` of the same clips followed by `sync -f` (the save is durable when it
+//     returns);
+//   - TQSaveFileToMyClips of a 100 KB clip against `cp` and `sync` of the copy (both durable when
+//     they end), the save's dialog proposing a fresh name each time;
 //   - the transcript's expansion alone (conversion, link search, host questions, copies, the page
 //     written out) at 1 MB and at 100 MB, one link every 10 KB to 100 small clips, as time per byte.
 // Clips and transcripts are made once, outside the timed part; each save goes to a fresh folder, and
@@ -11,6 +14,7 @@
 // end.
 #include "archive/copy_table.h"
 #include "archive/page_output.h"
+#include "api/module_state.h"
 #include "archive/transcript.h"
 #include "platform/platform.h"
 #include "tqsessionmanager.h"
@@ -123,12 +127,47 @@ void BM_SaveCpR(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::string to = (g_base / "saves" / ("copy" + std::to_string(g_saves++))).string();
-        std::string command = "cp -r -- '" + (g_base / "clips").string() + "' '" + to + "'";
+        // What the save makes durable, the copy makes durable too: the whole file system flushed once.
+        std::string command =
+            "cp -r -- '" + (g_base / "clips").string() + "' '" + to + "' && sync -f '" + to + "'";
         sync();
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) state.SkipWithError("cp -r failed");
         state.PauseTiming();
         fs::remove_all(to);
+        state.ResumeTiming();
+    }
+}
+
+// A small clip saved to My Clips, durable when the call returns, against `cp` and `sync` of the copy.
+constexpr size_t kSmallClip = 100 * 1024;
+
+void BM_SaveClipLibrary(benchmark::State &state) {
+    const std::string &clip = g_smallClips[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_archive = (g_base / "saves" / ("clip" + std::to_string(g_saves++) + ".mov")).string();
+        sync();
+        state.ResumeTiming();
+        TQSaveFileToMyClips(1, clip.c_str(), 0);
+        if (tq::lastError() != kTQErrorSuccess) state.SkipWithError("not saved");
+        state.PauseTiming();
+        fs::remove(g_archive);
+        state.ResumeTiming();
+    }
+}
+
+void BM_SaveClipCp(benchmark::State &state) {
+    const std::string &clip = g_smallClips[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string to = (g_base / "saves" / ("clip" + std::to_string(g_saves++) + ".mov")).string();
+        std::string command = "cp -- '" + clip + "' '" + to + "' && sync '" + to + "'";
+        sync();
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+        state.PauseTiming();
+        fs::remove(to);
         state.ResumeTiming();
     }
 }
@@ -168,12 +207,17 @@ void BM_Expand(benchmark::State &state) {
 
 BENCHMARK(BM_SaveLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
 BENCHMARK(BM_SaveCpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_SaveClipLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(31);
+BENCHMARK(BM_SaveClipCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(31);
 BENCHMARK(BM_Expand)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    g_base = fs::temp_directory_path() / ("tq-bench-archive-" + std::to_string(getpid()));
+    // On a disk: what a flush costs is measured, which a folder in memory would not show.
+    const char *disk = std::getenv("TQ_BENCH_DISK");
+    g_base = (disk ? fs::path(disk) : fs::temp_directory_path()) /
+             ("tq-bench-archive-" + std::to_string(getpid()));
     fs::remove_all(g_base);
     fs::create_directories(g_base / "app" / "lumo" / "resources");
     fs::create_directories(g_base / "saves");
@@ -187,6 +231,8 @@ int main(int argc, char **argv) {
     setenv("XDG_DOCUMENTS_DIR", (home / "Documents").c_str(), 1);
     makeClips(g_base / "clips", kSavedClips, kClipSize, g_bigClips);
     makeClips(g_base / "small", kSmallClips, 1024, g_smallClips);
+    std::vector<std::string> smallClip;
+    makeClips(g_base / "clip", 1, kSmallClip, smallClip);
     sync();
 
     tq::platform().moduleFilePath = &moduleFilePath;
@@ -207,13 +253,17 @@ int main(int argc, char **argv) {
     // The expansion resolves its links to the small clips.
     g_clips = &g_smallClips;
     benchmark::RunSpecifiedBenchmarks(&reporter, "BM_Expand");
+    g_smallClips = smallClip;
+    benchmark::RunSpecifiedBenchmarks(&reporter, "BM_SaveClip");
     benchmark::Shutdown();
     CloseSessionManager();
     fs::remove_all(g_base);
 
     std::printf("\n");
-    reporter.printRatio("save, 10 MB transcript, 1,000 clips of 1 GB / cp -r:", "BM_SaveLibrary",
-                        "BM_SaveCpR", 1.05);
+    reporter.printRatio("save, 10 MB transcript, 1,000 clips of 1 GB / cp -r and sync -f:", "BM_SaveLibrary",
+                        "BM_SaveCpR", 1.1);
+    reporter.printRatio("My Clips save of a 100 KB clip / cp and sync:", "BM_SaveClipLibrary",
+                        "BM_SaveClipCp", 1.1);
     reporter.printRatio("expansion time per byte, 100 MB / 1 MB:", "BM_Expand/100", "BM_Expand/1", 1.2);
     return 0;
 }

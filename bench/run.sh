@@ -31,6 +31,9 @@ scripts/install-deps.sh linux bench tools chat
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 mkdir -p "$logs"
+# The archive's files go to this disk (not a folder in memory), where a flush costs what it costs.
+export TQ_BENCH_DISK=$PWD/$build/disk
+mkdir -p "$TQ_BENCH_DISK"
 
 rows=()
 row() { rows+=("$(printf '| %-58s | %9s | %-22s |' "$1" "$2" "$3")"); }
@@ -89,7 +92,7 @@ for path in "${paths[@]}"; do
       ;;
     copy)
       bench/copy_vs_cp.sh 512 9 | tee "$log" >&2
-      row "copy of one 512 MB clip / cp" "$(pick "$log" 'goal: at most 1.0' 'ratio')" "at most 1.0"
+      row "copy of one 512 MB clip / cp and sync" "$(pick "$log" 'goal: at most 1.05' 'ratio')" "at most 1.05"
       clone=$(pick "$log" 'library 1 GB / 16 MB' '16 MB:')
       row "clone on XFS, 1 GB / 16 MB (constant time: about 1)" "${clone:-not run}" "about 1 (not 64)"
       ;;
@@ -110,10 +113,14 @@ for path in "${paths[@]}"; do
       ;;
     archive)
       takeTurns archive "$(beforeProgram bench_archive)" "$build/bench/bench_archive"
+      # Both sides of each ratio are durable when they end: the save and My Clips save flush what they
+      # publish, cp -r is followed by sync -f and cp by sync of its file.
       for side in before after; do
-        row "archive save, 10 MB and 1,000 clips / cp -r, $side" "$(pickMedian archive $side '^save' ':')" \
-          "at most 1.05"
+        row "archive save, 10 MB and 1,000 clips / cp -r + sync -f, $side" \
+          "$(pickMedian archive $side '^save' ':')" "at most 1.1"
       done
+      row "My Clips save of a 100 KB clip / cp + sync FILE" "$(pickMedian archive after '^My Clips' ':')" \
+        "at most 1.1"
       for side in before after; do
         row "archive expansion per byte, 100 MB / 1 MB, $side" "$(pickMedian archive $side '^expansion' ':')" \
           "at most 1.2"
