@@ -34,6 +34,9 @@ TQ_API int32_t TQ_CALL TQIsMovieFile(const char *name) { return isMovieFile(name
 
 TQ_API int32_t TQ_CALL TQIsPictureFile(const char *name) { return isPictureFile(name) ? 1 : 0; }
 
+// Leaves the last error as it is, as the host extension's other setters do.
+TQ_API int32_t TQ_CALL TQHostSetClipKinds(const TQClipKinds *kinds) { return setAddedKinds(kinds); }
+
 TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath) {
     return apiExitFlag(checkSavedSession(pagePath, path));
 }

@@ -17,6 +17,7 @@ QueueState &queueState() { return g_state.queue; }
 TransferTable &transferTable() { return g_state.transfers; }
 ListingState &listingState() { return g_state.listings; }
 LiveState &liveState() { return g_state.live; }
+AddedKinds &addedKinds() { return g_state.kinds; }
 ConfigState &configState() { return g_state.config; }
 
 } // namespace tq

@@ -23,6 +23,7 @@ struct ModuleState {
     TransferTable transfers;
     ListingState listings;
     LiveState live;
+    AddedKinds kinds;
     ConfigState config;
 };
 

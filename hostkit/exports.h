@@ -81,7 +81,8 @@
     X(TQHostErrorText)                                                                                      \
     X(TQHostErrorName)                                                                                      \
     X(TQHostGetLastError)                                                                                   \
-    X(TQHostEndListing)
+    X(TQHostEndListing)                                                                                     \
+    X(TQHostSetClipKinds)
 
 // clang-format on
 

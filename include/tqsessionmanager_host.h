@@ -145,6 +145,44 @@ typedef struct TQHostOps {
  */
 TQ_API int32_t TQ_CALL TQHostSetOps(const TQHostOps *ops);
 /**
+ * The kinds of clip that a host adds to the library's own, as two lists of extensions. The library's own
+ * movies are ".avi" and ".mov", its pictures ".bmp", ".gif", ".jpg" and ".jpeg"; a host that never calls
+ * TQHostSetClipKinds handles exactly those. Each list holds at most TQ_CLIP_KINDS_MAX extensions and
+ * ends with a null; each extension is a dot and one to ten characters without a dot, a path separator,
+ * a control character or any of `*?;|:<>"`, and is compared without regard to case.
+ */
+typedef struct TQClipKinds {
+    uint32_t size;               /**< sizeof(TQClipKinds) of the host's headers; at least 4 */
+    const char *const *movies;   /**< the movies added, such as ".mp4"; null for none */
+    const char *const *pictures; /**< the pictures added, such as ".png"; null for none */
+} TQClipKinds;
+
+/** The most extensions in each list of TQClipKinds. */
+#define TQ_CLIP_KINDS_MAX 8
+
+/**
+ * Adds kinds of clip to the library's own, replacing what an earlier call added. The library copies the
+ * lists: the host may reuse their memory once the call returns. From then on TQIsMovieFile and
+ * TQIsPictureFile accept the added extensions, and so do the transfers (the kind of a control message),
+ * the movie queue, a saved session's clip icons and the filters of the save and import dialogs, which
+ * offer the added patterns with the library's own.
+ * @param kinds the lists; null goes back to the library's own kinds alone. A list that the record's
+ *              `size` does not cover whole counts as empty.
+ * @return kTQErrorSuccess; kTQErrorNullPointer when `size` is below 4; kTQErrorFailure for a list with
+ *         more than TQ_CLIP_KINDS_MAX extensions or an extension of another form (nothing changes then).
+ *         Last error: unchanged.
+ *
+ * A host that receives what phones and screenshots make:
+ * @code
+ * static const char *const movies[] = {".mp4", ".m4v", ".webm", NULL};
+ * static const char *const pictures[] = {".png", ".webp", NULL};
+ * TQClipKinds kinds = {sizeof kinds, movies, pictures};
+ * TQHostSetClipKinds(&kinds);
+ * @endcode
+ */
+TQ_API int32_t TQ_CALL TQHostSetClipKinds(const TQClipKinds *kinds);
+
+/**
  * Reads back the operations installed, as a record of the caller's size.
  * @param ops the caller's record with `size` filled in; receives the fields that size covers, and the
  *            library leaves `size` and any bytes past its own fields unchanged. Fields the installed

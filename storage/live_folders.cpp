@@ -6,6 +6,7 @@
 
 #include "core/host_extension.h"
 #include "core/runtime.h"
+#include "storage/file_kinds.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
 #include "resources/string_ids.h"
@@ -299,9 +300,8 @@ int32_t pickImportFile(char *picked, Roots &roots, TQWindow owner, const char *f
     if (!*folder)
         initialDir = treePath(myClipsRoot, roots, Tree::documents, "myclips") ? myClipsRoot : nullptr;
 
-    char filter[kLoadedTextSize] = {};
-    loadText(filter, kLoadedTextSize - 1, kTextImportFilter);
-    filterBarsToTerminators(filter);
+    char filter[kFilterSize];
+    loadFilter(filter, kTextImportFilter, true, true);
 
     picked[0] = 0;
     FileDialogRequest request{};

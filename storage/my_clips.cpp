@@ -94,9 +94,8 @@ int32_t saveToMyClips(const SessionSnapshot &session, Roots &roots, const char *
                        std::strcmp(extension, defaultExt) ? defaultExt : nullptr) != kTQErrorSuccess)
         return kTQErrorFailure;
 
-    char filter[kLoadedTextSize];
-    loadText(filter, sizeof filter, movie ? kTextMovieFilter : kTextPictureFilter);
-    filterBarsToTerminators(filter);
+    char filter[kFilterSize];
+    loadFilter(filter, movie ? kTextMovieFilter : kTextPictureFilter, movie, !movie);
 
     FileDialogRequest request{};
     request.save = true;

@@ -35,8 +35,19 @@ struct LiveState {
     LiveEntry *made = nullptr;
 };
 
+// The extensions that a host adds to the library's own movies and pictures (TQHostSetClipKinds), each
+// with its dot and terminator; none until a host asks.
+inline constexpr int kMostAddedKinds = 8;
+inline constexpr size_t kKindExtensionSize = 12;
+struct AddedKinds {
+    int movies = 0, pictures = 0;
+    char movie[kMostAddedKinds][kKindExtensionSize] = {};
+    char picture[kMostAddedKinds][kKindExtensionSize] = {};
+};
+
 // Only storage/ writes these.
 ListingState &listingState();
 LiveState &liveState();
+AddedKinds &addedKinds();
 
 } // namespace tq

@@ -174,6 +174,31 @@ TEST_F(Archive, ASavedSessionHoldsItsPageImagesAndSideFolders) {
               std::string::npos);
 }
 
+// Clips of the kinds a host added are queued as what they are and get their icon in the page; without
+// them, an .mp4 is no movie.
+TEST_F(Archive, AHostsAddedKindsAreQueuedAndArchivedAsTheirKind) {
+    DialogRecorder::choose = archive = join({root, "k.TQsession"});
+    useTemplate("TQ_SESSION_TEXT");
+    addClip("m?lumo", "trip.mp4", 1, "movie");
+    addClip("p?lumo", "shot.png", 2, "picture");
+    const std::string transcript = "<A HREF=\"m?lumo\">m</A><A HREF=\"p?lumo\">p</A>";
+    EXPECT_EQ(tq.TQAddToMainMovieQueue(1, "trip.mp4", 0), 1) << "no movie for a host that asks nothing";
+    ASSERT_EQ(save(transcript), 1);
+    const std::string link = "<A HREF=\"" + join({"ann", "trip.mp4"}) + "\"";
+    EXPECT_NE(page().find(link + kPictureIcon), std::string::npos);
+
+    static const char *const movies[] = {".mp4", nullptr};
+    static const char *const pictures[] = {".png", nullptr};
+    const TQClipKinds kinds{sizeof kinds, movies, pictures};
+    ASSERT_EQ(tq.TQHostSetClipKinds(&kinds), kTQErrorSuccess);
+    EXPECT_EQ(tq.TQAddToMainMovieQueue(1, "trip.mp4", 0), kTQErrorSuccess);
+    EXPECT_EQ(tq.TQAddToMainMovieQueue(1, "shot.png", 1), kTQErrorSuccess);
+    DialogRecorder::choose = archive = join({root, "l.TQsession"});
+    ASSERT_EQ(save(transcript), 1);
+    EXPECT_EQ(page(), link + kMovieIcon + ">m</A><A HREF=\"" + join({"bob", "shot.png"}) + "\"" +
+                          kPictureIcon + ">p</A>");
+}
+
 // The user takes the proposed name each time, and the dialog appends its default extension.
 TEST_F(Archive, EachSaveUnderTheProposedNameGetsTheNextFreeName) {
     DialogRecorder::choose.clear();

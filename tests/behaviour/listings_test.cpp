@@ -276,6 +276,51 @@ TEST_F(Listings, KindsOfFile) {
     EXPECT_EQ(tq.TQIsPictureFile(nullptr), 0);
 }
 
+// What a host adds is copied, widens only the two kinds, and an ill-formed list changes nothing.
+TEST_F(Listings, AHostAddsClipKindsToTheLibrarysOwn) {
+    const char *names[] = {"CLIP.MP4", "x.webm", "photo.PNG", "clip.mov", "photo.jpg", "a.mp4.txt"};
+    auto kinds = [&] {
+        std::string out;
+        for (const char *n : names)
+            out += std::to_string(tq.TQIsMovieFile(n)) + std::to_string(tq.TQIsPictureFile(n)) + " ";
+        return out;
+    };
+    const std::string own = "00 00 00 10 01 00 ", widened = "10 10 01 10 01 00 ";
+    EXPECT_EQ(kinds(), own) << "a host that asks nothing gets the library's own kinds";
+
+    std::string movie0 = ".mp4", movie1 = ".WebM";
+    const char *movies[] = {movie0.c_str(), movie1.c_str(), nullptr};
+    const char *pictures[] = {".png", nullptr};
+    TQClipKinds added{sizeof added, movies, pictures};
+    ASSERT_EQ(tq.TQHostSetClipKinds(&added), kTQErrorSuccess);
+    movie0 = ".txt"; // the library keeps its own copy
+    movies[0] = nullptr;
+    EXPECT_EQ(kinds(), widened);
+
+    const char *nine[] = {".a", ".b", ".c", ".d", ".e", ".f", ".g", ".h", ".i", nullptr};
+    const char *bad[][2] = {{"mp4", nullptr},   {".", nullptr},           {".a.b", nullptr},
+                            {"*.mp4", nullptr}, {".mp4;", nullptr},       {".a|b", nullptr},
+                            {".m/4", nullptr},  {".abcdefghijk", nullptr}};
+    for (const auto &list : bad) {
+        TQClipKinds k{sizeof k, list, nullptr};
+        EXPECT_EQ(tq.TQHostSetClipKinds(&k), kTQErrorFailure) << list[0];
+        k = {sizeof k, nullptr, list};
+        EXPECT_EQ(tq.TQHostSetClipKinds(&k), kTQErrorFailure) << list[0];
+    }
+    TQClipKinds tooMany{sizeof tooMany, nine, nullptr};
+    EXPECT_EQ(tq.TQHostSetClipKinds(&tooMany), kTQErrorFailure);
+    TQClipKinds tiny{2, nullptr, nullptr};
+    EXPECT_EQ(tq.TQHostSetClipKinds(&tiny), kTQErrorNullPointer);
+    EXPECT_EQ(kinds(), widened) << "a refused list changes nothing";
+
+    // A record of an older host's size covers the movies alone.
+    TQClipKinds older{uint32_t(offsetof(TQClipKinds, pictures)), movies + 1, pictures};
+    ASSERT_EQ(tq.TQHostSetClipKinds(&older), kTQErrorSuccess);
+    EXPECT_EQ(kinds(), "00 10 00 10 01 00 ");
+    ASSERT_EQ(tq.TQHostSetClipKinds(nullptr), kTQErrorSuccess);
+    EXPECT_EQ(kinds(), own);
+}
+
 TEST_F(Listings, SavedSessionFolders) {
     char page[260] = "untouched";
     const std::string saved = join({top, "Trip.TQSESSION"});

@@ -434,6 +434,16 @@ TEST_F(Import, ToMyClipsKeepsTheNameAndRemembersTheFolder) {
     DialogRecorder::choose = join({root, "pics", "dog.jpg"});
     EXPECT_EQ(tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1), 1);
     EXPECT_EQ(DialogRecorder::last().initialDir, join({root, "pics"}) + kSep);
+    // A host's added kinds are offered with the library's own.
+    static const char *const movies[] = {".mp4", nullptr};
+    static const char *const pictures[] = {".png", ".webp", nullptr};
+    const TQClipKinds kinds{sizeof kinds, movies, pictures};
+    ASSERT_EQ(tq.TQHostSetClipKinds(&kinds), kTQErrorSuccess);
+    DialogRecorder::choose.clear();
+    tq.TQImportFileToLiveDir(1, 42, destination, 260, folder, 260, 1);
+    EXPECT_EQ(DialogRecorder::last().filter,
+              (std::vector<std::string>{"Supported Files", "*.qt;*.mov;*.jpg;*.mp4;*.png;*.webp",
+                                        "Quicktime Movie Files", "*.mov;*.qt", "JPEG Files", "*.jpg"}));
 }
 
 TEST_F(Import, ToMyClipsNeverReplacesAClipOfTheSameName) {

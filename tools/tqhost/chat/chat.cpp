@@ -279,6 +279,7 @@ bool Chat::startLibrary() {
     host_.verbosity = Verbosity::Brief;
     host_.indent = "  ";
     host_.installAll();
+    host_.widenClipKinds();
     int32_t r = L.InitSessionManager();
     if (r != kTQErrorSuccess) {
         say("chat: the library did not start: " + codeText(r));

@@ -65,6 +65,13 @@ void Host::installAll() {
     tq.TQHostSetOps(&ops(false, true, true, true));
 }
 
+void Host::widenClipKinds() {
+    static const char *const movies[] = {".mp4", ".m4v", ".webm", nullptr};
+    static const char *const pictures[] = {".png", ".webp", nullptr};
+    const TQClipKinds kinds{sizeof kinds, movies, pictures};
+    tq.TQHostSetClipKinds(&kinds);
+}
+
 const TQHostOps &Host::ops(bool control, bool fileDialog, bool messageBox, bool debugOutput) {
     ops_ = TQHostOps{};
     ops_.size = sizeof ops_;

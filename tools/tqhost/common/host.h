@@ -36,6 +36,9 @@ class Host {
     // Installs the event procedure, the dialog and box procedures and the debug output; each only where
     // the library exports its installer.
     void installAll();
+    // Adds the clip kinds that current clients send and browsers show (.mp4 .m4v .webm, .png .webp) to
+    // the library's own, as a networked client does; the shell leaves the library's kinds as they are.
+    void widenClipKinds();
 
     Library &tq;
     Verbosity verbosity = Verbosity::Full;

@@ -419,6 +419,27 @@ Result TQHostGetLastError(Call &c) { return code(c.tq().TQHostGetLastError()); }
 
 Result TQHostEndListing(Call &c) { return code(c.tq().TQHostEndListing()); }
 
+// Each list as its extensions between commas, "-" for none; more than the library takes are passed on
+// for it to refuse.
+Result TQHostSetClipKinds(Call &c) {
+    std::vector<std::string> words[2];
+    std::vector<const char *> lists[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string text = c.str(i);
+        for (size_t start = 0; text != "-" && start <= text.size();) {
+            size_t comma = text.find(',', start);
+            if (comma == std::string::npos) comma = text.size();
+            words[i].push_back(text.substr(start, comma - start));
+            start = comma + 1;
+        }
+        for (const std::string &w : words[i])
+            lists[i].push_back(w.c_str());
+        lists[i].push_back(nullptr);
+    }
+    TQClipKinds kinds{sizeof kinds, lists[0].data(), lists[1].data()};
+    return code(c.tq().TQHostSetClipKinds(&kinds));
+}
+
 } // namespace
 
 // One row per export: its words, its line of help and the function that calls it.
@@ -566,6 +587,8 @@ const Command kExportCommands[] = {
     {"TQHostErrorName", "code", "the name of an error code's constant", TQHostErrorName},
     {"TQHostGetLastError", "", "the last error that an export left", TQHostGetLastError},
     {"TQHostEndListing", "", "ends the innermost folder listing before its end", TQHostEndListing},
+    {"TQHostSetClipKinds", "movies pictures",
+     "adds clip kinds: extensions between commas, - for none (.mp4,.webm .png)", TQHostSetClipKinds},
 };
 const size_t kExportCommandCount = std::size(kExportCommands);
 
