@@ -42,8 +42,10 @@ for g in "${groups[@]}"; do
     locales) packages+=(locales) ;;
     # chat: the chat mode of the reference host (libstrophe, libcurl), the server it talks to in tests,
     # the conversation and the benchmarks (Prosody, lua-unbound for its resolver, openssl for the
-    # certificates that scripts/chat-server.sh makes), and the hostile test peer (slixmpp).
-    chat) packages+=(prosody lua-unbound openssl libstrophe-dev libcurl4-openssl-dev python3 python3-slixmpp) ;;
+    # certificates that scripts/chat-server.sh makes), the hostile test peer (slixmpp), and xfsprogs for
+    # the XFS image that the power-cut case of the hostile tests shuts down.
+    chat) packages+=(prosody lua-unbound openssl libstrophe-dev libcurl4-openssl-dev python3 python3-slixmpp
+      xfsprogs) ;;
     # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
     i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;
     # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
@@ -64,7 +66,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
   fi
-  $SUDO apt-get update
+  # Another install on this machine (a second worktree's suite) may hold dpkg's lock: wait for it.
+  apt=(apt-get -o DPkg::Lock::Timeout=600)
+  $SUDO "${apt[@]}" update
   # Installing the chat server must not start the system's own instance of it, which would listen on
   # every address: a policy that forbids service starts holds while the packages are installed.
   policy=""
@@ -74,7 +78,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO chmod 755 "$policy"
     trap '$SUDO rm -f "$policy"' EXIT
   fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  $SUDO env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
   if [ -n "$policy" ]; then $SUDO rm -f "$policy"; fi
 fi
 
@@ -91,7 +95,14 @@ for g in "${groups[@]}"; do
       $SUDO localedef --no-warnings=ascii -i "$source" -f "$charmap" "$name"
     done
   fi
+  # playwright-core as the lock file names it, installed again only when the lock file or package.json
+  # is newer than what npm last installed (node_modules/.package-lock.json).
   if [ "$g" = browser ]; then
-    (cd "$(dirname "$0")/../tests/browser" && npm ci --no-audit --no-fund --loglevel=error)
+    browser=$(dirname "$0")/../tests/browser
+    installed=$browser/node_modules/.package-lock.json
+    if [ ! -e "$installed" ] || [ "$browser/package-lock.json" -nt "$installed" ] ||
+      [ "$browser/package.json" -nt "$installed" ]; then
+      (cd "$browser" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
   fi
 done

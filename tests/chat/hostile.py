@@ -17,6 +17,11 @@ Throughout, eve's folder is watched for a final name of a download that then fai
 ann's may hold a control character. The cases that cut ann's connection (through a relay between her
 and the server) end at the cut: the run fails with a clear line and no transfer is left registered.
 
+The power-cut case leaves the road after step 1: eve's clip arrives, ann's folder (on an XFS image of the
+test's own) loses its power at once, and once the image is mounted again every clip that was reported as
+arrived must be there whole; it needs root, a loop device and xfsprogs, and is skipped, saying which is
+missing, where they are not.
+
 Downloads come from an HTTPS server of the test's own (peers.Downloads), which the client is told is the
 upload service: it relays bob's clips from the real service and serves eve's rows as the case asks.
 
@@ -45,6 +50,9 @@ from peers import Downloads, Peer, make_ca  # noqa: E402
 SKIP = 77
 DOMAIN = os.environ.get('TQ_CHAT_DOMAIN', 'localhost')
 GOOD = bytes(range(256)) * 64  # 16 KiB, every byte value
+MAX_DOWNLOAD = 4 << 20  # ann's max-download in every case
+# What the user puts at a clip's final name while its download is under way.
+PLANTED = b'the user\'s own file, put here while the download ran\n' * 64
 
 
 def marker(text):
@@ -116,10 +124,26 @@ def build_cases():
     cases['size-unbounded'] = dict(kind={'size'}, how='unbounded', announce=len(GOOD))
     cases['size-announced-huge'] = dict(kind={'size'}, how='whole', announce=1 << 40)
     cases['size-over-limit'] = dict(kind={'size'}, how='overfill', body=b'\1' * (6 << 20), announce=None)
+    # No size announced in the message: max-download holds to the byte, whether the answer gives its
+    # length (close: none, the body ends with the connection; whole: a Content-Length), and exactly
+    # max-download bytes still arrive.
+    for label, how in (('', 'close'), ('-length', 'whole')):
+        cases[f'size-unannounced-one-over{label}'] = dict(kind={'size'}, how=how, announce=None,
+                                                          body=b'\2' * (MAX_DOWNLOAD + 1))
+        cases[f'size-unannounced-at-limit{label}'] = dict(kind=None, how=how, announce=None, arrives=True,
+                                                          body=b'\3' * MAX_DOWNLOAD)
     cases['stall'] = dict(kind={'stall'}, how='stall')
     cases['cut'] = dict(kind={'cut'}, how='cut')
     cases['not-found'] = dict(kind={'cut'}, how='missing')
     cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
+    # A file put at the final name while the download is under way (after the client looked, before it
+    # publishes): the publish must not replace it. The stall time is long, so that only the test's hold
+    # keeps the download waiting.
+    cases['exists-meanwhile'] = dict(kind={'exists'}, how='hold', name='meanwhile.mov', stall_timeout=30)
+    # The power cut just after a clip is reported as arrived (ann's folder on an XFS image that is shut
+    # down without flushing its log): each clip that arrived is there whole after the image is mounted
+    # again, so the client made its bytes durable before the name and the name durable after it.
+    cases['power-cut'] = dict(kind=None, power_cut=True)
     # The stall outlasts the cut by far, so that only the lost connection can end the download.
     cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
     # The server stopped in the middle of the download: the stream ends in order, not with a reset.
@@ -357,6 +381,13 @@ async def run_case(name, args):
         shutil.rmtree(root)
     accounts, folder = root / 'accounts', root / 'ann'
     accounts.mkdir(parents=True)
+    cut = None
+    if case.get('power_cut'):
+        cut = PowerCut(root)
+        why = cut.mount()
+        if why:
+            raise Skip(why)
+        folder = cut.mount_point / 'ann'
     scripts = Path(args.scripts)
     passwords = {}
     who = case.get('sender', 'eve')
@@ -379,7 +410,7 @@ async def run_case(name, args):
         'password-file = ann.password',
         f'ca-file = {bundle}',
         f'upload-origin = https://localhost:{downloads.port}',
-        f'max-download = {4 << 20}',
+        f'max-download = {MAX_DOWNLOAD}',
         f'stall-timeout = {case.get("stall_timeout", 2)}',
         'max-text = 65536',
     ] + ([f'max-transcript = {case["transcript_bound"]}'] if 'transcript_bound' in case else [])) + '\n')
@@ -432,9 +463,12 @@ async def run_case(name, args):
         eve_folder = Path(str(bob_folder.parent.parent) + f'/ann_{who}.tqsession/{who}')
         own_folder = os.path.normpath(eve_folder) == str(eve_folder)
         listing = lambda: sorted(os.listdir(eve_folder)) if own_folder and eve_folder.is_dir() else []
+        if cut:
+            await power_cut(cut, check, eve, ann, downloads, client, proc, folder, first)
+            return check
         before = tree(root)
         watch = asyncio.ensure_future(watch_folder(eve_folder if own_folder else None, seen := set()))
-        kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay, who)
+        kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay, who, eve_folder)
         if case.get('disconnect'):
             left = listing()
             check(not left, f'eve\'s folder is empty once the transfer has ended: {left}')
@@ -472,7 +506,92 @@ async def run_case(name, args):
             s.close()
         if relay:
             relay.stop()
+        if cut:
+            cut.close()
     return check
+
+
+class Skip(Exception):
+    """The case cannot run here; the message says why."""
+
+
+class PowerCut:
+    """An XFS image mounted through a loop device, cut as a power cut would cut it: xfs_io's shutdown
+    without its flush of the log drops every write and every change of a name that was not made durable.
+    Mounted again, the image shows what a reader would find after the power came back."""
+
+    def __init__(self, root):
+        self.image = root / 'power-cut.img'
+        self.mount_point = root / 'power-cut'
+        self.mounted = False
+
+    @staticmethod
+    def _run(*command):
+        return subprocess.run(command, check=True, capture_output=True, text=True)
+
+    def mount(self):
+        """Makes and mounts the image; None, or why it cannot be done here."""
+        if os.geteuid() != 0:
+            return 'the power-cut case mounts an XFS image, which needs root'
+        search = os.environ.get('PATH', '') + ':/usr/sbin:/sbin'
+        for tool in ('mkfs.xfs', 'xfs_io', 'mount', 'umount'):
+            if shutil.which(tool, path=search) is None:
+                return f'{tool} is missing (scripts/install-deps.sh chat installs xfsprogs)'
+        os.environ['PATH'] = search
+        try:
+            with open(self.image, 'wb') as f:
+                f.truncate(320 << 20)  # sparse; XFS asks for 300 MB at least
+            self._run('mkfs.xfs', '-q', str(self.image))
+            self.mount_point.mkdir()
+            self._mount()
+        except (OSError, subprocess.CalledProcessError) as e:
+            return f'no XFS image can be mounted here: {(getattr(e, "stderr", "") or str(e)).strip()[:200]}'
+        return None
+
+    def _mount(self):
+        self._run('mount', '-o', 'loop', str(self.image), str(self.mount_point))
+        self.mounted = True
+
+    def cut(self):
+        self._run('xfs_io', '-x', '-c', 'shutdown', str(self.mount_point))
+
+    def remount(self):
+        self._run('umount', str(self.mount_point))
+        self.mounted = False
+        self._mount()
+
+    def close(self):
+        if self.mounted:
+            subprocess.run(['umount', str(self.mount_point)], capture_output=True)
+            self.mounted = False
+        self.image.unlink(missing_ok=True)
+
+
+async def power_cut(cut, check, eve, ann, downloads, client, proc, folder, first):
+    """eve's clip arrives and the power goes at once; then ann is gone, the image is mounted again, and
+    each clip that was reported as arrived (bob's first one too) must be there whole."""
+    body = bytes((i * 7 + i // 256) % 256 for i in range(1 << 20))
+    downloads.rows['p'] = dict(how='whole', body=body)
+    start = len(client.lines)
+    eve.send_link(ann, downloads.url('p', 'durable.mov'), 'durable.mov', len(body), body=marker('durable'))
+    line = await client.wait_line(r'clip from eve\S* arrived: durable\.mov .* at (.*)$', 30, start)
+    if not check(line is not None, 'eve\'s durable.mov arrived'):
+        return
+    # At once: nothing that the client does next may flush the log for it.
+    cut.cut()
+    second = Path(re.search(r' at (.*)$', line).group(1).replace('$work', str(folder), 1))
+    os.killpg(proc.pid, signal.SIGKILL)
+    await proc.wait()
+    cut.remount()
+    expected = {first: GOOD, second: body}
+    for path, data in expected.items():
+        size = path.stat().st_size if path.is_file() else None
+        check(size == len(data) and path.read_bytes() == data,
+              f'{path.name} is whole after the power cut ({size} bytes there, {len(data)} arrived)')
+    for clip_folder in {p.parent for p in expected}:
+        names = sorted(n for n in os.listdir(clip_folder) if not n.startswith('.')) if clip_folder.is_dir() else []
+        want = sorted(p.name for p in expected if p.parent == clip_folder)
+        check(names == want, f'{clip_folder} holds {want} under final names after the power cut: {names}')
 
 
 def check_disk(case, check, root, folder, before, bobs, eve_folder, eve_files, kept):
@@ -563,6 +682,20 @@ async def watch_folder(folder, seen):
         await asyncio.sleep(0.01)
 
 
+async def temporary_holds(folder, size, timeout):
+    """Waits until a download's temporary in folder holds at least size bytes; whether one did in time."""
+    loop = asyncio.get_running_loop()
+    end = loop.time() + timeout
+    while loop.time() < end:
+        try:
+            if any(n.startswith('.tqhost-') and (folder / n).stat().st_size >= size for n in os.listdir(folder)):
+                return True
+        except OSError:
+            pass  # no folder yet, or a temporary that went between the listing and its size
+        await asyncio.sleep(0.01)
+    return False
+
+
 class CaseOver(Exception):
     """A step that the rest of the case depends on failed; its failure is already recorded."""
 
@@ -579,7 +712,7 @@ async def announce(peer, ann, client):
     raise RuntimeError(f'{ann} never showed her presence to {peer.boundjid.bare}')
 
 
-async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who='eve'):
+async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who='eve', eve_folder=None):
     """Does the case's harm as eve and checks the client's answer; returns the names of eve's clips that
     must be kept, each with the bodies it may hold."""
     kept = {}
@@ -641,8 +774,24 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
             downloads.rows['redirect'] = row
         if row['how'] == 'missing':
             link = downloads.url('gone', name)
+        if row['how'] == 'hold':
+            row['release'] = asyncio.Event()
         announce_size = case.get('announce', len(row['body']))
         eve.send_link(ann, link, name if case.get('meta_name', True) else None, announce_size, body=marker('clip'))
+        if case.get('arrives'):
+            line = await client.wait_line(rf'clip from {w} arrived: {re.escape(name)} |refused from {w}', 30, start)
+            check(line is not None and 'arrived' in line, f'eve\'s {name} of {len(row["body"])} bytes arrived: {line}')
+            if line is not None and 'arrived' in line:
+                kept[name] = {row['body']}
+            return kept
+        if row['how'] == 'hold':
+            # The download is under way, its first half in its temporary, when the user's file takes its
+            # final name.
+            began = await temporary_holds(eve_folder, len(row['body']) // 2, 30)
+            if check(began, 'the download began into a temporary'):
+                (eve_folder / name).write_bytes(PLANTED)
+                kept[name] = {PLANTED}
+            row['release'].set()
         if case.get('either'):
             answer = await client.wait_line(rf'clip from {w} arrived|refused from {w} \[name\]', 30, start)
             check(answer is not None, 'the clip arrived or its name was refused')
@@ -703,6 +852,9 @@ def main():
         return SKIP
     try:
         check = asyncio.run(asyncio.wait_for(run_case(args.case, args), 240))
+    except Skip as e:
+        print(f'SKIPPED: {e}')
+        return SKIP
     except (Exception, asyncio.TimeoutError) as e:  # a peer that could not log in, a server that went away
         print(f'FAILED: {args.case} could not run to its end: {e!r}')
         return 1

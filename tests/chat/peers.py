@@ -121,8 +121,9 @@ def make_ca(folder):
 class Downloads:
     """An HTTPS server on 127.0.0.1 whose every path is a row: /f/<id>/<name>.
 
-    A row is a dict: body (bytes), how ('whole', 'stall', 'cut', 'overfill', 'unbounded', 'redirect',
-    'relay'), and for a relay the upload service's link. heard lists the ids that were asked for."""
+    A row is a dict: body (bytes), how ('whole', 'close', 'hold', 'stall', 'cut', 'overfill', 'unbounded',
+    'redirect', 'relay'), for a relay the upload service's link, and for a hold the asyncio.Event
+    (release) that lets the rest of the body go. heard lists the ids that were asked for."""
 
     def __init__(self, cert, key, upstream_ca):
         self.rows = {}
@@ -194,7 +195,8 @@ class Downloads:
                          .encode('latin-1'))
             await writer.drain()
             return True
-        length = len(body) if how != 'unbounded' else None
+        # unbounded and close announce no length: the body ends when the connection does.
+        length = len(body) if how not in ('unbounded', 'close') else None
         head = 'HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n'
         head += f'Content-Length: {length}\r\n' if length is not None else 'Connection: close\r\n'
         writer.write((head + '\r\n').encode('latin-1'))
@@ -202,6 +204,11 @@ class Downloads:
             writer.write(body)
             await writer.drain()
             return True
+        if how == 'close':
+            # The whole body with no length before it, then the end of the connection.
+            writer.write(body)
+            await writer.drain()
+            return False
         if how == 'unbounded':
             # No length and no end: a peer that would fill the disk. The client must stop at its bound.
             chunk = b'\0' * 65536
@@ -215,6 +222,12 @@ class Downloads:
         if how == 'cut':
             # The connection ends with half of what the length announced.
             return False
+        if how == 'hold':
+            # Half, then the rest once the test lets it go: the download is under way meanwhile.
+            await row['release'].wait()
+            writer.write(body[len(half):])
+            await writer.drain()
+            return True
         # stall: the connection stays open and silent until the client gives up (bounded by the test).
         await asyncio.sleep(row.get('stall', 60))
         return False
