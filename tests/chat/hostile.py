@@ -38,6 +38,7 @@ import re
 import shutil
 import signal
 import subprocess
+import traceback
 import sys
 import urllib.parse
 from pathlib import Path
@@ -857,6 +858,7 @@ def main():
         return SKIP
     except (Exception, asyncio.TimeoutError) as e:  # a peer that could not log in, a server that went away
         print(f'FAILED: {args.case} could not run to its end: {e!r}')
+        traceback.print_exc()
         return 1
     print(f'{args.case}: {check.passed} passed, {len(check.failures)} failed')
     return 1 if check.failures else 0

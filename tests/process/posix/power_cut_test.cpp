@@ -20,6 +20,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -115,6 +117,7 @@ class Image {
         if (!quietly("command -v mkfs.xfs")) return "needs mkfs.xfs (Debian's xfsprogs)";
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return std::string("cannot make a mount namespace: ") + std::strerror(errno);
+        dropOthersImages();
         std::error_code ec;
         fs::remove_all(folder, ec);
         fs::create_directories(folder + "/mnt");
@@ -136,6 +139,24 @@ class Image {
 
   private:
     bool mountIt() { return quietly("mount -o loop " + file_ + " " + mount_); }
+    // The namespace starts with a copy of every mount, other tests' images among them. Held here, such an
+    // image would outlive its own test's unmount, and that test's next mount of it would find the old,
+    // stopped file system again: every mount of a loop device is let go in this namespace.
+    static void dropOthersImages() {
+        std::ifstream table("/proc/self/mountinfo");
+        std::vector<std::string> points;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, point, word;
+            fields >> id >> parent >> device >> root >> point;
+            while (fields >> word && word != "-") {
+            }
+            std::string type, source;
+            if (fields >> type >> source && source.rfind("/dev/loop", 0) == 0) points.push_back(point);
+        }
+        for (auto p = points.rbegin(); p != points.rend(); ++p)
+            umount2(p->c_str(), MNT_DETACH);
+    }
     std::string file_, mount_;
 };
 
