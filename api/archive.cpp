@@ -11,8 +11,14 @@ extern "C" {
 TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,
                                           int32_t transcriptLength) {
     int32_t result = 0;
-    Roots roots;
-    int32_t code = saveWholeSession(result, sessionSnapshot(sessionId), roots, transcript, transcriptLength);
+    ExportContext context(sessionId);
+    char chosen[kArchivePathSize];
+    int32_t code = chooseArchiveName(chosen, context, transcript, transcriptLength);
+    if (code == kTQErrorSuccess) {
+        // Read after the dialog, which the host may have used to change or end the session.
+        context.readSessionAgain();
+        code = writeSavedSession(result, chosen, context, transcript, transcriptLength);
+    }
     return apiExit(code, result);
 }
 

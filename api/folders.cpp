@@ -9,13 +9,13 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder) {
-    Roots roots;
-    return apiExitFlag(myClipsFolder(folder, roots, sessionSnapshot(sessionId)));
+    ExportContext context(sessionId);
+    return apiExitFlag(myClipsFolder(folder, context));
 }
 
 TQ_API int32_t TQ_CALL TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder) {
-    Roots roots;
-    return apiExitFlag(myMovieClipsFolder(folder, roots, sessionSnapshot(sessionId)));
+    ExportContext context(sessionId);
+    return apiExitFlag(myMovieClipsFolder(folder, context));
 }
 
 TQ_API int32_t TQ_CALL TQGetKAVOMovieClipFolderName(char *folder) {

@@ -13,42 +13,40 @@ extern "C" {
 
 TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *extension) {
     const char *path = nullptr;
-    Roots roots;
-    int32_t code = newClipPath(path, sessionSnapshot(sessionId), roots, extension);
+    ExportContext context(sessionId);
+    int32_t code = newClipPath(path, context, extension);
     return apiExit(code, code == kTQErrorSuccess ? path : nullptr);
 }
 
 TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
                                            const char *extension) {
-    Roots roots;
-    return apiExitFlag(copyToLiveFolder(destination, sessionSnapshot(sessionId), roots, source, extension));
+    ExportContext context(sessionId);
+    return apiExitFlag(copyToLiveFolder(destination, context, source, extension));
 }
 
 TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
                                                  uint32_t pathSize) {
     // No buffer: nothing is looked up, and the last error stays.
     if (!path || pathSize == 0) return;
-    const SessionSnapshot session = sessionSnapshotByRemoteUser(remoteUser);
+    ExportContext context(sessionSnapshotByRemoteUser(remoteUser));
     // No such session: the buffer is not touched.
-    if (!session.found) return (void)apiExit(kTQErrorNullPointer);
-    Roots roots;
-    apiExit(sidePath(path, pathSize, session, roots, false, fileName));
+    if (!context.session.found) return (void)apiExit(kTQErrorNullPointer);
+    apiExit(sidePath(path, pathSize, context, false, fileName));
 }
 
 TQ_API void TQ_CALL TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
                                                             const char *fileName, char *path) {
     // No buffer or no such session: the buffer is not touched, and the last error stays.
     if (!path) return;
-    const SessionSnapshot session = sessionSnapshot(sessionId);
-    if (!session.found) return;
-    Roots roots;
-    apiExit(sidePath(path, kMaxPath, session, roots, localSide != 0, fileName));
+    ExportContext context(sessionId);
+    if (!context.session.found) return;
+    apiExit(sidePath(path, kMaxPath, context, localSide != 0, fileName));
 }
 
 TQ_API int32_t TQ_CALL fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name) {
     bool found = false;
-    Roots roots;
-    int32_t code = openSessionListing(name, found, sessionSnapshot(sessionId), roots, localSide != 0);
+    ExportContext context(sessionId);
+    int32_t code = openSessionListing(name, found, context, localSide != 0);
     return apiExit(code, found ? 1 : 0);
 }
 
@@ -60,15 +58,15 @@ TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, 
                                              int32_t toMyClips) {
     if (!destination || !folder) return 0;
     char picked[kMaxPath] = {};
-    Roots roots;
-    if (int32_t code = pickImportFile(picked, roots, owner, folder)) return apiExit(code, 0);
+    ExportContext context(sessionId, ExportContext::ReadLater{});
+    if (int32_t code = pickImportFile(picked, context.roots, owner, folder)) return apiExit(code, 0);
     // A folder buffer too small for the picked file's folder ends the import with the last error as
     // it is.
     if (importFolder(folder, folderSize, picked) != kTQErrorSuccess) return 0;
     // Read after the dialog, which the host may have used to change or end the session.
-    const SessionSnapshot session = sessionSnapshot(sessionId);
+    context.readSessionAgain();
     bool copied = false;
-    int32_t code = importPicked(copied, destination, destinationSize, session, roots, picked, toMyClips != 0);
+    int32_t code = importPicked(copied, destination, destinationSize, context, picked, toMyClips != 0);
     return apiExit(code, copied ? 1 : 0);
 }
 

@@ -9,8 +9,8 @@ using namespace tq;
 extern "C" {
 
 TQ_API void TQ_CALL TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide) {
-    Roots roots;
-    apiExit(saveToMyClips(sessionSnapshot(sessionId), roots, clipPath, remoteSide != 0));
+    ExportContext context(sessionId);
+    apiExit(saveToMyClips(context, clipPath, remoteSide != 0));
 }
 
 TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName) {
@@ -18,17 +18,16 @@ TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, 
     int answer = askToDelete(owner);
     if (answer != TQ_IDOK) return answer;
     // Read after the box, which the host may have used to change or end the session.
-    const SessionSnapshot session = sessionSnapshot(sessionId);
-    Roots roots;
+    ExportContext context(sessionId);
     int32_t result;
-    int32_t code = deleteMyClip(result, session, roots, fileName);
+    int32_t code = deleteMyClip(result, context, fileName);
     return apiExit(code, result);
 }
 
 TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
                                              const char *oldName) {
-    Roots roots;
-    return apiExitFlag(renameMyClip(owner, sessionSnapshot(sessionId), roots, newName, oldName));
+    ExportContext context(sessionId);
+    return apiExitFlag(renameMyClip(owner, context, newName, oldName));
 }
 
 } // extern "C"

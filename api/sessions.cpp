@@ -26,8 +26,8 @@ TQ_API int32_t TQ_CALL TQCreateSession(int32_t sessionId, TQWindow player, TQWin
     int32_t code = sessionAdd(sessionId, player, recorder, localUser, remoteUser);
     if (code != kTQErrorSuccess) return code;
     // A session is registered even when the picture cannot be put in place; the last error tells which.
-    Roots roots;
-    return apiExit(provisionDefaultPicture(sessionSnapshot(sessionId), roots), kTQErrorSuccess);
+    ExportContext context(sessionId);
+    return apiExit(provisionDefaultPicture(context), kTQErrorSuccess);
 }
 
 TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQWindow recorder,

@@ -9,18 +9,18 @@ using namespace tq;
 extern "C" {
 
 TQ_API int32_t TQ_CALL TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
-    Roots roots;
-    return apiExitFlag(writeTheme(sessionSnapshot(sessionId), roots, first, second, true));
+    ExportContext context(sessionId);
+    return apiExitFlag(writeTheme(context, first, second, true));
 }
 
 TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second) {
-    Roots roots;
-    return apiExitFlag(writeTheme(sessionSnapshot(sessionId), roots, first, second, false));
+    ExportContext context(sessionId);
+    return apiExitFlag(writeTheme(context, first, second, false));
 }
 
 TQ_API int32_t TQ_CALL TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second) {
-    Roots roots;
-    return apiExitFlag(readTheme(first, second, sessionSnapshot(sessionId), roots));
+    ExportContext context(sessionId);
+    return apiExitFlag(readTheme(first, second, context));
 }
 
 } // extern "C"

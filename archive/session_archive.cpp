@@ -32,14 +32,14 @@ constexpr size_t kLocaleTextSize = 32; // the date and the time in the user's fo
 // The side folders are named after the screen names. When the names are one to the file system, or one
 // of them is a name the archive uses for itself, both get a suffix, so that the four entries stay apart:
 // no suffixed name can equal the other suffixed one or an entry of the archive's own.
-bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], int32_t sessionId,
-               const char *local, const char *remote) {
+bool sideNames(char (&localName)[kMaxPath], char (&remoteName)[kMaxPath], const ExportContext &context) {
     auto own = [](const char *name) {
         return sameFileName(name, kImagesFolder) || sameFileName(name, kPage);
     };
     // The session as it stands now, read again after the dialog (the host may have changed it there), as
     // well as the names the save started with.
-    const SessionSnapshot now = sessionSnapshot(sessionId);
+    const SessionSnapshot &now = context.session;
+    const char *local = context.atStart.local, *remote = context.atStart.remote;
     bool apart = (now.found && sameFileName(now.local, now.remote)) || sameFileName(local, remote) ||
                  own(local) || own(remote);
     return compose(localName, sizeof localName, apart ? kLocalSide : "%s", local) &&
@@ -59,10 +59,11 @@ bool keepRemoteApart(char (&remoteName)[kMaxPath], char *remoteFolder, const cha
 }
 
 // Asks the user where to save, proposing "<local> and <remote> N" in the local user's My Clips folder.
-int32_t namingDialog(char (&chosen)[kArchivePathSize], Roots &roots, const SessionSnapshot &session) {
+int32_t namingDialog(char (&chosen)[kArchivePathSize], ExportContext &context) {
+    const SessionSnapshot &session = context.session;
     const char *local = session.local, *remote = session.remote;
     char myClips[kMaxPath];
-    if (myClipsFolder(myClips, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(myClips, context) != kTQErrorSuccess) return kTQErrorFailure;
     char format[kLoadedTextSize], base[kMaxPath], file[kMaxPath], extension[kExtensionSize];
     if (!loadText(format, sizeof format, kTextArchiveName) ||
         !compose(base, sizeof base, format, local, remote) ||
@@ -131,9 +132,10 @@ struct OpenFiles {
     }
 };
 
-int32_t writeArchive(Expansion &result, ArchiveInProgress &made, Roots &roots, int32_t sessionId,
-                     const char *local, const char *remote, const char *transcript,
-                     int32_t transcriptLength) {
+int32_t writeArchive(Expansion &result, ArchiveInProgress &made, ExportContext &context,
+                     const char *transcript, int32_t transcriptLength) {
+    const char *local = context.atStart.local, *remote = context.atStart.remote;
+    Roots &roots = context.roots;
     result = kExpansionFailed;
     const char *archive = made.archive;
     // The title is the archive's own name up to its first dot. It is kept whole, however long: the name
@@ -156,7 +158,7 @@ int32_t writeArchive(Expansion &result, ArchiveInProgress &made, Roots &roots, i
 
     char localName[kMaxPath], remoteName[kMaxPath], resources[kMaxPath];
     char templatePath[kMaxPath], pagePath[kMaxPath];
-    if (!sideNames(localName, remoteName, sessionId, local, remote) ||
+    if (!sideNames(localName, remoteName, context) ||
         !joinPath(made.images, kMaxPath, building, kImagesFolder) ||
         !compose(made.localFolder, kMaxPath, "%s%c%s%c", building, kSeparator, localName, kSeparator) ||
         !compose(made.remoteFolder, kMaxPath, "%s%c%s%c", building, kSeparator, remoteName, kSeparator) ||
@@ -207,22 +209,25 @@ int32_t writeArchive(Expansion &result, ArchiveInProgress &made, Roots &roots, i
 
 } // namespace
 
-int32_t saveWholeSession(int32_t &result, const SessionSnapshot &session, Roots &roots,
-                         const char *transcript, int32_t transcriptLength) {
-    result = 0;
+int32_t chooseArchiveName(char (&chosen)[kArchivePathSize], ExportContext &context, const char *transcript,
+                          int32_t transcriptLength) {
     if (!transcript) return kTQErrorNullPointer;
     if (transcriptLength <= 0) return kTQErrorFailure;
     // Both names are checked before the dialog: the remote one goes into the proposed name, and it comes
     // from the network: a name that is no plain path component would put the folder, or the proposed
     // archive name, somewhere else than where it belongs. The page and its folders keep the names the
     // save started with.
-    if (!session.plainNames()) return kTQErrorFailure;
+    if (!context.session.plainNames()) return kTQErrorFailure;
+    return namingDialog(chosen, context);
+}
 
+int32_t writeSavedSession(int32_t &result, const char (&chosen)[kArchivePathSize], ExportContext &context,
+                          const char *transcript, int32_t transcriptLength) {
+    result = 0;
     ArchiveInProgress made;
-    if (int32_t code = namingDialog(made.archive, roots, session)) return code;
+    std::memcpy(made.archive, chosen, sizeof chosen);
     Expansion written;
-    int32_t code = writeArchive(written, made, roots, session.sessionId, session.local, session.remote,
-                                transcript, transcriptLength);
+    int32_t code = writeArchive(written, made, context, transcript, transcriptLength);
     if (code != kTQErrorSuccess) {
         made.undo();
         return code;

@@ -74,9 +74,10 @@ FolderMade createFolder(const char *path) {
 }
 
 namespace {
-int32_t madeMyClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session) {
+int32_t madeMyClipsFolder(char *folder, ExportContext &context) {
     char myclips[kMaxPath];
-    if (!folder || !treePath(myclips, roots, Tree::documents, "myclips") || !session.localPlain ||
+    const SessionSnapshot &session = context.session;
+    if (!folder || !treePath(myclips, context.roots, Tree::documents, "myclips") || !session.localPlain ||
         !joined(folder, myclips, session.local))
         return kTQErrorFailure;
     // Something else under the folder's name is no folder to keep clips in: every copy into it would fail
@@ -86,16 +87,23 @@ int32_t madeMyClipsFolder(char *folder, Roots &roots, const SessionSnapshot &ses
 }
 } // namespace
 
-int32_t myClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session) {
-    if (int32_t code = madeMyClipsFolder(folder, roots, session)) return code;
+int32_t myClipsFolder(char *folder, ExportContext &context) {
+    if (int32_t code = madeMyClipsFolder(folder, context)) return code;
     // What a killed save left behind goes now; what a running one is writing stays.
     platform().sweepTemporaries(folder);
     return kTQErrorSuccess;
 }
 
-int32_t myMovieClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session) {
-    return folder && session.localPlain && clipSettingsPath(folder, roots, session.local) ? kTQErrorSuccess
-                                                                                          : kTQErrorFailure;
+int32_t myMovieClipsFolder(char *folder, ExportContext &context) {
+    const SessionSnapshot &session = context.session;
+    return folder && session.localPlain && clipSettingsPath(folder, context.roots, session.local)
+               ? kTQErrorSuccess
+               : kTQErrorFailure;
+}
+
+void ExportContext::markLiveFolders() {
+    sessionMarkLiveFolders(atStart.sessionId);
+    session.liveFolders = true;
 }
 
 int32_t resourceFolder(char *folder, Roots &roots) {

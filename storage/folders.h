@@ -23,6 +23,34 @@ struct Roots {
     bool resolved[2] = {false, false};
 };
 
+// What one export knows, built once at its start and handed down as one reference: the session as the
+// registry held it then, and the roots of both trees. After a call out to the host (a dialog, a box),
+// which may have changed or ended the session, the export reads the session again through it; nothing
+// below the exports reads the registry on its own.
+struct ExportContext {
+    // For an export whose first step is a call out: the session is read only after it.
+    struct ReadLater {};
+
+    explicit ExportContext(int32_t sessionId) : session(sessionSnapshot(sessionId)), atStart(session) {}
+    explicit ExportContext(const SessionSnapshot &snapshot) : session(snapshot), atStart(snapshot) {}
+    ExportContext(int32_t sessionId, ReadLater) : session(unread(sessionId)), atStart(session) {}
+
+    SessionSnapshot session;       // as it stands now
+    const SessionSnapshot atStart; // as the export found it, whose names a save keeps
+    Roots roots;
+
+    void readSessionAgain() { session = sessionSnapshot(atStart.sessionId); }
+    // Records that the session's live folders were made, in the registry and in this copy.
+    void markLiveFolders();
+
+  private:
+    static SessionSnapshot unread(int32_t sessionId) {
+        SessionSnapshot s{};
+        s.sessionId = sessionId;
+        return s;
+    }
+};
+
 // `<root>/lumo`, or `<root>/lumo/<relative>` when a relative path is given (it may hold separators);
 // false when it cannot be named.
 bool treePath(char *out, Roots &roots, Tree tree, const char *relative = nullptr);
@@ -43,9 +71,9 @@ bool isFolder(const char *path);
 // temporaries that no running writer holds (kMaxPath characters);
 // kTQErrorSuccess, or kTQErrorFailure for an unknown session, a name that is no plain component, a path
 // too long, a folder that cannot be made or something other than a folder under its name.
-int32_t myClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session);
+int32_t myClipsFolder(char *folder, ExportContext &context);
 // The folder that keeps the local user's clip settings (themes.cfg); nothing is made.
-int32_t myMovieClipsFolder(char *folder, Roots &roots, const SessionSnapshot &session);
+int32_t myMovieClipsFolder(char *folder, ExportContext &context);
 // `<module folder>/lumo/resources`; nothing is tested.
 int32_t resourceFolder(char *folder, Roots &roots);
 // The house clips folder, `<module folder>/lumo/funclips/kavo`; nothing is tested.

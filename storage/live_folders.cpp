@@ -24,16 +24,18 @@ constexpr uint32_t kImportFlags = TQ_OFN_FILEMUSTEXIST | TQ_OFN_HIDEREADONLY; //
 
 LiveState &live() { return liveState(); }
 
-// What one export knows of the session's live folders: its copy of the session, its roots, and whether
-// the two names are one to the file system (the subfolders then carry "_out" and "_in"), asked once.
+// What one export knows of the session's live folders: its context, and whether the two names are one to
+// the file system (the subfolders then carry "_out" and "_in"), asked once.
 struct Live {
+    ExportContext &context;
     const SessionSnapshot &session;
     Roots &roots;
     bool named; // both names can stand as one component of a path
     bool same;
 
-    Live(const SessionSnapshot &s, Roots &r)
-        : session(s), roots(r), named(s.plainNames()), same(named && sameFileName(s.local, s.remote)) {}
+    explicit Live(ExportContext &c)
+        : context(c), session(c.session), roots(c.roots), named(session.plainNames()),
+          same(named && sameFileName(session.local, session.remote)) {}
 };
 
 bool sessionFolder(char *out, Live &l) {
@@ -87,7 +89,7 @@ int32_t createLiveFolders(Live &l) {
     // What a killed copy left in the subfolders goes now; what a running one writes stays.
     for (const char *folder : {local, remote})
         platform().sweepTemporaries(folder);
-    sessionMarkLiveFolders(l.session.sessionId);
+    l.context.markLiveFolders();
     return kTQErrorSuccess;
 }
 
@@ -192,9 +194,8 @@ bool reportSessionEntry(char *name) {
 // For the paths that name a session's folders outside an export: a copy and roots of their own.
 enum class Folder { session, local, remote };
 bool folderPath(char *out, int32_t sessionId, Folder folder) {
-    const SessionSnapshot session = sessionSnapshot(sessionId);
-    Roots roots;
-    Live l(session, roots);
+    ExportContext context(sessionId);
+    Live l(context);
     return folder == Folder::session ? sessionFolder(out, l) : subfolder(out, l, folder == Folder::local);
 }
 
@@ -213,10 +214,11 @@ bool localFolderPath(char *out, int32_t sessionId) { return folderPath(out, sess
 
 bool remoteFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::remote); }
 
-int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &roots, const char *extension) {
+int32_t newClipPath(const char *&path, ExportContext &context, const char *extension) {
     char folder[kMaxPath], stamp[16], made[kMaxPath];
     if (!extension) return kTQErrorNullPointer;
-    Live l(session, roots);
+    Live l(context);
+    const SessionSnapshot &session = l.session;
     int variant = 1;
     if (!ensureFolders(l, true) || !subfolder(folder, l, true) || !clockStamp(stamp) ||
         !freeClockPath(made, variant, kMaxPath, folder, session.local, stamp, extension))
@@ -229,11 +231,12 @@ int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &ro
     return kTQErrorSuccess;
 }
 
-int32_t copyToLiveFolder(char *destination, const SessionSnapshot &session, Roots &roots, const char *source,
+int32_t copyToLiveFolder(char *destination, ExportContext &context, const char *source,
                          const char *extension) {
     char name[kMaxPath], folder[kMaxPath], stamp[16];
     if (!source || !destination) return kTQErrorNullPointer;
-    Live l(session, roots);
+    Live l(context);
+    const SessionSnapshot &session = l.session;
     if (!l.named) return kTQErrorFailure;
     bool named = extension ? clockStamp(stamp) && clipName(name, session.local, stamp, extension, 1)
                            : bareName(name, source);
@@ -256,9 +259,8 @@ int32_t copyToLiveFolder(char *destination, const SessionSnapshot &session, Root
     return kTQErrorFailure;
 }
 
-int32_t sidePath(char *path, size_t pathSize, const SessionSnapshot &session, Roots &roots, bool localSide,
-                 const char *fileName) {
-    Live l(session, roots);
+int32_t sidePath(char *path, size_t pathSize, ExportContext &context, bool localSide, const char *fileName) {
+    Live l(context);
     char folder[kMaxPath];
     if (!ensureFolders(l, localSide) || !subfolder(folder, l, localSide)) {
         path[0] = 0;
@@ -268,14 +270,13 @@ int32_t sidePath(char *path, size_t pathSize, const SessionSnapshot &session, Ro
     return kTQErrorSuccess;
 }
 
-int32_t openSessionListing(char *name, bool &found, const SessionSnapshot &session, Roots &roots,
-                           bool localSide) {
+int32_t openSessionListing(char *name, bool &found, ExportContext &context, bool localSide) {
     // A first call always abandons the listing before it.
     sessionListingEnd();
     found = false;
     char folder[kMaxPath], pattern[kMaxPath];
     if (!name) return kTQErrorNullPointer;
-    Live l(session, roots);
+    Live l(context);
     if (!subfolder(folder, l, localSide) || !joinPath(pattern, sizeof pattern, folder, "*"))
         return kTQErrorFailure;
     // A subfolder that is empty or cannot be searched is no failure of the library's own.
@@ -326,17 +327,18 @@ int32_t importFolder(char *folder, uint32_t folderSize, const char *picked) {
     return kTQErrorSuccess;
 }
 
-int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize,
-                     const SessionSnapshot &session, Roots &roots, const char *picked, bool toMyClips) {
+int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, ExportContext &context,
+                     const char *picked, bool toMyClips) {
     copied = false;
-    Live l(session, roots);
+    Live l(context);
+    const SessionSnapshot &session = l.session;
     if (!l.named) return kTQErrorFailure;
 
     char target[kMaxPath];
     if (toMyClips) {
         // The user's My Clips folder exists once the session does; it is not made here.
         char myClips[kMaxPath], user[kMaxPath], name[kMaxPath];
-        if (!bareName(name, picked) || !treePath(myClips, roots, Tree::documents, "myclips") ||
+        if (!bareName(name, picked) || !treePath(myClips, l.roots, Tree::documents, "myclips") ||
             !joinPath(user, sizeof user, myClips, session.local) ||
             !joinPath(target, sizeof target, user, name))
             return kTQErrorFailure;

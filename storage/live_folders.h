@@ -29,7 +29,7 @@ bool remoteFolderPath(char *out, int32_t sessionId);
 // stays clear). Once marked, they look at the subfolder once and make the folders again only when it
 // has gone.
 //
-// Each takes the export's copy of the session and its roots.
+// Each takes the export's context: its copy of the session and its roots.
 
 // The path of a new clip in the local subfolder, named from the local clock, kept in the library's own
 // buffer (overwritten by the next success) and given in `path`. The name is free: no entry holds it and
@@ -37,7 +37,7 @@ bool remoteFolderPath(char *out, int32_t sessionId);
 // (`<local>-<stamp>-2.<extension>`, -3, ...). Nothing is made on disk. kTQErrorNullPointer for a null
 // extension, kTQErrorOutOfMemory when the name cannot be remembered, kTQErrorFailure when it cannot be
 // named; a failure keeps the buffer as it was.
-int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &roots, const char *extension);
+int32_t newClipPath(const char *&path, ExportContext &context, const char *extension);
 
 // Copies `source` into the local subfolder: under its own name, replacing a file of that name, or under
 // a free clock name with `extension`, never replacing anything (a name that another process takes
@@ -45,22 +45,20 @@ int32_t newClipPath(const char *&path, const SessionSnapshot &session, Roots &ro
 // characters), also when the copy itself fails. kTQErrorNullPointer for a null source or destination,
 // kTQErrorOutOfMemory when the copy cannot be remembered as this instance's, else kTQErrorFailure for
 // any failed step.
-int32_t copyToLiveFolder(char *destination, const SessionSnapshot &session, Roots &roots, const char *source,
+int32_t copyToLiveFolder(char *destination, ExportContext &context, const char *source,
                          const char *extension);
 
 // The path of `fileName`'s last component in one subfolder of a known session, its folders made sure of
 // first; the subfolder alone when the whole does not fit in `pathSize` (at most kMaxPath counts) or
 // leaves no plain name, or an empty text when even that does not fit. kTQErrorFailure, with an empty
 // text, when the folders cannot be named or made.
-int32_t sidePath(char *path, size_t pathSize, const SessionSnapshot &session, Roots &roots, bool localSide,
-                 const char *fileName);
+int32_t sidePath(char *path, size_t pathSize, ExportContext &context, bool localSide, const char *fileName);
 
 // Ends the session-file listing before it, then opens the listing of one subfolder and gives its first
 // entry but "." and ".." in `name`; `found` says whether there was one. A subfolder that is empty or
 // cannot be searched is no failure: kTQErrorSuccess with nothing found. kTQErrorNullPointer for a null
 // name; kTQErrorFailure when the subfolder cannot be named.
-int32_t openSessionListing(char *name, bool &found, const SessionSnapshot &session, Roots &roots,
-                           bool localSide);
+int32_t openSessionListing(char *name, bool &found, ExportContext &context, bool localSide);
 // The next entry of the session-file listing; false at its end, which closes it.
 bool continueSessionListing(char *name);
 // Ends the session-file listing, if one is open (shut-down, before the live folder is emptied).
@@ -78,7 +76,7 @@ int32_t importFolder(char *folder, uint32_t folderSize, const char *picked);
 // own name, never replacing a clip there; `copied` says whether it was copied.
 // kTQErrorFailure for a failed step. A `destination` too small for the path is none: nothing is copied,
 // the code is kTQErrorSuccess, and `destination` holds the subfolder alone, or an empty text.
-int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize,
-                     const SessionSnapshot &session, Roots &roots, const char *picked, bool toMyClips);
+int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, ExportContext &context,
+                     const char *picked, bool toMyClips);
 
 } // namespace tq

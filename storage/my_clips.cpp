@@ -56,12 +56,12 @@ int32_t refuseName(TQWindow owner, unsigned text) {
 
 } // namespace
 
-int32_t provisionDefaultPicture(const SessionSnapshot &session, Roots &roots) {
+int32_t provisionDefaultPicture(ExportContext &context) {
     char folder[kMaxPath], target[kMaxPath], resources[kMaxPath], source[kMaxPath];
-    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, context) != kTQErrorSuccess) return kTQErrorFailure;
     if (!joinPath(target, sizeof target, folder, kDefaultPicture)) return kTQErrorFailure;
     if (platform().pathExists(target)) return kTQErrorSuccess;
-    if (resourceFolder(resources, roots) != kTQErrorSuccess ||
+    if (resourceFolder(resources, context.roots) != kTQErrorSuccess ||
         !joinPath(source, sizeof source, resources, kDefaultPicture))
         return kTQErrorFailure;
     // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
@@ -70,10 +70,11 @@ int32_t provisionDefaultPicture(const SessionSnapshot &session, Roots &roots) {
     return there ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-int32_t saveToMyClips(const SessionSnapshot &session, Roots &roots, const char *clipPath, bool remoteSide) {
+int32_t saveToMyClips(ExportContext &context, const char *clipPath, bool remoteSide) {
     if (!clipPath) return kTQErrorNullPointer;
     char folder[kMaxPath];
-    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, context) != kTQErrorSuccess) return kTQErrorFailure;
+    const SessionSnapshot &session = context.session;
 
     // The screen name starts the proposed file name; a remote one comes from the peer and must not lead
     // the name out of the folder.
@@ -125,10 +126,10 @@ int askToDelete(TQWindow owner) {
     return showMessageBox(owner, text, caption, TQ_MB_OKCANCEL);
 }
 
-int32_t deleteMyClip(int32_t &result, const SessionSnapshot &session, Roots &roots, const char *fileName) {
+int32_t deleteMyClip(int32_t &result, ExportContext &context, const char *fileName) {
     result = 0;
     char folder[kMaxPath], path[kMaxPath];
-    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, context) != kTQErrorSuccess) return kTQErrorFailure;
     // A name that cannot stand for an entry of the folder, or whose path would not fit, names none.
     result = -1;
     if (!entryPath(path, folder, fileName, true)) return kTQErrorFailure;
@@ -148,8 +149,7 @@ int32_t deleteMyClip(int32_t &result, const SessionSnapshot &session, Roots &roo
     return kTQErrorSuccess;
 }
 
-int32_t renameMyClip(TQWindow owner, const SessionSnapshot &session, Roots &roots, const char *newName,
-                     const char *oldName) {
+int32_t renameMyClip(TQWindow owner, ExportContext &context, const char *newName, const char *oldName) {
     if (!newName) return kTQErrorFailure;
     PathParts parts = splitPath(newName);
     if (isBlank(parts.name)) return refuseName(owner, kTextBlank);
@@ -159,7 +159,7 @@ int32_t renameMyClip(TQWindow owner, const SessionSnapshot &session, Roots &root
         return refuseName(owner, kTextForbiddenCharacter);
 
     char folder[kMaxPath];
-    if (myClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myClipsFolder(folder, context) != kTQErrorSuccess) return kTQErrorFailure;
     // The length rule counts ".mov" whatever the extension; a longer extension that passes it must
     // still leave the real path within kMaxPath, and is too long as well when it does not.
     char target[kMaxPath];

@@ -20,9 +20,9 @@ constexpr size_t kValueSize = kMaxPath;
 // Two reads never look further than two full values, each followed by a CR LF.
 constexpr size_t kMostRead = 2 * (kValueSize - 1 + 2);
 
-int32_t themePath(char *path, const SessionSnapshot &session, Roots &roots, bool makeFolder) {
+int32_t themePath(char *path, ExportContext &context, bool makeFolder) {
     char folder[kMaxPath];
-    if (myMovieClipsFolder(folder, roots, session) != kTQErrorSuccess) return kTQErrorFailure;
+    if (myMovieClipsFolder(folder, context) != kTQErrorSuccess) return kTQErrorFailure;
     if (makeFolder && !platform().pathExists(folder) && createFolder(folder) == FolderMade::failed)
         return kTQErrorFailure;
     platform().sweepTemporaries(folder); // what a killed write left behind, whenever the folder is used
@@ -61,12 +61,11 @@ bool takeValue(char *out, const char *&p, const char *end) {
 
 } // namespace
 
-int32_t writeTheme(const SessionSnapshot &session, Roots &roots, const char *first, const char *second,
-                   bool makeFolder) {
+int32_t writeTheme(ExportContext &context, const char *first, const char *second, bool makeFolder) {
     // Checked before anything is touched, so a bad call never empties an existing theme.
     if (!first || !second) return kTQErrorNullPointer;
     char path[kMaxPath];
-    if (int32_t code = themePath(path, session, roots, makeFolder)) return code;
+    if (int32_t code = themePath(path, context, makeFolder)) return code;
     File *file = platform().openFile(path, "wt");
     if (!file) return kTQErrorResourceAllocationError;
     bool written = writeText(file, first) && writeText(file, "\n") && writeText(file, second);
@@ -78,10 +77,10 @@ int32_t writeTheme(const SessionSnapshot &session, Roots &roots, const char *fir
     return written ? kTQErrorSuccess : kTQErrorFailure;
 }
 
-int32_t readTheme(char *first, char *second, const SessionSnapshot &session, Roots &roots) {
+int32_t readTheme(char *first, char *second, ExportContext &context) {
     if (!first || !second) return kTQErrorNullPointer;
     char path[kMaxPath];
-    if (int32_t code = themePath(path, session, roots, false)) return code;
+    if (int32_t code = themePath(path, context, false)) return code;
     File *file = platform().openFile(path, "rt");
     if (!file) return kTQErrorResourceAllocationError;
     char data[kMostRead];

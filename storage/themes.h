@@ -14,11 +14,10 @@ namespace tq {
 // says so. kTQErrorNullPointer for a null value (nothing is touched); kTQErrorFailure when the folder
 // cannot be named or made or the file cannot be written; kTQErrorResourceAllocationError when the file
 // cannot be opened or its path would be too long.
-int32_t writeTheme(const SessionSnapshot &session, Roots &roots, const char *first, const char *second,
-                   bool makeFolder);
+int32_t writeTheme(ExportContext &context, const char *first, const char *second, bool makeFolder);
 // Reads both values (kMaxPath characters each). kTQErrorNullPointer for a null buffer;
 // kTQErrorResourceAllocationError when the file cannot be opened or its path would be too long;
 // kTQErrorFailure when the folder cannot be named or the file holds fewer than two lines.
-int32_t readTheme(char *first, char *second, const SessionSnapshot &session, Roots &roots);
+int32_t readTheme(char *first, char *second, ExportContext &context);
 
 } // namespace tq
