@@ -343,8 +343,11 @@ typedef struct TQListCursor {
  * the tree's root must exist), and closed folder listings. A folder that another process makes at the
  * same moment counts as made. From here to CloseSessionManager the library holds a shared lock on the
  * hidden file documents/lumo/.live.lock, by which other clients on the same documents folder know that
- * this one runs (waiting, if need be, while another client's shut-down empties the live folder). A
- * second call without CloseSessionManager forgets the sessions and queued movies of the first.
+ * this one runs (waiting, if need be, while another client's shut-down empties the live folder); a lock
+ * file that this user may only read serves as well. A second call without CloseSessionManager forgets
+ * the sessions and queued movies of the first. The instance is the calling process's: a child that it
+ * forks (without exec) holds nothing of the lock, and a call in such a child starts an instance of the
+ * child's own.
  * @return kTQErrorSuccess; kTQErrorFailure when a folder is missing and cannot be made, or the lock file
  *         cannot be opened (one debug line names it); kTQErrorResourceAllocationError when the registry
  *         cannot be allocated.
@@ -355,8 +358,11 @@ TQ_API int32_t TQ_CALL InitSessionManager(void);
  * Stops the library: empties the live folder (documents/lumo/live) when no other client runs on the same
  * documents folder, which also removes what killed clients left there; while another one runs, removes
  * only what this one made there (the clips it named, copied or imported, then the folders it made, when
- * they are empty). Then frees the movie queue and the registry with every session still in it. The
- * event procedure and the configuration stay.
+ * they are empty). A lock file that was deleted or replaced since start-up says nothing of the clients
+ * on the new one: the shut-down then removes only what this one made. The lock is let go of before its
+ * file is closed. In a child that the starting process forked, the call removes nothing and lets go of
+ * nothing of the parent's. Then frees the movie queue and the registry with every session still in it.
+ * The event procedure and the configuration stay.
  * Last error: unchanged. Events: none.
  */
 TQ_API void TQ_CALL CloseSessionManager(void);

@@ -38,18 +38,23 @@ bool finish(Handle handle, const char *temporary, const char *path, bool replace
 bool copyInPlace(Handle in, const char *to);
 bool copyBeside(Handle in, const char *to, bool noReplace);
 
-// The library's own temporary entries are named ".tq" and eight hexadecimal digits: files with ".tmp"
-// after them, folders without. A temporary folder belongs to the file of its name and ".tmp" beside it,
-// which its writer holds for as long as the folder is being made: a sweep removes the folder only once
-// it holds that file itself. Writes the name for `tag` into `out` (`size` characters); false when it
-// does not fit.
+// The library's own temporary entries are named ".tq" and eight hexadecimal digits, of which the last four
+// are a check of the first four that a name a person types is unlikely to pass: files with ".tmp" after
+// them, folders without. A temporary folder belongs to the file of its name and ".tmp" beside it, which
+// its writer makes first, marks with kHoldMark and holds for as long as the folder is being made: a sweep
+// removes the folder only once it holds that file itself and has read the mark in it, and never follows
+// a link. Writes the name for `tag` into `out` (`size` characters); false when it does not fit.
 bool temporaryName(char *out, size_t size, uint32_t tag, bool file);
-// Whether `name` is such a name; `file` says which kind.
+// Whether `name` is such a name, its check included; `file` says which kind.
 bool isTemporaryName(const char *name, bool &file);
+// What a folder's hold file holds: no file that a person makes begins so.
+extern const char kHoldMark[];
+extern const size_t kHoldMarkSize;
 // A tag that no other writer, in this process or another, is likely to draw at the same moment.
 uint32_t freshTag();
-// Creates the file `path`, which must not exist yet, and holds it against sweeps of every process until
-// releaseHold, which removes it. kNoHandle on failure.
+// Creates the file `path`, which must not exist yet, writes kHoldMark into it and holds it against sweeps
+// of every process until releaseHold, which removes it. A writer that is killed leaves it behind, unheld.
+// kNoHandle on failure.
 Handle createHold(const char *path);
 // Holds the file that `handle` has just created under `path`; false when a sweep took it first (the
 // caller then tries another name).

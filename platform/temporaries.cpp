@@ -16,17 +16,39 @@ struct TemporaryFolder {
 
 namespace native {
 
+namespace {
+
+// The last four digits of a name follow from its first four by a mix of the library's own: a name that
+// a person gives a file or folder, such as ".tq00000042" or ".tq1234abcd", fits it once in 65,536 times.
+uint32_t checked(uint32_t tag) {
+    uint32_t head = (tag ^ (tag >> 16)) & 0xffffu;
+    uint32_t h = (head ^ 0x5451u) * 0x9e3779b1u;
+    h ^= h >> 15;
+    h *= 0x85ebca77u;
+    h ^= h >> 13;
+    return head << 16 | ((h ^ (h >> 16)) & 0xffffu);
+}
+
+} // namespace
+
+const char kHoldMark[] = "TQSessionManager: this file holds the temporary folder of its name\n";
+const size_t kHoldMarkSize = sizeof kHoldMark - 1;
+
 bool temporaryName(char *out, size_t size, uint32_t tag, bool file) {
-    int n = std::snprintf(out, size, file ? ".tq%08x.tmp" : ".tq%08x", unsigned(tag));
+    int n = std::snprintf(out, size, file ? ".tq%08x.tmp" : ".tq%08x", unsigned(checked(tag)));
     return n > 0 && size_t(n) < size;
 }
 
 bool isTemporaryName(const char *name, bool &file) {
     if (std::strncmp(name, ".tq", 3) != 0) return false;
-    for (int i = 3; i < 11; ++i)
-        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    uint32_t digits = 0;
+    for (int i = 3; i < 11; ++i) {
+        char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        digits = digits << 4 | uint32_t(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
     file = name[11] != 0;
-    return !file || std::strcmp(name + 11, ".tmp") == 0;
+    return (!file || std::strcmp(name + 11, ".tmp") == 0) && checked(digits >> 16) == digits;
 }
 
 } // namespace native

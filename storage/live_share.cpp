@@ -3,6 +3,7 @@
 
 #include "core/host_extension.h"
 #include "core/interface_texts.h"
+#include "core/runtime.h"
 #include "platform/platform.h"
 #include "storage/folders.h"
 #include "storage/listings.h"
@@ -39,40 +40,105 @@ void removeMade() {
         if (!e->folder) platform().deleteFile(e->path);
 }
 
+// Whether `folder` holds anything; a folder that cannot be searched counts as holding something.
+bool holdsAnything(const char *folder) {
+    char pattern[kMaxPath];
+    FindData data;
+    if (!folder || !joinPath(pattern, sizeof pattern, folder, "*")) return true;
+    FindHandle h = platform().findFirst(pattern, &data);
+    if (h == kInvalidFind) return true;
+    bool any = false;
+    do {
+        any = !isDotEntry(data.name);
+    } while (!any && platform().findNext(h, &data));
+    platform().findClose(h);
+    return any;
+}
+
+// Opens the lock file and says whether its lock can be trusted to tell the last instance. A lock file
+// that this open made beside a live folder that holds something was deleted while instances may run on
+// the old file, whose locks no one sees any more: this instance then acts as one of several at its
+// shut-down, and the next instance on the new file empties the live folder.
+LockHandle openTrusted(const char *path, const char *liveFolder, bool &trusted) {
+    int created = 0;
+    LockHandle lock = platform().openLock(path, &created);
+    trusted = lock != kNoLock && (!created || (liveFolder && !holdsAnything(liveFolder)));
+    return lock;
+}
+
+// What a child made by fork inherited of its parent's instance: the lock is closed (the child's copy
+// only) and the entries forgotten, never removed.
+void dropInherited() {
+    platform().closeLock(live().lock);
+    live().lock = kNoLock;
+    live().lockTrusted = false;
+    forgetAll();
+}
+
 } // namespace
 
 int32_t liveShareJoin(Roots &roots) {
-    if (live().lock != kNoLock) return kTQErrorSuccess;
+    if (live().lock != kNoLock) {
+        if (platform().ownsLock(live().lock)) return kTQErrorSuccess;
+        // Made by fork after the parent's start-up: that instance is the parent's, and this process starts
+        // one of its own.
+        dropInherited();
+    }
     char path[kMaxPath];
     if (!treePath(path, roots, Tree::documents, kLockName)) {
         debugLine(kDebugCannotOpenLock, kLockName);
         return kTQErrorFailure;
     }
-    LockHandle lock = platform().openLock(path);
-    if (lock == kNoLock) {
-        debugLine(kDebugCannotOpenLock, path);
-        return kTQErrorFailure;
+    char liveFolder[kMaxPath];
+    bool liveNamed = treePath(liveFolder, roots, Tree::documents, "live");
+    for (int attempt = 0;; ++attempt) {
+        bool trusted = false;
+        LockHandle lock = openTrusted(path, liveNamed ? liveFolder : nullptr, trusted);
+        if (lock == kNoLock) {
+            debugLine(kDebugCannotOpenLock, path);
+            return kTQErrorFailure;
+        }
+        // Held open all the same when it cannot be locked: the file stays, and the shut-down tries for the
+        // lock again. A file deleted or replaced between the open and the lock is not the one that the
+        // others lock: the name is opened again.
+        bool locked = platform().lockFile(lock, 0, 1);
+        if (locked && !platform().lockNamesFile(lock, path) && attempt < 3) {
+            platform().closeLock(lock);
+            continue;
+        }
+        live().lock = lock;
+        live().lockTrusted = trusted;
+        return kTQErrorSuccess;
     }
-    // Held open all the same: the file stays, and the shut-down tries for the lock again.
-    platform().lockFile(lock, 0, 1);
-    live().lock = lock;
-    return kTQErrorSuccess;
 }
 
 int32_t liveShareLeave(const char *liveFolder, Roots &roots) {
-    // An instance that never took the lock tries for it now, as any shut-down does.
     LockHandle lock = live().lock;
+    // A child made by fork after the parent's start-up: the instance is the parent's, whose files and
+    // lock it leaves alone.
+    if (lock != kNoLock && !platform().ownsLock(lock)) {
+        dropInherited();
+        return kTQErrorSuccess;
+    }
+    // An instance that never took the lock tries for it now, as any shut-down does.
     char path[kMaxPath];
-    if (lock == kNoLock && treePath(path, roots, Tree::documents, kLockName))
-        lock = platform().openLock(path);
-    bool alone = lock != kNoLock && platform().lockFile(lock, 1, 0);
+    bool named = treePath(path, roots, Tree::documents, kLockName);
+    bool trusted = live().lockTrusted;
+    if (lock == kNoLock && named) lock = openTrusted(path, liveFolder, trusted);
+    // The last instance is the one that holds the lock alone on the file that the name still opens: the
+    // lock on a file that was deleted or replaced meanwhile says nothing of the instances on the new one.
+    bool alone = lock != kNoLock && trusted && named && platform().lockFile(lock, 1, 0) &&
+                 platform().lockNamesFile(lock, path);
     int32_t code = kTQErrorSuccess;
     if (alone)
         code = liveFolder ? clearFolder(liveFolder) : kTQErrorSuccess;
     else
         removeMade();
+    // Unlocked before it is closed: a copy of the descriptor that a child made by fork still has open
+    // keeps no lock of this instance's then.
     if (lock != kNoLock) platform().closeLock(lock);
     live().lock = kNoLock;
+    live().lockTrusted = false;
     forgetAll();
     return code;
 }

@@ -27,11 +27,13 @@ struct LiveEntry {
 };
 
 // Live session folders: the session-file listing, the last new clip name, the lock that every running
-// instance on the documents tree holds shared, and what this instance made.
+// instance on the documents tree holds shared (and whether its word holds: see live_share.cpp), and what
+// this instance made.
 struct LiveState {
     FindHandle sessionListing = kInvalidFind;
     char newFileName[kMaxPath] = {};
     LockHandle lock = kNoLock;
+    bool lockTrusted = false;
     LiveEntry *made = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -50,9 +51,16 @@ bool holdNew(Handle handle, const char *path) {
 Handle createHold(const char *path) {
     int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return kNoHandle;
-    if (holdNew(fd, path)) return fd;
-    ::close(fd);
-    return kNoHandle;
+    if (!holdNew(fd, path)) {
+        ::close(fd);
+        return kNoHandle;
+    }
+    // Marked before the folder is made: a folder whose hold lacks the mark is none of the library's.
+    if (!write(fd, kHoldMark, kHoldMarkSize)) {
+        releaseHold(fd, path);
+        return kNoHandle;
+    }
+    return fd;
 }
 
 // Removed while it is still held, so that no sweep can take it for a dead writer's in between.
@@ -119,11 +127,10 @@ void removeContents(int folder, int depth) {
     closedir(d);
 }
 
-// Opens the plain file `name` of the folder and takes its lock, when no one else holds it and the name
-// still names what was opened; -1 otherwise. With `create` a missing file is made first.
-int takeOver(int folder, const char *name, bool create) {
-    int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = openat(folder, name, flags, 0600);
+// Opens the plain file `name` of the folder, never through a link, and takes its lock, when no one else
+// holds it and the name still names what was opened; -1 otherwise.
+int takeOver(int folder, const char *name) {
+    int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat held, named;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
@@ -134,19 +141,44 @@ int takeOver(int folder, const char *name, bool create) {
     return fd;
 }
 
+bool marked(int hold) {
+    char text[128];
+    ssize_t n = pread(hold, text, sizeof text, 0);
+    return n == ssize_t(native::kHoldMarkSize) && std::memcmp(text, native::kHoldMark, size_t(n)) == 0;
+}
+
+// A folder is the library's only when its hold stands beside it, marked, and no writer holds it: a
+// folder of the user's that merely has such a name has none.
 void sweepFolder(int folder, const char *name) {
     char holdName[32];
     if (std::snprintf(holdName, sizeof holdName, "%s.tmp", name) >= int(sizeof holdName)) return;
-    int hold = takeOver(folder, holdName, true);
+    int hold = takeOver(folder, holdName);
     if (hold < 0) return;
+    if (!marked(hold)) {
+        ::close(hold);
+        return;
+    }
     int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub >= 0) {
         removeContents(sub, 0);
         ::close(sub);
         unlinkat(folder, name, AT_REMOVEDIR);
     }
+    // Last: a sweep that is killed midway leaves the proof for the next one.
     unlinkat(folder, holdName, 0);
     ::close(hold);
+}
+
+// Whether the temporary file `name` is the hold of an entry that stands beside it, which goes, if at
+// all, with that entry's sweep.
+bool holdsAnEntry(int folder, const char *name) {
+    char stem[32];
+    size_t n = std::strlen(name);
+    if (n < 4 || n - 4 >= sizeof stem) return false;
+    std::memcpy(stem, name, n - 4);
+    stem[n - 4] = 0;
+    struct stat st;
+    return fstatat(folder, stem, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace
@@ -169,7 +201,8 @@ int sweepTemporaries(const char *path) {
             sweepFolder(folder, e->d_name);
             continue;
         }
-        int fd = takeOver(folder, e->d_name, false);
+        if (holdsAnEntry(folder, e->d_name)) continue;
+        int fd = takeOver(folder, e->d_name);
         if (fd < 0) continue;
         unlinkat(folder, e->d_name, 0);
         ::close(fd);

@@ -4,6 +4,7 @@
 // they record what they were asked and answer as the test says.
 #include "support/controls.h"
 #include "support/host_fixture.h"
+#include "support/process.h"
 
 #include <cstring>
 #include <iterator>
@@ -67,6 +68,28 @@ TEST_F(MyClips, SaveAsksWithTheFirstFreeNumberAndCopiesToTheChosenPath) {
     EXPECT_EQ(d.flags, 0x80006u);
     EXPECT_EQ(readFile(clip("beach.mov")), "movie bytes") << "the dialog has asked before replacing";
     EXPECT_TRUE(DialogRecorder::boxes.empty());
+}
+
+// A clip the user may not write is never replaced, even when the user confirmed the name in the dialog.
+// Root passes every permission check: where the suite runs as root, the save runs as the user nobody.
+TEST_F(MyClips, SaveNeverReplacesAClipThatMayNotBeWritten) {
+    const std::string source = join({root, "incoming.mov"});
+    writeFile(source, "movie bytes");
+    writeFile(clip("kept.mov"), "kept");
+    const std::vector<std::string> before = entries(myClips);
+    fs::permissions(fs::u8path(clip("kept.mov")),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    openToEveryone(myClips); // the folder itself may be written: only the file is refused
+    DialogRecorder::choose = clip("kept.mov");
+    const int result = asUnprivilegedUser([&] {
+        tq.TQSaveFileToMyClips(1, source.c_str(), 1);
+        return readFile(clip("kept.mov")) == "kept" ? 0 : 1;
+    });
+    fs::permissions(fs::u8path(clip("kept.mov")), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(result, 0) << "the clip was replaced";
+    EXPECT_EQ(readFile(clip("kept.mov")), "kept");
+    EXPECT_EQ(entries(myClips), before) << "no temporary is left";
 }
 
 TEST_F(MyClips, SaveChoosesFilterNameAndOwnerByKindAndSide) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // An install that its user cannot write, as a system-wide one is for everyone but its owner: start-up
 // and the house clips work from it, and each user's clip settings live in the user's own data folder.
-// Only an unprivileged user meets such an install; for others (root, and Windows, where a folder's
-// read-only mark keeps nothing out) the test says so and is skipped.
+// Only an unprivileged user meets such an install: root (as CI runs) reruns each test as the user nobody;
+// where the user can write such a folder all the same (Windows, where a folder's read-only mark keeps
+// nothing out) the test says so and is skipped.
 #include "support/host_fixture.h"
+#include "support/process.h"
 
 #include <string>
 
@@ -15,6 +17,11 @@ class SharedInstall : public HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (dropsPrivileges()) {
+            rerun = rerunAsUnprivilegedUser();
+            return;
+        }
         funclips = join({moduleLumo(), "funclips"});
         fs::create_directories(fs::u8path(join({funclips, "kavo"})));
         lock(true);
@@ -27,7 +34,7 @@ class SharedInstall : public HostTest {
         }
     }
     void TearDown() override {
-        tq.CloseSessionManager();
+        if (rerun == kHere) tq.CloseSessionManager();
         lock(false);
         setEnvironment("XDG_DATA_HOME", nullptr);
         HostTest::TearDown();
@@ -38,10 +45,19 @@ class SharedInstall : public HostTest {
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         locked ? fs::perm_options::remove : fs::perm_options::add, ec);
     }
+    // Whether the test ran again as another user, who answered for it.
+    bool reran() {
+        if (rerun == kHere) return false;
+        EXPECT_EQ(rerun, 0) << "as the user nobody";
+        return true;
+    }
+    static constexpr int kHere = -100;
+    int rerun = kHere;
     std::string funclips;
 };
 
 TEST_F(SharedInstall, ClipSettingsGoToTheUsersDataFolder) {
+    if (reran()) return;
     struct Case {
         const char *dataHome; // XDG_DATA_HOME, or null for none
         std::string expected; // the data folder that takes lumo
@@ -77,6 +93,7 @@ TEST_F(SharedInstall, ClipSettingsGoToTheUsersDataFolder) {
 }
 
 TEST_F(SharedInstall, AFolderTheUserMayWriteInTheInstallStaysInUse) {
+    if (reran()) return;
     // Made by the install's owner for this user: the settings stay where they were.
     lock(false);
     const std::string own = join({funclips, "ann"});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,21 @@ int waitProgram(Started program);
 std::string ownProgram();
 // How many programs a sweep may start for one scenario in the time a test has.
 extern const int kProcessesPerSweep;
+// Runs `body` as a user without privileges, so that a permission check holds: where this process runs as
+// root (CI runs every suite as root, and root passes every permission check), in a child made by fork
+// that first becomes the user nobody; elsewhere (another user, Windows) in this process. Gives what
+// `body` gives (0 to 254), or -1 when the child could not become that user or did not exit. `body` reports
+// through its result alone: a child's GoogleTest failures never reach this process.
+int asUnprivilegedUser(const std::function<int()> &body);
+// Whether asUnprivilegedUser runs its body in a child of another user's (root on POSIX), which then
+// reaches only what every user may: folders it must write in are opened to all with openToEveryone.
+bool dropsPrivileges();
+// Runs the current test once more, whole, in a program of its own (this one, filtered to the test) as the
+// user nobody, for a test whose every check means a permission check: its exit status, 0 when it passed.
+// Only where dropsPrivileges(); -1 when it could not be run.
+int rerunAsUnprivilegedUser();
+// Gives every user read, write and search permission on `path`, for a body of asUnprivilegedUser.
+void openToEveryone(const std::string &path);
 // Ends this process on the spot, as a kill from outside does: no exit handlers, no buffers flushed, open
 // files left as they are (a real SIGKILL on POSIX, TerminateProcess on Windows).
 [[noreturn]] void killSelf();

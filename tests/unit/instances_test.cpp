@@ -5,6 +5,7 @@
 #include "core/runtime.h"
 #include "support/host_fixture.h"
 #include "support/host_ops.h"
+#include "support/os_files.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -156,12 +157,25 @@ TEST_F(Instances, ASweepRemovesWhatAKilledWriterLeftAndKeepsWhatARunningOneHolds
     ASSERT_EQ(tq::platform().writeFile(own, "mine", 4), 4u);
     const std::vector<std::string> withAll = entries(folder);
     killed.kill();
-
-    ASSERT_EQ(tq::platform().sweepTemporaries(folder.c_str()), 1);
     std::vector<std::string> left, expected;
     std::set_difference(withKilled.begin(), withKilled.end(), before.begin(), before.end(),
                         std::back_inserter(left));
     EXPECT_EQ(left.size(), 3u) << "the killed writer's file, folder and the folder's hold";
+    // Links in the killed writer's folder go as links, never followed: what they name stays.
+    const std::string outside = join({base, "outside"});
+    fs::create_directories(fs::u8path(join({outside, "inner"})));
+    writeFile(join({outside, "inner", "keep.mov"}), "outside");
+    bool linked = false;
+    for (const std::string &name : left) {
+        if (!fs::is_directory(fs::u8path(join({folder, name})))) continue;
+        linked = createFolderLink(join({folder, name, "outside"}), outside) &&
+                 createFileLink(join({folder, name, "dangling.mov"}), join({base, "nothing here"}));
+    }
+
+    ASSERT_EQ(tq::platform().sweepTemporaries(folder.c_str()), 1);
+    if (linked) {
+        EXPECT_EQ(readFile(join({outside, "inner", "keep.mov"})), "outside") << "a link was followed";
+    }
     std::set_difference(withAll.begin(), withAll.end(), left.begin(), left.end(),
                         std::back_inserter(expected));
     EXPECT_EQ(entries(folder), expected) << "only what the killed writer left is gone";

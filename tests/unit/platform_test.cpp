@@ -3,11 +3,14 @@
 // named after, on real folders and files.
 #include "platform/entry.h"
 #include "api/module_state.h"
+#include "platform/native_files.h"
 #include "platform/platform.h"
 #include "resources/string_ids.h"
 #include "support/faults.h"
 #include "support/library.h"
 #include "support/os_files.h"
+#include "support/process.h"
+#include "support/temporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,51 @@ TEST_F(Platform, ACopyIsWholeOrNotAtAll) {
     EXPECT_EQ(content, read(target));
     EXPECT_EQ(content, read(source));
     EXPECT_EQ((std::set<std::string>{"source.mov", "target.mov"}), names());
+}
+
+// A read-only file at a copy's or a write's name is never replaced. Root passes every permission check,
+// so where the suite runs as root (CI) the case runs as an unprivileged user.
+TEST_F(Platform, AReadOnlyFileIsNeverReplaced) {
+    const std::string source = at("source.mov"), target = at("target.mov");
+    write(source, "new");
+    write(target, "old");
+    tqtest::openToEveryone(dir.string());
+    fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const int refused = tqtest::asUnprivilegedUser([&] {
+        int replaced = 0;
+        if (platform().copyFile(source.c_str(), target.c_str(), 0)) replaced |= 1;
+        if (tq::File *f = platform().openFile(target.c_str(), "wb")) {
+            platform().writeFile(f, "new", 3);
+            if (platform().closeFile(f)) replaced |= 2;
+        }
+        return replaced;
+    });
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(refused, 0) << "1: the copy replaced it, 2: the write did";
+    EXPECT_EQ("old", read(target));
+    EXPECT_EQ((std::set<std::string>{"source.mov", "target.mov"}), names()) << "no temporary is left";
+}
+
+// The library's temporary names carry their check, and a name that a person types does not; the names
+// and the hold's mark that tests plant are the library's own.
+TEST(TemporaryNames, CarryTheirCheckAndMatchWhatTestsPlant) {
+    for (uint32_t tag : {0u, 1u, 0x42u, 0x89abu, 0xffffu}) {
+        for (bool file : {true, false}) {
+            char name[32];
+            ASSERT_TRUE(tq::native::temporaryName(name, sizeof name, tag, file));
+            EXPECT_EQ(std::string(name), tqtest::libraryTemporaryName(uint16_t(tag), file));
+            bool isFile = !file;
+            EXPECT_TRUE(tq::native::isTemporaryName(name, isFile)) << name;
+            EXPECT_EQ(isFile, file) << name;
+        }
+    }
+    for (const char *name : {".tq00000042", ".tq1234abcd", ".tq1234abcd.tmp", ".tq00000000",
+                             ".tq00000000.tmp", ".tqffffffff.tmp", ".tq0123abcd.tmp", ".tq89abcdef"}) {
+        bool file;
+        EXPECT_FALSE(tq::native::isTemporaryName(name, file)) << name;
+    }
+    EXPECT_EQ(std::string(tq::native::kHoldMark, tq::native::kHoldMarkSize), tqtest::kLibraryHoldMark);
 }
 
 // A copy in place (inside a held temporary folder) takes only a name that nothing holds: an existing

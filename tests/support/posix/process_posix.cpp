@@ -8,7 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +74,42 @@ std::string ownProgram() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+bool dropsPrivileges() { return geteuid() == 0; }
+
+void openToEveryone(const std::string &path) { chmod(path.c_str(), 0777); }
+
+int asUnprivilegedUser(const std::function<int()> &body) {
+    if (!dropsPrivileges()) return body();
+    const passwd *nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() == 0) _exit(255);
+        int result = body();
+        std::fflush(nullptr);
+        _exit(result < 0 || result > 254 ? 254 : result);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+int rerunAsUnprivilegedUser() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info || !dropsPrivileges()) return -1;
+    std::string program = ownProgram();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    return asUnprivilegedUser([&] {
+        char *argv[] = {program.data(), filter.data(), nullptr};
+        execv(program.c_str(), argv);
+        return 254;
+    });
 }
 
 void killSelf() {

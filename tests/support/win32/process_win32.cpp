@@ -99,6 +99,16 @@ std::string ownProgram() {
     return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
 }
 
+// Windows has no user whose permissions a test could take here: a read-only file is kept out by its
+// attribute, for every user alike.
+bool dropsPrivileges() { return false; }
+
+void openToEveryone(const std::string &) {}
+
+int asUnprivilegedUser(const std::function<int()> &body) { return body(); }
+
+int rerunAsUnprivilegedUser() { return -1; }
+
 void killSelf() {
     TerminateProcess(GetCurrentProcess(), kKilledCode);
     ExitProcess(kKilledCode); // not reached

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A copy with the kernel's fast ways refused, as a seccomp sandbox refuses them, and a copy of a file
-// with holes: both on real files, the sandbox in a child process of its own.
+// A copy with the kernel's fast ways refused, as a seccomp sandbox refuses them, a copy of a file with
+// holes, and a publish that must not replace on a file system without the no-replace rename (or without
+// links): all on real files, each sandbox in a child process of its own.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/fs.h>
+#include <cstdio>
 #include <linux/seccomp.h>
 #include <random>
 #include <string>
@@ -37,38 +40,56 @@ constexpr uint32_t kAuditArch = AUDIT_ARCH_I386;
 constexpr uint32_t kAuditArch = 0;
 #endif
 
-// From now on this process's copy_file_range, sendfile and FICLONE fail with EPERM, as in a sandbox
-// that forbids them. False when the system takes no such filter.
-bool refuseFastCopies() {
+// A system call that the filter refuses, with the error it answers.
+struct Refusal {
+    uint32_t number;
+    int error;
+};
+
+// From now on this process's calls of `refused` fail, as in a sandbox that forbids them; with `clone`
+// also ioctl(_, FICLONE, _) with EPERM. False when the system takes no such filter.
+bool refuseCalls(const std::vector<Refusal> &refused, bool clone) {
     if (kAuditArch == 0) return false;
-#define TQ_REFUSE(number)                                                                                    \
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1), BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM)
-    sock_filter filter[] = {
+    std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        TQ_REFUSE(__NR_copy_file_range),
-        TQ_REFUSE(__NR_sendfile),
-#if defined(__NR_sendfile64)
-        TQ_REFUSE(__NR_sendfile64),
-#endif
-        // ioctl(_, FICLONE, _): the request is the low word of the second argument.
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-        TQ_REFUSE(FICLONE),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-#undef TQ_REFUSE
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    for (const Refusal &r : refused) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.number, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(r.error)));
+    }
+    if (clone) {
+        // The request is the low word of the second argument.
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 3));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FICLONE, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// copy_file_range, sendfile and FICLONE refused with EPERM.
+bool refuseFastCopies() {
+    return refuseCalls(
+        {
+            {__NR_copy_file_range, EPERM}, {__NR_sendfile, EPERM},
+#if defined(__NR_sendfile64)
+                {__NR_sendfile64, EPERM},
+#endif
+        },
+        true);
 }
 
 enum : int { kCopied = 0, kFailed = 1, kNoSandbox = 77, kSandboxLeaks = 78 };
 
 // Runs `copy` in a child process whose fast copies are refused; what it answered, or kNoSandbox.
 int inSandbox(const std::function<bool()> &copy, const std::string &probe) {
+    std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         int code = kNoSandbox;
@@ -194,6 +215,52 @@ TEST_F(Copy, AFileWithHolesKeepsItsHoles) {
     }
     EXPECT_NE(answer, kSandboxLeaks);
     EXPECT_TRUE(answer == kCopied || answer == kNoSandbox) << answer;
+}
+
+// A file system without the no-replace rename (renameat2 answers EINVAL), and one without links as well
+// (link answers EPERM): a publish that must not replace falls back on a new link, then on a look before
+// the move, and still never replaces what stands at its name.
+TEST_F(Copy, ANoReplacePublishWithoutTheNoReplaceRenameNeverReplaces) {
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "with links" : "without links");
+        std::error_code ec;
+        for (const char *name : {"a.mov", "b.mov", "taken.mov", "free.mov"})
+            fs::remove(dir / name, ec);
+        makeFile(at("a.mov"), 0, {{0, "new a"}});
+        makeFile(at("b.mov"), 0, {{0, "new b"}});
+        makeFile(at("taken.mov"), 0, {{0, "old"}});
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            std::vector<Refusal> refused = {{__NR_renameat2, EINVAL}};
+            if (!links) refused.insert(refused.end(), {{__NR_link, EPERM}, {__NR_linkat, EPERM}});
+            if (!refuseCalls(refused, false)) _exit(kNoSandbox);
+            // The filter holds: the no-replace rename (and the link) are refused here.
+            const std::string probe = at("probe"), moved = at("probe.moved");
+            bool holds = renameat2(AT_FDCWD, probe.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) < 0 &&
+                         errno == EINVAL &&
+                         (links || (link(probe.c_str(), moved.c_str()) < 0 && errno == EPERM));
+            if (!holds) _exit(kSandboxLeaks);
+            int code = 0;
+            if (tq::platform().moveFile(at("a.mov").c_str(), at("taken.mov").c_str())) code |= 1;
+            if (!tq::platform().moveFile(at("b.mov").c_str(), at("free.mov").c_str())) code |= 2;
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kNoSandbox) GTEST_SKIP() << "no seccomp filter can be installed here";
+        ASSERT_NE(WEXITSTATUS(status), kSandboxLeaks) << "the filter did not refuse the calls";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the move replaced a file, 2: the move to a free name failed";
+        std::ifstream taken(at("taken.mov")), moved(at("free.mov"));
+        std::string old, fresh;
+        std::getline(taken, old);
+        std::getline(moved, fresh);
+        EXPECT_EQ(old, "old");
+        EXPECT_EQ(fresh, "new b");
+        EXPECT_TRUE(fs::exists(dir / "a.mov")) << "what was refused stays where it was";
+        EXPECT_FALSE(fs::exists(dir / "b.mov"));
+    }
 }
 
 } // namespace
