@@ -32,6 +32,13 @@ Platform defaultPlatform() {
     return p;
 }
 
+size_t folderLength(const char *path) {
+    size_t length = 0;
+    for (const char *p = path; *p; p = os::nextCharacter(p))
+        if (*p == kSeparator || (kSeparator == '\\' && *p == '/')) length = size_t(p - path) + 1;
+    return length;
+}
+
 int writeWholeFile(const char *path, const void *data, size_t size, const char *mode) {
     File *file = platform().openFile(path, mode);
     if (!file) return 0;

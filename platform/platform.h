@@ -89,11 +89,25 @@ struct FileDialogRequest {
     uint32_t flags;
 };
 
-// How copyFile treats the name it copies to (the two may be combined).
+// How copyFile treats the name it copies to (the last two may be combined).
 enum : int {
+    kCopyReplace = 0,   // a file of that name is replaced, once the copy is whole
     kCopyNoReplace = 1, // an existing entry of that name is never replaced
     kCopyInPlace = 2,   // written at the name itself, inside a held temporary folder; never replaces
 };
+
+// How lockFile takes the lock, and whether it waits for a process that holds it the other way.
+enum : int { kLockShared = 0, kLockExclusive = 1 };
+enum : int { kLockNoWait = 0, kLockWait = 1 };
+
+// How often a step that another process may win meanwhile is tried, in one table. A fresh temporary
+// name is drawn again when another writer drew it first; a replace that a reader of the old file holds
+// up (Windows) is tried again in growing steps; a live folder that another instance's shut-down takes
+// away is made again from the top; a lock file deleted between its open and its lock is opened again.
+inline constexpr int kFreshNameAttempts = 100;
+inline constexpr int kHeldReplaceAttempts = 10;
+inline constexpr int kLiveFolderAttempts = 3;
+inline constexpr int kLockFileAttempts = 3;
 
 // An open file of the file services; what it holds is the platform's own.
 struct File;
@@ -115,6 +129,11 @@ void restoreDefaultPlatform();
 void setRestoredPlatform(const Platform &table);
 // The real implementation of this platform (defined in posix/ or win32/).
 Platform defaultPlatform();
+
+// The length of `path`'s folder part with its last separator, 0 for a bare name. Found character by
+// character, since the second byte of a double-byte character may have a separator's value; on Windows
+// '/' separates as '\\' does.
+size_t folderLength(const char *path);
 
 // Writes all of `text` (without its terminator); false when the file did not take it whole.
 inline bool writeText(File *file, const char *text) {

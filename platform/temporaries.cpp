@@ -57,15 +57,11 @@ namespace os {
 
 TemporaryFolder *makeTemporaryFolder(char *out, const char *path) {
     if (!out || !path) return nullptr;
-    // By character: in a double-byte code page a second byte may have the separator's value.
-    const char *slash = nullptr;
-    for (const char *p = path; *p; p = nextCharacter(p))
-        if (*p == kSeparator) slash = p;
-    size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    size_t folder = folderLength(path);
     if (folder >= size_t(kMaxPath)) return nullptr;
     auto *t = static_cast<TemporaryFolder *>(allocate(sizeof(TemporaryFolder)));
     if (!t) return nullptr;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
         uint32_t tag = native::freshTag();
         std::memcpy(out, path, folder);
         std::memcpy(t->holdPath, path, folder);

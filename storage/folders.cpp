@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/entry.h"
 #include "storage/folders.h"
+#include "storage/live_share.h"
 
 #include "core/runtime.h"
 #include "storage/listings.h"
@@ -26,11 +27,7 @@ bool moduleRoot(char *out) {
     char file[kMaxPath];
     int len = platform().moduleFilePath(moduleInstance(), file, kMaxPath);
     if (len <= 0 || len >= kMaxPath) return false;
-    char *cut = std::strrchr(file, kSeparator);
-    if (cut)
-        cut[1] = 0; // keeps the separator
-    else
-        file[0] = 0;
+    file[folderLength(file)] = 0; // keeps the separator
     return compose(out, kMaxPath, "%s%s", file, kLumo);
 }
 
@@ -90,7 +87,7 @@ int32_t madeMyClipsFolder(char *folder, ExportContext &context) {
 int32_t myClipsFolder(char *folder, ExportContext &context) {
     if (int32_t code = madeMyClipsFolder(folder, context)) return code;
     // What a killed save left behind goes now; what a running one is writing stays.
-    platform().sweepTemporaries(folder);
+    sweepOnce(folder);
     return kTQErrorSuccess;
 }
 

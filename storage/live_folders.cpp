@@ -81,14 +81,14 @@ int32_t createLiveFolders(Live &l) {
     // shut-down may take an empty session folder away between two of these steps, as its own; the chain
     // is then made again from the top, a few times at most.
     bool made = false;
-    for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+    for (int attempt = 0; attempt < kLiveFolderAttempts && !made; ++attempt) {
         made = makeFolder(session) && makeFolder(local) && subfolder(remote, l, false) && makeFolder(remote);
         if (!made && platform().pathExists(session)) break; // refused, not taken away
     }
     if (!made) return kTQErrorFailure;
     // What a killed copy left in the subfolders goes now; what a running one writes stays.
     for (const char *folder : {local, remote})
-        platform().sweepTemporaries(folder);
+        sweepOnce(folder);
     l.context.markLiveFolders();
     return kTQErrorSuccess;
 }
@@ -149,7 +149,7 @@ int32_t copyToClockName(char *target, size_t limit, const char *source, const ch
     char tried[kMaxPath] = "";
     for (int variant = 1; freeClockPath(target, variant, limit, folder, local, stamp, extension); ++variant) {
         if (int32_t code = liveShareRecord(target, false)) return code;
-        if (platform().copyFile(source, target, 1)) return kTQErrorSuccess;
+        if (platform().copyFile(source, target, kCopyNoReplace)) return kTQErrorSuccess;
         liveShareForget(target);
         // Only a name that another process won is worth another try.
         if (!platform().pathExists(target)) return kTQErrorFailure;
@@ -254,7 +254,7 @@ int32_t copyToLiveFolder(char *destination, ExportContext &context, const char *
     bool fresh = !liveShareMade(target);
     if (fresh)
         if (int32_t code = liveShareRecord(target, false)) return code;
-    if (platform().copyFile(source, destination, 0)) return kTQErrorSuccess;
+    if (platform().copyFile(source, destination, kCopyReplace)) return kTQErrorSuccess;
     if (fresh) liveShareForget(target);
     return kTQErrorFailure;
 }
@@ -366,7 +366,7 @@ int32_t importPicked(bool &copied, char *destination, uint32_t destinationSize, 
     }
     // An import into My Clips keeps the picked file's name, and the open dialog never asked about
     // replacing: a clip of that name already there is the user's and stays.
-    if (!platform().copyFile(picked, target, 1)) return kTQErrorFailure;
+    if (!platform().copyFile(picked, target, kCopyNoReplace)) return kTQErrorFailure;
     copied = true;
     return kTQErrorSuccess;
 }

@@ -23,13 +23,34 @@ constexpr const char *kLockName = ".live.lock";
 
 LiveState &live() { return liveState(); }
 
-void forgetAll() {
-    for (LiveEntry *e = live().made; e;) {
+void releaseList(LiveEntry *&list) {
+    for (LiveEntry *e = list; e;) {
         LiveEntry *next = e->next;
         platform().release(e);
         e = next;
     }
-    live().made = nullptr;
+    list = nullptr;
+}
+
+void forgetAll() {
+    releaseList(live().made);
+    releaseList(live().swept);
+}
+
+bool listed(const LiveEntry *list, const char *path) {
+    for (const LiveEntry *e = list; e; e = e->next)
+        if (std::strcmp(e->path, path) == 0) return true;
+    return false;
+}
+
+int32_t push(LiveEntry *&list, const char *path, bool folder) {
+    auto *e = static_cast<LiveEntry *>(platform().allocate(sizeof(LiveEntry)));
+    if (!e) return kTQErrorOutOfMemory;
+    std::strncpy(e->path, path, sizeof e->path - 1);
+    e->folder = folder;
+    e->next = list;
+    list = e;
+    return kTQErrorSuccess;
 }
 
 // The files this instance made. Its folders stay while another instance runs: that one may be between
@@ -101,8 +122,8 @@ int32_t liveShareJoin(Roots &roots) {
         // Held open all the same when it cannot be locked: the file stays, and the shut-down tries for the
         // lock again. A file deleted or replaced between the open and the lock is not the one that the
         // others lock: the name is opened again.
-        bool locked = platform().lockFile(lock, 0, 1);
-        if (locked && !platform().lockNamesFile(lock, path) && attempt < 3) {
+        bool locked = platform().lockFile(lock, kLockShared, kLockWait);
+        if (locked && !platform().lockNamesFile(lock, path) && attempt < kLockFileAttempts) {
             platform().closeLock(lock);
             continue;
         }
@@ -127,7 +148,8 @@ int32_t liveShareLeave(const char *liveFolder, Roots &roots) {
     if (lock == kNoLock && named) lock = openTrusted(path, liveFolder, trusted);
     // The last instance is the one that holds the lock alone on the file that the name still opens: the
     // lock on a file that was deleted or replaced meanwhile says nothing of the instances on the new one.
-    bool alone = lock != kNoLock && trusted && named && platform().lockFile(lock, 1, 0) &&
+    bool alone = lock != kNoLock && trusted && named &&
+                 platform().lockFile(lock, kLockExclusive, kLockNoWait) &&
                  platform().lockNamesFile(lock, path);
     int32_t code = kTQErrorSuccess;
     if (alone)
@@ -143,15 +165,7 @@ int32_t liveShareLeave(const char *liveFolder, Roots &roots) {
     return code;
 }
 
-int32_t liveShareRecord(const char *path, bool folder) {
-    auto *e = static_cast<LiveEntry *>(platform().allocate(sizeof(LiveEntry)));
-    if (!e) return kTQErrorOutOfMemory;
-    std::strncpy(e->path, path, sizeof e->path - 1);
-    e->folder = folder;
-    e->next = live().made;
-    live().made = e;
-    return kTQErrorSuccess;
-}
+int32_t liveShareRecord(const char *path, bool folder) { return push(live().made, path, folder); }
 
 void liveShareForget(const char *path) {
     for (LiveEntry **link = &live().made; *link; link = &(*link)->next) {
@@ -163,10 +177,12 @@ void liveShareForget(const char *path) {
     }
 }
 
-bool liveShareMade(const char *path) {
-    for (const LiveEntry *e = live().made; e; e = e->next)
-        if (std::strcmp(e->path, path) == 0) return true;
-    return false;
+bool liveShareMade(const char *path) { return listed(live().made, path); }
+
+void sweepOnce(const char *folder) {
+    if (!folder || listed(live().swept, folder)) return;
+    // A folder that could not be read, or a sweep that could not be remembered, is swept again next time.
+    if (platform().sweepTemporaries(folder)) push(live().swept, folder, true);
 }
 
 } // namespace tq

@@ -36,4 +36,9 @@ void liveShareForget(const char *path);
 // Whether this instance named or made `path` in the live folder.
 bool liveShareMade(const char *path);
 
+// Sweeps `folder` of what killed writers left (the library's temporaries that no writer holds) the
+// first time this instance uses it; a writer killed later leaves its temporary for the next instance.
+// Reading a folder on every use would cost a listing of all of My Clips per call.
+void sweepOnce(const char *folder);
+
 } // namespace tq

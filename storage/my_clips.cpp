@@ -66,7 +66,7 @@ int32_t provisionDefaultPicture(ExportContext &context) {
         return kTQErrorFailure;
     // Never replaces: a picture that appeared meanwhile, or one the look-up above failed to see, is the
     // user's and stays.
-    bool there = platform().copyFile(source, target, 1) || platform().pathExists(target);
+    bool there = platform().copyFile(source, target, kCopyNoReplace) || platform().pathExists(target);
     return there ? kTQErrorSuccess : kTQErrorFailure;
 }
 
@@ -116,7 +116,9 @@ int32_t saveToMyClips(ExportContext &context, const char *clipPath, bool remoteS
     // meanwhile stays, and this save fails. A copy that fails leaves the chosen file as it was, and is
     // reported.
     bool confirmedReplace = platform().pathExists(file) != 0;
-    return platform().copyFile(clipPath, file, confirmedReplace ? 0 : 1) ? kTQErrorSuccess : kTQErrorFailure;
+    return platform().copyFile(clipPath, file, confirmedReplace ? kCopyReplace : kCopyNoReplace)
+               ? kTQErrorSuccess
+               : kTQErrorFailure;
 }
 
 int askToDelete(TQWindow owner) {

@@ -35,6 +35,7 @@ struct LiveState {
     LockHandle lock = kNoLock;
     bool lockTrusted = false;
     LiveEntry *made = nullptr;
+    LiveEntry *swept = nullptr; // the folders this instance swept of dead writers' temporaries
 };
 
 // The extensions that a host adds to the library's own movies and pictures (TQHostSetClipKinds), each

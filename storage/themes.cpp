@@ -6,6 +6,7 @@
 #include "core/runtime.h"
 #include "platform/platform.h"
 #include "storage/folders.h"
+#include "storage/live_share.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ int32_t themePath(char *path, ExportContext &context, bool makeFolder) {
     if (myMovieClipsFolder(folder, context) != kTQErrorSuccess) return kTQErrorFailure;
     if (makeFolder && !platform().pathExists(folder) && createFolder(folder) == FolderMade::failed)
         return kTQErrorFailure;
-    platform().sweepTemporaries(folder); // what a killed write left behind, whenever the folder is used
+    sweepOnce(folder); // what a killed write left behind
     // A folder that leaves no room for the file name is one where the file cannot be opened.
     if (!joinPath(path, kMaxPath, folder, kThemeFile)) return kTQErrorResourceAllocationError;
     return kTQErrorSuccess;

@@ -160,9 +160,9 @@ bool settleFolder(int folder, Flush flush, int depth) {
 
 // The folder part of `path` ("." for a bare name) into `out`.
 bool folderOf(char *out, size_t size, const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    if (!slash) return std::snprintf(out, size, ".") > 0;
-    size_t length = slash == path ? 1 : size_t(slash - path);
+    size_t length = folderLength(path);
+    if (length == 0) return std::snprintf(out, size, ".") > 0;
+    if (length > 1) --length; // without its separator, but for the root
     if (length >= size) return false;
     std::memcpy(out, path, length);
     out[length] = 0;
@@ -187,8 +187,7 @@ bool settleEntry(const char *path) {
     if (!folderOf(folder, sizeof folder, path)) return false;
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return passedOver(errno);
-    const char *slash = std::strrchr(path, '/');
-    bool ok = settleEntry(fd, slash ? slash + 1 : path, flushOfDevice(st.st_dev), 0);
+    bool ok = settleEntry(fd, path + folderLength(path), flushOfDevice(st.st_dev), 0);
     ::close(fd);
     return ok;
 }
@@ -204,15 +203,16 @@ bool syncFolderOf(const char *path) {
 }
 
 bool insideTemporaryFolder(const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    if (!slash || slash == path) return false;
-    const char *start = slash;
-    while (start > path && start[-1] != '/')
-        --start;
+    // The folder's own name: the last component of the folder part, without its separator.
+    size_t end = folderLength(path);
+    if (end < 2) return false;
     char name[16];
-    size_t length = size_t(slash - start);
+    size_t start = end - 1;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    size_t length = end - 1 - start;
     if (length >= sizeof name) return false;
-    std::memcpy(name, start, length);
+    std::memcpy(name, path + start, length);
     name[length] = 0;
     bool file = false;
     return isTemporaryName(name, file) && !file;

@@ -61,12 +61,11 @@ Handle createBeside(char *temporary, const char *path, unsigned mode) {
     } else if (errno != ENOENT) {
         return kNoHandle;
     }
-    const char *slash = std::strrchr(path, '/');
-    size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    size_t folder = folderLength(path);
     if (folder >= kTemporarySize) return kNoHandle;
     std::memcpy(temporary, path, folder);
     // A hidden name (listings leave it out) that no other writer, here or in another process, takes.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
         if (!temporaryName(temporary + folder, kTemporarySize - folder, freshTag(), true)) return kNoHandle;
         int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd >= 0) {
@@ -290,8 +289,7 @@ namespace os {
 int moveFile(const char *from, const char *to) {
     if (!from || !to || !native::settleEntry(from) || !native::publish(from, to, false)) return 0;
     bool ok = native::syncFolderOf(to);
-    const char *a = std::strrchr(from, '/'), *b = std::strrchr(to, '/');
-    size_t la = a ? size_t(a - from) : 0, lb = b ? size_t(b - to) : 0;
+    size_t la = folderLength(from), lb = folderLength(to);
     if (la != lb || std::strncmp(from, to, la) != 0) ok = native::syncFolderOf(from) && ok;
     return ok;
 }

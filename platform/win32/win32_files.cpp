@@ -46,18 +46,14 @@ Handle createBeside(char *temporary, const char *path, unsigned) {
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
         return kNoHandle;
-    // The last separator by character: the second byte of a double-byte character may be a '\' too.
-    const char *slash = nullptr;
-    for (const char *p = path; *p; p = os::nextCharacter(p))
-        if (*p == '\\' || *p == '/') slash = p;
-    size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    size_t folder = folderLength(path);
     // The temporary path must fit in MAX_PATH as the final one does: beside a final name shorter than
     // the usual temporary name, at the limit, the temporary name is as short as the final one.
     if (folder + 1 >= size_t(kMaxPath)) return kNoHandle;
     size_t room = size_t(kMaxPath) - 1 - folder;
     constexpr size_t kNameSize = sizeof ".tq00000000.tmp";
     std::memcpy(temporary, path, folder);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
         DWORD tag = freshTag();
         // The short form, so close to the limit, is no name that a sweep takes for the library's own.
         if (room < kNameSize - 1 || !temporaryName(temporary + folder, kNameSize, tag, true))
@@ -142,7 +138,7 @@ bool publishKept(HANDLE keep, const char *temporary, const char *path, bool repl
     // A file being replaced that another process has open to read (another instance reading the same
     // theme) keeps its name taken until it closes, which is a moment: the move is tried again for a
     // little over a second, in growing steps, as SQLite does for the same refusal.
-    for (int attempt = 1; !moved && replace && attempt <= 10; ++attempt) {
+    for (int attempt = 1; !moved && replace && attempt <= kHeldReplaceAttempts; ++attempt) {
         DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
         Sleep(DWORD(25 * attempt));

@@ -632,8 +632,10 @@ TEST_F(Archive, ASaveKilledMidwayLeavesNoArchiveAndWhatItLeftIsSweptLater) {
         temporaries += isDirectory(join({myClips(), name}));
     }
     EXPECT_EQ(temporaries, 1) << "the save was killed while it built its archive";
-    char folder[260];
-    ASSERT_EQ(tq.TQGetMyClipsFolderName(1, folder), 1);
+    // This instance swept My Clips at its first use, before the kill: the next instance sweeps it.
+    tq.CloseSessionManager();
+    ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+    ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
     EXPECT_EQ(entries(myClips()), std::vector<std::string>{"KAVOPicture.jpg"}) << "swept";
     DialogRecorder::choose.clear();
     EXPECT_EQ(save("hi"), 0);

@@ -29,8 +29,12 @@ TEST_F(Temporaries, WhatADeadWriterLeftIsSweptWhereItsFolderIsMadeSureOf) {
         std::vector<std::string> folders;
         std::function<void()> makeSure;
     } const cases[] = {
+        // Each instance sweeps a folder at its first use: here the next instance's.
         {{join({documentsLumo(), "myclips", "ann"})},
          [this] {
+             tq.CloseSessionManager();
+             ASSERT_EQ(tq.InitSessionManager(), kTQErrorSuccess);
+             ASSERT_EQ(tq.TQCreateSession(1, 0, 0, "ann", "bob"), kTQErrorSuccess);
              char folder[260];
              EXPECT_EQ(tq.TQGetMyClipsFolderName(1, folder), 1);
          }},

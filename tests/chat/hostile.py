@@ -535,7 +535,7 @@ class PowerCut:
         if os.geteuid() != 0:
             return 'the power-cut case mounts an XFS image, which needs root'
         search = os.environ.get('PATH', '') + ':/usr/sbin:/sbin'
-        for tool in ('mkfs.xfs', 'xfs_io', 'mount', 'umount'):
+        for tool in ('mkfs.xfs', 'xfs_io', 'mount', 'umount', 'losetup'):
             if shutil.which(tool, path=search) is None:
                 return f'{tool} is missing (scripts/install-deps.sh chat installs xfsprogs)'
         os.environ['PATH'] = search
@@ -550,8 +550,17 @@ class PowerCut:
         return None
 
     def _mount(self):
-        self._run('mount', '-o', 'loop', str(self.image), str(self.mount_point))
+        # A loop device of its own for each mount, and without XFS's check of a mounted twin: a stopped file
+        # system that another mount namespace still holds (one made while the image was mounted) would
+        # otherwise come back, stopped, on the next mount of the same device.
+        self.device = self._run('losetup', '-f', '--show', str(self.image)).stdout.strip()
+        self._run('mount', '-o', 'nouuid', self.device, str(self.mount_point))
         self.mounted = True
+
+    def _release(self):
+        if getattr(self, 'device', None):
+            subprocess.run(['losetup', '-d', self.device], capture_output=True)
+            self.device = None
 
     def cut(self):
         self._run('xfs_io', '-x', '-c', 'shutdown', str(self.mount_point))
@@ -559,12 +568,14 @@ class PowerCut:
     def remount(self):
         self._run('umount', str(self.mount_point))
         self.mounted = False
+        self._release()
         self._mount()
 
     def close(self):
         if self.mounted:
             subprocess.run(['umount', str(self.mount_point)], capture_output=True)
             self.mounted = False
+        self._release()
         self.image.unlink(missing_ok=True)
 
 

@@ -131,14 +131,31 @@ class Image {
         return "";
     }
     // After a power cut: the log is replayed as at the next boot.
-    bool remount() { return umount2(mount_.c_str(), 0) == 0 && mountIt(); }
+    bool remount() { return umount2(mount_.c_str(), 0) == 0 && release() && mountIt(); }
     const std::string &mountPoint() const { return mount_; }
     ~Image() {
         if (!mount_.empty()) umount2(mount_.c_str(), MNT_DETACH);
+        release();
     }
 
   private:
-    bool mountIt() { return quietly("mount -o loop " + file_ + " " + mount_); }
+    // Each mount on a loop device of its own, and without XFS's check that no mounted file system has the
+    // same identity: a stopped file system that another namespace still holds (one made while this image
+    // was mounted) would otherwise come back on the next mount of the same device, stopped.
+    bool mountIt() {
+        FILE *out = popen(("losetup -f --show " + file_).c_str(), "r");
+        char line[64] = {};
+        bool attached = out && std::fgets(line, sizeof line, out);
+        if (out) pclose(out);
+        device_ = attached ? std::string(line, std::strcspn(line, "\n")) : "";
+        return !device_.empty() && quietly("mount -o nouuid " + device_ + " " + mount_);
+    }
+    bool release() {
+        if (!device_.empty()) quietly("losetup -d " + device_);
+        device_.clear();
+        return true;
+    }
+    std::string device_;
     // The namespace starts with a copy of every mount, other tests' images among them. Held here, such an
     // image would outlive its own test's unmount, and that test's next mount of it would find the old,
     // stopped file system again: every mount of a loop device is let go in this namespace.

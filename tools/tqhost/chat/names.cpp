@@ -2,6 +2,7 @@
 #include "chat/names.h"
 
 #include "common/text.h"
+#include "platform/device_names.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,19 +13,6 @@ namespace {
 
 // Longer names are no clip name of any client, and would crowd the 260-character path.
 constexpr size_t kMaxNameBytes = 120;
-
-bool isDeviceName(const std::string &name) {
-    // A device name keeps its meaning on Windows whatever extension follows it, and with trailing spaces.
-    std::string stem = lower(name.substr(0, name.find('.')));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (const char *device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
-        if (stem == device) return true;
-    if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-        stem[3] >= '0' && stem[3] <= '9')
-        return true;
-    return false;
-}
 
 // The length of the well-formed UTF-8 character at `s[at]`, and its code point; 0 when there is none.
 size_t utf8At(const std::string &s, size_t at, uint32_t *code) {
@@ -86,7 +74,7 @@ std::string plainNameProblem(const std::string &name) {
     }
     if (name[0] == '.') return "the file name starts with a dot (a hidden file, or a way up the tree)";
     if (name.back() == '.' || name.back() == ' ') return "the file name ends with a dot or a space";
-    if (isDeviceName(name)) return "the file name is a device name";
+    if (tq::isDeviceName(name.data(), name.size())) return "the file name is a device name";
     return "";
 }
 
