@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The records that cross to the host have fixed layouts: a build whose compiler lays them out otherwise
-// must not produce a library.
+// The records that cross to the host have fixed layouts, and the sizes the public header gives are the
+// library's own: a build that disagrees with either must not produce a library.
+#include "platform/platform.h"
+#include "sessions/session_state.h"
+#include "storage/storage_state.h"
+#include "transfers/transfer_state.h"
+
 #include "tqsessionmanager.h"
 #include "tqsessionmanager_host.h"
 
 #include <cstddef>
+
+// The sizes the public header gives hosts are the ones the library works with.
+static_assert(TQ_MAX_PATH == tq::kMaxPath, "path buffers");
+static_assert(TQ_SCREEN_NAME_MAX == tq::kScreenNameMax, "screen names");
+static_assert(TQ_TRANSFER_NAME_MAX + 1 == tq::kControlFileNameSize, "transfer file names");
+static_assert(TQ_MAX_TRANSFERS + 1 == tq::kTransferSlots, "transfers at once (one slot stays free)");
+static_assert(TQ_MAX_LISTINGS == tq::kMaxListings, "listings at once");
 
 #define TQ_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
 

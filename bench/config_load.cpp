@@ -40,6 +40,8 @@ tq::File *openBenchFile(const char *, const char *mode) {
 //   levels   a service-level table alone, written without white space: many bandwidth levels of CPU
 //            levels of items, each item with one block of a few parameters, so that nearly every
 //            element is a node and the tree's cost per node is most of the load
+//   deep     the same, deeper: 8 CPU levels of 4 items a bandwidth level, each item with one block of
+//            6 short parameters
 //   texts    blocks of parameters whose names and values run far past the lengths the tree keeps
 
 class Writer {
@@ -117,6 +119,12 @@ void generateLevels(Writer &w) {
     w.put("</TQCONFIG>");
 }
 
+void generateDeep(Writer &w) {
+    w.put("<TQCONFIG>");
+    serviceLevels(w, {{"b", "c", "p"}, 8, {"i0", "i1", "i2", "i3"}, {"v"}, 6, false}, 0);
+    w.put("</TQCONFIG>");
+}
+
 void generateTexts(Writer &w) {
     const std::string filler(180, 'x');
     w.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TQCONFIG>\n<CONFIGURATION>\n");
@@ -136,6 +144,8 @@ bool generate(const std::string &path, const std::string &shape, long megabytes)
         generateBlocks(w);
     else if (shape == "levels")
         generateLevels(w);
+    else if (shape == "deep")
+        generateDeep(w);
     else if (shape == "texts")
         generateTexts(w);
     else
@@ -226,7 +236,7 @@ int main(int argc, char **argv) {
     }
     if (!generateTo.empty()) {
         if (generate(generateTo, shape, megabytes)) return 0;
-        std::fprintf(stderr, "bench_config_load: no shape %s (blocks, levels, texts)\n", shape.c_str());
+        std::fprintf(stderr, "bench_config_load: no shape %s (blocks, levels, deep, texts)\n", shape.c_str());
         return 2;
     }
     benchmark::Initialize(&argc, argv);

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The configuration load (read, parse, build the tree, release) against xmlwf parsing the same file, each
 # as a whole process, on a generated tqconfig.xml of each shape (bench_config_load --shape): blocks of
-# parameters, deep service levels without white space, long texts. The load is measured twice in the
-# same run: as it is, and as it was at the commit TQ_BENCH_BEFORE, whose tree is built beside this one
-# (bench/before-tree.sh). Rounds turn which of the three runs first; the medians give the ratios of
+# parameters, service levels without white space at two depths, long texts. The load is measured twice
+# in the same run: as it is, and as it was at the commit TQ_BENCH_BEFORE, whose tree is built beside
+# this one (bench/before-tree.sh). Rounds turn which of the three runs first; the medians give the ratios of
 # processor time and of peak resident memory (GNU time's maximum resident set size) to xmlwf's. Then, for each
 # shape, the same comparison in process, without process start-up.
 # Usage: bench/config_vs_xmlwf.sh [rounds] [megabytes] [shape...]   (default: 15 rounds, 20 MB, all)
@@ -16,7 +16,7 @@ rounds=${1:-15}
 megabytes=${2:-20}
 shift $(($# < 2 ? $# : 2))
 shapes=("$@")
-[ ${#shapes[@]} -eq 0 ] && shapes=(blocks levels texts)
+[ ${#shapes[@]} -eq 0 ] && shapes=(blocks levels deep texts)
 before_ref=${TQ_BENCH_BEFORE-3ab413c}
 build=build/bench
 jobs=${TQ_JOBS:-4}
@@ -35,10 +35,15 @@ fi
 
 # One whole process: the processor time it took (user and system) in microseconds, and its peak
 # resident set in KiB, on one line. Processor time, not wall time: the machine is shared, and a run that
-# waits for a processor should not count the wait.
+# waits for a processor should not count the wait. The shell's own clock counts milliseconds, where GNU
+# time counts hundredths, too coarse for a run of a tenth of a second; GNU time gives the peak.
+peak_file=$(mktemp)
+trap 'rm -f "$peak_file"' EXIT
 measure() {
-  /usr/bin/time -f '%U %S %M' "$@" 2>&1 >/dev/null | tail -n 1 |
-    awk '{ printf "%d %d\n", ($1 + $2) * 1000000, $3 }'
+  local TIMEFORMAT='%3U %3S' cpu
+  cpu=$({ time /usr/bin/time -o "$peak_file" -f '%M' "$@" >/dev/null 2>&1; } 2>&1)
+  awk -v cpu="$cpu" -v peak="$(tail -n 1 "$peak_file")" \
+    'BEGIN { split(cpu, t, " "); printf "%d %d\n", (t[1] + t[2]) * 1000000, peak }'
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -81,7 +81,7 @@ for path in "${paths[@]}"; do
     config)
       # Each shape of file, the load as it was (before) and as it is (load), in one run.
       TQ_BENCH_BEFORE=$before_ref bench/config_vs_xmlwf.sh 9 20 | tee "$log" >&2
-      for shape in blocks levels texts; do
+      for shape in blocks levels deep texts; do
         for run in before load; do
           line=$(sed -n "/^shape $shape:/,/^shape /p" "$log" | grep -m1 "^  $run:" || true)
           label="configuration, 20 MB $shape, $([ "$run" = load ] && echo after || echo before)"

@@ -2,7 +2,8 @@
 # What `cmake --install` puts under the prefix:
 #   include/                    the public headers and the version header
 #   lib/ (bin/ on Windows)      the two shared libraries, with the lumo tree beside them
-#   lib/                        on Windows the import libraries and the two module-definition files
+#   lib/                        on Windows the import libraries (.dll.a for GNU linkers, .lib for
+#                               Microsoft's) and the two module-definition files
 #   lib/cmake/TQSessionManager  the CMake package (find_package(TQSessionManager))
 #   lib/pkgconfig               tqsessionmanager.pc and quenda.pc
 #   bin/                        tqhost, the reference host; share/tqsessionmanager its sample media
@@ -27,7 +28,7 @@ install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/resources/lumo-resources/
 install(DIRECTORY DESTINATION ${TQ_INSTALL_MODULEDIR}/lumo/funclips/kavo COMPONENT runtime)
 
 if(WIN32)
-  install(FILES ${TQ_DEF_FILE} ${CMAKE_CURRENT_SOURCE_DIR}/quenda/quenda.def
+  install(FILES ${TQ_DEF_FILE} ${CMAKE_CURRENT_SOURCE_DIR}/quenda/quenda.def ${TQ_MSVC_IMPORT_LIBRARIES}
     DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
   install(FILES $<TARGET_FILE:tqsessionmanager>.debug $<TARGET_FILE:quenda>.debug
     DESTINATION ${TQ_INSTALL_MODULEDIR} COMPONENT runtime OPTIONAL)

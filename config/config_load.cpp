@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <string_view>
+#include <string>
 
 namespace tq {
 
@@ -48,7 +48,8 @@ struct KindTraits {
     int32_t parent = 0, alternative = 0, refusal = 0;
     size_t size = 0;              // the fixed part of the node; its texts follow it
     size_t children = 0;          // its own list of children, which starts with its first entry (0: none)
-    size_t place = 0;             // its entry in its parent's list (0: it does not stand in one)
+    size_t place = 0;             // its entry in its parent's list, which the host walks (0: none)
+    size_t next = 0;              // or its link to the next node of a list only lookups walk (0: none)
     size_t link = 0;              // the parent's link that holds it instead (0: none)
     size_t nameMax = 0;           // the longest name it keeps, in bytes (0: it has no name)
     const char *second = nullptr; // the attribute its start tag takes after the name, in capitals
@@ -84,7 +85,7 @@ constexpr KindTraits kKinds[] = {
      .refusal = kTQErrorInternalStateError,
      .size = sizeof(BlockNode),
      .children = offsetof(BlockNode, parameters),
-     .place = offsetof(BlockNode, place),
+     .next = offsetof(BlockNode, next),
      .nameMax = kConfigNameMax},
     {.kind = kConfigParameter,
      .element = "PARAMETER",
@@ -92,7 +93,7 @@ constexpr KindTraits kKinds[] = {
      .alternative = kConfigBlock,
      .refusal = kTQErrorFailure,
      .size = sizeof(ParameterNode),
-     .place = offsetof(ParameterNode, place),
+     .next = offsetof(ParameterNode, next),
      .nameMax = kConfigNameMax,
      .second = "VALUE",
      .secondMax = kConfigNameMax},
@@ -129,7 +130,8 @@ constexpr KindTraits kKinds[] = {
      .nameMax = kConfigLevelMax},
 };
 
-static_assert(offsetof(ConfigList, head) == 0 && offsetof(ConfigEntries, head) == 0,
+static_assert(offsetof(ConfigList, head) == 0 && offsetof(ConfigEntries<BlockNode>, head) == 0 &&
+                  offsetof(ConfigEntries<ParameterNode>, head) == 0,
               "a list starts with its first entry");
 
 constexpr bool inKindOrder() {
@@ -148,29 +150,72 @@ template <typename T> T *at(void *node, size_t offset) {
     return reinterpret_cast<T *>(static_cast<char *>(node) + offset);
 }
 
-// Whether `text` is `capitals` written in any letter case (ASCII letters folded, as foldCompare does).
-// Every element and attribute name of the file is matched here against a name of the library's own,
-// written in capitals, so the fold is one comparison a byte.
+// Whether the `length` bytes at `text` are `capitals` written in any letter case (ASCII letters folded,
+// as foldCompare does). Every element and attribute name of the file is matched against a name of the
+// library's own, written in capitals and underscores, so setting the bit 0x20 on both sides folds them:
+// it makes a capital and its small letter one value and leaves no other byte equal to a letter. The
+// one other byte it makes equal to '_' is DEL, which no name that the parser passes on holds. The
+// bytes are compared eight or four at a time, the last group overlapping the one before it.
+template <typename Word> Word folded(const char *p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word | Word(0x2020202020202020u);
+}
+bool sameLetters(const char *text, const char *capitals, size_t length) {
+    if (length >= 8) {
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (folded<uint64_t>(text + i) != folded<uint64_t>(capitals + i)) return false;
+        return folded<uint64_t>(text + length - 8) == folded<uint64_t>(capitals + length - 8);
+    }
+    if (length >= 4)
+        return folded<uint32_t>(text) == folded<uint32_t>(capitals) &&
+               folded<uint32_t>(text + length - 4) == folded<uint32_t>(capitals + length - 4);
+    for (size_t i = 0; i < length; ++i)
+        if ((text[i] | 0x20) != (capitals[i] | 0x20)) return false;
+    return true;
+}
 bool sameName(const char *text, const char *capitals) {
-    for (; *capitals; ++text, ++capitals)
-        if (*text != *capitals && !(*capitals >= 'A' && *capitals <= 'Z' && *text == (*capitals | 0x20)))
-            return false;
-    return *text == 0;
+    const size_t length = std::strlen(capitals);
+    return std::strlen(text) == length && sameLetters(text, capitals, length);
 }
 
 constexpr auto kElementLengths = [] {
     std::array<size_t, std::size(kKinds)> lengths{};
     for (size_t i = 0; i < lengths.size(); ++i)
-        lengths[i] = std::string_view(kKinds[i].element).size();
+        lengths[i] = std::char_traits<char>::length(kKinds[i].element);
     return lengths;
 }();
 
-// Every element passes through here; its length leaves at most two names to compare, and those two
-// differ in their first letter.
+// The kinds by the first letter of their element, at most two a letter (B, C and S have two).
+constexpr size_t kPerInitial = 2;
+constexpr auto kByInitial = [] {
+    std::array<std::array<const KindTraits *, kPerInitial>, 26> table{};
+    for (const KindTraits &k : kKinds) {
+        auto &slots = table[size_t(k.element[0] - 'A')];
+        *(slots[0] ? &slots[1] : &slots[0]) = &k;
+    }
+    return table;
+}();
+constexpr bool atMostTwoAnInitial() {
+    for (size_t letter = 0; letter < 26; ++letter) {
+        size_t count = 0;
+        for (const KindTraits &k : kKinds)
+            count += size_t(k.element[0] - 'A') == letter;
+        if (count > kPerInitial) return false;
+    }
+    return true;
+}
+static_assert(atMostTwoAnInitial(), "kByInitial has room for every kind");
+
+// Every element passes through here; its first letter leaves at most two names, and its length mostly
+// one of them to compare.
 const KindTraits *elementKind(const char *name) {
+    const unsigned initial = unsigned((*name | 0x20) - 'a');
+    if (initial >= 26) return nullptr;
     const size_t length = std::strlen(name);
-    for (size_t i = 0; i < std::size(kKinds); ++i)
-        if (length == kElementLengths[i] && sameName(name, kKinds[i].element)) return &kKinds[i];
+    for (const KindTraits *k : kByInitial[initial])
+        if (k && kElementLengths[size_t(k - kKinds)] == length && sameLetters(name, k->element, length))
+            return k;
     return nullptr;
 }
 
@@ -201,6 +246,16 @@ void keepCpuBoundary(void *node, const char *text) {
     static_cast<CpuLevelNode *>(node)->boundary = value == 0 ? kUnboundedCpu : value;
 }
 
+// The length a text is kept at (configCutLength). Most names and values are a few bytes: those are
+// counted here, and only longer ones are measured and cut.
+constexpr size_t kShortText = 16;
+static_assert(kShortText <= kConfigLevelMax && kShortText <= kConfigNameMax, "a short text is never cut");
+size_t keptLength(const char *text, size_t max) {
+    for (size_t n = 0; n < kShortText; ++n)
+        if (!text[n]) return n;
+    return configCutLength(text, max);
+}
+
 // A node of kind `k` with what its start tag gives it, or null when its memory cannot be had. The
 // attributes count by position: the first must be called "name", and the second, where the kind takes
 // one, by the kind's second name; when the tag does not meet that, the node keeps no attribute at all.
@@ -209,8 +264,8 @@ void *makeNode(ConfigArena *arena, const KindTraits &k, const XML_Char **attribu
                        (!k.second || sameName(attributes[2], k.second));
     const char *name = taken ? attributes[1] : "";
     const char *second = taken && k.second ? attributes[3] : "";
-    const size_t nameLength = taken ? configCutLength(name, k.nameMax) : 0;
-    const size_t secondLength = taken && k.secondMax ? configCutLength(second, k.secondMax) : 0;
+    const size_t nameLength = taken ? keptLength(name, k.nameMax) : 0;
+    const size_t secondLength = taken && k.secondMax ? keptLength(second, k.secondMax) : 0;
 
     size_t size = k.size;
     if (k.nameMax) size += nameLength + 1;
@@ -258,17 +313,17 @@ void *expatRealloc(void *pointer, size_t size) {
 }
 const XML_Memory_Handling_Suite kExpatMemory = {expatMalloc, expatRealloc, expatFree};
 
-// The nodes that are open while the file is parsed, innermost on top, each with the last entry of its
-// list; the user data of both handlers. Nodes come from `arena`; `published` is the last root whose end
-// tag came; `code` is what the last configuration element's start tag left, the load's result once the
-// parse is over. The accepted elements nest at most seven deep, so only a document that nests them
+// The nodes that are open while the file is parsed, innermost on top, each with where its list links its
+// next entry; the user data of both handlers. Nodes come from `arena`; `published` is the last root
+// whose end tag came; `code` is what the last configuration element's start tag left, the load's result once
+// the parse is over. The accepted elements nest at most seven deep, so only a document that nests them
 // wrongly fills the stack; a node it has no room for is linked into the tree but not opened.
 constexpr int kStackSize = 20;
 struct ParseStack {
     struct Open {
         void *node;
-        TQListNode *last; // of the node's list, null while it is empty
-        int32_t depth;    // of the element that opened it
+        char *tail;    // where the node's list links its next entry: its head, then the last one's link
+        int32_t depth; // of the element that opened it
     };
     XML_Parser parser = nullptr;
     Open entries[kStackSize] = {};
@@ -279,8 +334,9 @@ struct ParseStack {
     int32_t code = kTQErrorSuccess;
 
     void *peek() const { return top >= 0 ? entries[top].node : nullptr; }
-    void push(void *node) {
-        if (top < kStackSize - 1) entries[++top] = {node, nullptr, depth};
+    void push(void *node, size_t children) {
+        if (top < kStackSize - 1)
+            entries[++top] = {node, children ? static_cast<char *>(node) + children : nullptr, depth};
     }
 };
 
@@ -298,18 +354,20 @@ int32_t takeElement(ParseStack *stack, const KindTraits &k, const XML_Char **att
     if (k.link) {
         // A later CONFIGURATION or SERVICE_LEVELS replaces the earlier one, which nothing reaches any more.
         *at<void *>(top, k.link) = node;
-    } else if (k.place) {
-        ParseStack::Open &parent = stack->entries[stack->top];
-        auto *place = at<TQListNode>(node, k.place);
-        place->element = node;
-        place->next = nullptr;
-        if (parent.last)
-            parent.last->next = place;
-        else
-            *at<TQListNode *>(top, kKinds[under - 1].children) = place;
-        parent.last = place;
+    } else if (k.place || k.next) {
+        // It goes where its parent's list links the next entry: its own entry, in a list the host walks,
+        // else the node itself.
+        char *&tail = stack->entries[stack->top].tail;
+        void *entry = node;
+        if (k.place) {
+            auto *place = at<TQListNode>(node, k.place);
+            place->element = node;
+            entry = place;
+        }
+        std::memcpy(tail, &entry, sizeof entry);
+        tail = static_cast<char *>(node) + (k.place ? k.place + offsetof(TQListNode, next) : k.next);
     }
-    stack->push(node);
+    stack->push(node, k.children);
     return kTQErrorSuccess;
 }
 

@@ -26,16 +26,15 @@ int32_t rewound(TQListCursor **cursor, ConfigList *list) {
 
 // The first parameter called `parameterName` in the first block called `blockName` that has one (both
 // compared without letter case).
-int32_t findParameter(const char **value, const ConfigEntries &blocks, const char *blockName,
+int32_t findParameter(const char **value, const ConfigEntries<BlockNode> &blocks, const char *blockName,
                       const char *parameterName) {
     *value = nullptr;
     if (!blockName || !parameterName) return kTQErrorNullPointer;
     // Blocks that share a name are searched in file order until one holds the parameter.
-    for (const TQListNode *b = blocks.head; b; b = b->next) {
-        auto *block = static_cast<const BlockNode *>(b->element);
+    for (const BlockNode *block = blocks.head; block; block = block->next) {
         if (foldCompare(configName(block), blockName) != 0) continue;
-        for (const TQListNode *p = block->parameters.head; p; p = p->next) {
-            auto *parameter = static_cast<const ParameterNode *>(p->element);
+        for (const ParameterNode *parameter = block->parameters.head; parameter;
+             parameter = parameter->next) {
             if (foldCompare(configName(parameter), parameterName) == 0) {
                 *value = configValue(parameter);
                 return kTQErrorSuccess;

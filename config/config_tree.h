@@ -3,9 +3,10 @@
 // service-level table of bandwidth levels, their CPU levels and their items, which carry blocks of their
 // own.
 //
-// Every node begins with its kind. A node that stands in a list carries its own entry of that list
-// (`place`, whose element is the node), and a node with children carries the list of them, so a node
-// and everything that links it into the tree are one allocation: it is either made whole or not at all.
+// Every node begins with its kind. A node that stands in a list the host walks carries its own entry of
+// that list (`place`, whose element is the node); one in a list that only the lookups walk carries the
+// link to the next node of it (`next`). A node with children carries the list of them, so a node and
+// everything that links it into the tree are one allocation: it is either made whole or not at all.
 // A node's texts (its name, and a parameter's value) follow its fixed fields, each as long as it is plus
 // its terminator. All nodes of one load live in one arena that the published root owns; the tree is
 // freed in one go.
@@ -60,9 +61,9 @@ inline void *configArenaTake(ConfigArena *arena, size_t size) {
 void configArenaFree(ConfigArena *arena);
 
 // The lists of the tree. A list is appended to only while its owner is the innermost open node, and the
-// tree is only read once it is built, so the last entry, which an append needs, is kept by the loader
-// beside the open node instead of in every list; so are the count and the compare and destructor of a
-// CursorList, which nothing here uses. Every list starts with its first entry.
+// tree is only read once it is built, so where the next entry is linked, which an append needs, is kept
+// by the loader beside the open node instead of in every list; so are the count and the compare and
+// destructor of a CursorList, which nothing here uses. Every list starts with its first entry.
 //
 // A list the host walks (bandwidth levels, CPU levels, items): its first entry and the one cursor that
 // walks it, which the host is handed as an iterator.
@@ -76,14 +77,28 @@ inline TQListCursor *configRewind(ConfigList *list) {
     return &list->cursor;
 }
 // A list that only the lookups walk (blocks and their parameters): no cursor of it reaches the host, so
-// it has none, and a lookup follows its entries.
-struct ConfigEntries {
-    TQListNode *head;
+// it has none, and its nodes link to each other (`next`) without the entries of a TQListNode, whose
+// pointer back to the node a lookup does not need. On the deepest levels of a large file a node is
+// then a quarter smaller.
+template <typename Node> struct ConfigEntries { Node *head; };
+
+struct ParameterNode {
+    int32_t kind;
+    uint8_t valueAt; // the value's offset from the name
+    ParameterNode *next;
+    // then the name and the value
+};
+
+struct BlockNode {
+    int32_t kind;
+    BlockNode *next;
+    ConfigEntries<ParameterNode> parameters;
+    // then the name
 };
 
 struct ConfigurationNode {
     int32_t kind;
-    ConfigEntries blocks;
+    ConfigEntries<BlockNode> blocks;
 };
 
 struct ServiceLevelsNode {
@@ -96,20 +111,6 @@ struct ConfigRootNode {
     ConfigurationNode *configuration;
     ServiceLevelsNode *serviceLevels;
     ConfigArena memory; // every node of the load, this one included; set when the root is published
-};
-
-struct BlockNode {
-    int32_t kind;
-    TQListNode place;
-    ConfigEntries parameters;
-    // then the name
-};
-
-struct ParameterNode {
-    int32_t kind;
-    uint8_t valueAt; // the value's offset from the name
-    TQListNode place;
-    // then the name and the value
 };
 
 struct BandwidthLevelNode {
@@ -131,7 +132,7 @@ struct CpuLevelNode {
 struct ServiceLevelItemNode {
     int32_t kind;
     TQListNode place;
-    ConfigEntries blocks;
+    ConfigEntries<BlockNode> blocks;
     // then the name
 };
 

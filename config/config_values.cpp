@@ -82,7 +82,16 @@ void *configArenaGrow(ConfigArena *arena, size_t size) {
 }
 
 void configArenaFree(ConfigArena *arena) {
+    // The chunks go back oldest first, the order the heap handed them out in: the newest lies where the
+    // heap ends, and giving it back first would have the heap shrink once for every chunk.
+    ConfigChunk *oldest = nullptr;
     for (ConfigChunk *chunk = arena->chunks; chunk;) {
+        ConfigChunk *next = chunk->next;
+        chunk->next = oldest;
+        oldest = chunk;
+        chunk = next;
+    }
+    for (ConfigChunk *chunk = oldest; chunk;) {
         ConfigChunk *next = chunk->next;
         platform().release(chunk);
         chunk = next;

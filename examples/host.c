@@ -27,7 +27,8 @@ int main(int argc, char **argv) {
     const char *local = argc > 2 ? argv[1] : "ann";
     const char *remote = argc > 2 ? argv[2] : "bob";
     const int32_t session = 1;
-    char folder[260], first[260], second[260], picture[260], copied[260];
+    char folder[TQ_MAX_PATH], first[TQ_MAX_PATH], second[TQ_MAX_PATH], picture[TQ_MAX_PATH],
+        copied[TQ_MAX_PATH];
     int32_t major = 0, minor = 0, patch = 0;
     int32_t code;
     int length;

@@ -18,8 +18,8 @@
 
 /* The recorder's record of the transfer it was told of; the library fills in the bytes and `done`. */
 static ControlTransferContext recorderContext;
-static char clip[260];
-static char archive[260];
+static char clip[TQ_MAX_PATH];
+static char archive[TQ_MAX_PATH];
 
 static int32_t TQ_CALL onStarted(uint32_t userData) {
     printf("recorder %u: the transfer started\n", (unsigned)userData);

@@ -78,12 +78,10 @@ bool fits(const char *text, size_t max) {
     return length <= max;
 }
 
-void checkBlocks(ConfigEntries *blocks, TQListCursor *item) {
-    for (TQListNode *b = blocks->head; b; b = b->next) {
-        auto *block = static_cast<BlockNode *>(b->element);
+void checkBlocks(ConfigEntries<BlockNode> *blocks, TQListCursor *item) {
+    for (BlockNode *block = blocks->head; block; block = block->next) {
         check(fits(configName(block), kConfigNameMax), "block name too long or split");
-        for (TQListNode *p = block->parameters.head; p; p = p->next) {
-            auto *parameter = static_cast<ParameterNode *>(p->element);
+        for (ParameterNode *parameter = block->parameters.head; parameter; parameter = parameter->next) {
             check(fits(configName(parameter), kConfigNameMax) && fits(configValue(parameter), kConfigNameMax),
                   "parameter text too long or split");
             const char *found =

@@ -59,6 +59,23 @@
 #define TQ_WIDE_POINTERS 0
 #endif
 
+/* ---------------------------------------------------------------------------------------------------- */
+/* Sizes. The limits the functions below state, for hosts to size their buffers and checks by.          */
+/* ---------------------------------------------------------------------------------------------------- */
+
+/** The size of every path buffer the library fills or reads, terminator included: a path holds at most
+ * TQ_MAX_PATH - 1 characters. */
+#define TQ_MAX_PATH 260
+/** The most characters a screen name keeps; a buffer of TQ_SCREEN_NAME_MAX + 1 holds any with its
+ * terminator. */
+#define TQ_SCREEN_NAME_MAX 32
+/** The most characters of a transfer's file name, terminator not counted; a longer one is refused. */
+#define TQ_TRANSFER_NAME_MAX 263
+/** The most transfers registered at once. */
+#define TQ_MAX_TRANSFERS 19
+/** The most listings open at once. */
+#define TQ_MAX_LISTINGS 10
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -111,7 +111,8 @@ check_windows() {
   local prefix=$work/windows/prefix
   cmake --install build/windows --prefix "$prefix" >/dev/null
   for f in bin/TQSessionManager.dll bin/TQSessionManager.dll.debug bin/quenda.dll bin/lumo/resources/tqconfig.xml \
-           lib/libTQSessionManager.dll.a lib/libquenda.dll.a lib/TQSessionManager.def lib/quenda.def bin/tqhost.exe; do
+           lib/libTQSessionManager.dll.a lib/libquenda.dll.a lib/TQSessionManager.lib lib/quenda.lib \
+           lib/TQSessionManager.def lib/quenda.def bin/tqhost.exe; do
     [ -e "$prefix/$f" ] || die "the Windows install has no $f"
   done
   # The DLL carries its version and no debug information of its own.
@@ -148,6 +149,36 @@ check_windows() {
     { cat "$work/out"; die "the example linked through the module-definition file"; }
   grep -q '^done' "$work/out" || { cat "$work/out"; die "the example linked through the .def did not finish"; }
   say "Windows example through an import library made from TQSessionManager.def: done"
+  # The CMake package: the examples through find_package with the GNU toolchain link the .dll.a, and a
+  # host built by a compiler of Microsoft's kind (clang for the MSVC target, linked by lld-link, which
+  # like link.exe with /SAFESEH refuses import members without their exception-handler mark) gets the
+  # .lib. That host needs no C runtime, only kernel32, whose MinGW import library gets the same mark here.
+  cmake -S examples -B "$work/windows/example" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
+    -DTQSessionManager_DIR="$prefix/lib/cmake/TQSessionManager" >/dev/null
+  cmake --build "$work/windows/example" >"$work/out" 2>&1 || { cat "$work/out"; die "the examples through find_package"; }
+  grep -q "$prefix/lib/libTQSessionManager\.dll\.a" "$work/windows/example/CMakeFiles/host.dir/linkLibs.rsp" ||
+    die "the GNU build links $(cat "$work/windows/example/CMakeFiles/host.dir/linkLibs.rsp"), not the .dll.a"
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$work/windows/example/host.exe" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the example built through find_package"; }
+  grep -q '^done' "$work/out" || { cat "$work/out"; die "the example built through find_package did not finish"; }
+  say "Windows examples through find_package (GNU toolchain, libTQSessionManager.dll.a): done"
+  i686-w64-mingw32-objcopy --add-symbol @feat.00=1,local /usr/i686-w64-mingw32/lib/libkernel32.a \
+    "$work/windows/kernel32.lib"
+  cmake -S tests/install/msvc -B "$work/windows/msvc" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86 \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_C_COMPILER_TARGET=i686-pc-windows-msvc -DCMAKE_C_COMPILER_WORKS=ON \
+    -DCMAKE_C_FLAGS=-ffreestanding -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-link \
+    -DCMAKE_C_STANDARD_LIBRARIES="$work/windows/kernel32.lib" \
+    -DTQSessionManager_DIR="$prefix/lib/cmake/TQSessionManager" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the MSVC-kind host does not configure"; }
+  grep -qx "$prefix/lib/TQSessionManager.lib" "$work/windows/msvc/import-library.txt" ||
+    die "the package gives an MSVC-kind compiler $(cat "$work/windows/msvc/import-library.txt"), not TQSessionManager.lib"
+  cmake --build "$work/windows/msvc" >"$work/out" 2>&1 || { cat "$work/out"; die "the MSVC-kind host does not link"; }
+  TQ_TEST_DOCUMENTS="Z:${work//\//\\}\\windows\\documents" \
+    tests/support/win32/wine-run.sh build/windows/wine "$prefix/bin" "$work/windows/msvc/msvc_host.exe" >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "the MSVC-kind host under Wine"; }
+  grep -q '^house clips: ' "$work/out" || { cat "$work/out"; die "the MSVC-kind host printed no folder"; }
+  say "MSVC-kind host through find_package (TQSessionManager.lib, lld-link with /SAFESEH) under Wine: done"
   # The installed tqhost finds the library beside itself and leaves nothing in the temporary folder.
   local wine_tmp=build/windows/wine/prefix/drive_c/tmp before_tmp
   before_tmp=$(ls "$wine_tmp" 2>/dev/null | grep -c '^tqhost-demo-' || true)

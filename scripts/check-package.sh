@@ -6,8 +6,8 @@
 #            example host is built against the system install through find_package and pkg-config and
 #            run (as an unprivileged user when run as root, so that nothing is written into /usr); both
 #            are removed again, whatever ends the run.
-#   windows  the zip of build/windows (scripts/test.sh windows first): DLLs, import libraries,
-#            module-definition files, headers and tqhost.
+#   windows  the zip of build/windows (scripts/test.sh windows first): DLLs, import libraries for GNU
+#            and Microsoft linkers, module-definition files, the CMake package, headers and tqhost.
 # Usage: scripts/check-package.sh [linux] [windows]   (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -103,12 +103,13 @@ check_windows() {
   say "$(basename "$zip"):"
   sed 's/^/  /' "$work/zip" | grep -v '/$'
   for f in bin/TQSessionManager.dll bin/quenda.dll bin/tqhost.exe bin/lumo/resources/tqconfig.xml \
-           lib/libTQSessionManager.dll.a lib/libquenda.dll.a lib/TQSessionManager.def lib/quenda.def \
+           lib/libTQSessionManager.dll.a lib/libquenda.dll.a lib/TQSessionManager.lib lib/quenda.lib \
+           lib/TQSessionManager.def lib/quenda.def lib/cmake/TQSessionManager/TQSessionManagerConfig.cmake \
            include/tqsessionmanager.h include/tqsessionmanager_host.h include/quenda.h \
            include/tqsessionmanager_version.h; do
     grep -q "/$f\$" "$work/zip" || die "the zip has no $f"
   done
-  say "the zip holds the DLLs, import libraries, .def files, headers and tqhost"
+  say "the zip holds the DLLs, both kinds of import library, .def files, the CMake package, headers and tqhost"
 }
 
 for part in "${parts[@]}"; do

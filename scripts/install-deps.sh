@@ -49,8 +49,9 @@ for g in "${groups[@]}"; do
     # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
     i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;
     # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
-    # source package that scripts/build-windows-deps.sh builds for Windows.
-    windows) packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev) ;;
+    # source package that scripts/build-windows-deps.sh builds for Windows; clang and lld build the
+    # host of Microsoft's kind that scripts/check-install.sh links against the installed .lib.
+    windows) packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev clang lld) ;;
     *) echo "install-deps: unknown group $g" >&2; exit 2 ;;
   esac
 done

@@ -291,12 +291,11 @@ std::vector<std::string> configurationLines() {
     std::vector<std::string> lines;
     ConfigRootNode *root = state().config.root;
     if (!root || !root->configuration) return lines;
-    for (TQListNode *b = root->configuration->blocks.head; b; b = b->next) {
-        const std::string block = configName(b->element);
+    for (BlockNode *b = root->configuration->blocks.head; b; b = b->next) {
+        const std::string block = configName(b);
         lines.push_back(block + "/");
-        for (TQListNode *p = static_cast<BlockNode *>(b->element)->parameters.head; p; p = p->next)
-            lines.push_back(block + "/" + configName(p->element) + "=" +
-                            configValue(static_cast<ParameterNode *>(p->element)));
+        for (ParameterNode *p = b->parameters.head; p; p = p->next)
+            lines.push_back(block + "/" + configName(p) + "=" + configValue(p));
     }
     return lines;
 }

@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // The library tracks 19 transfers at once; downloads beyond these few wait for no one and are refused.
 constexpr size_t kMaxDownloads = 8;
 constexpr int kMaxRedirects = 3;
-constexpr size_t kScreenNameMax = 32;
+constexpr size_t kScreenNameMax = TQ_SCREEN_NAME_MAX;
 constexpr int kPerformsPerTurn = 4;
 
 struct Step {
@@ -809,9 +809,9 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
         return refuse("busy", format("%zu downloads are under way already", downloads));
     if (!sessionFor(p)) return refuse("busy", "no session");
 
-    char path[260] = {0};
+    char path[TQ_MAX_PATH] = {0};
     L.TQMakeFilenameFullyQualified(p.screen.c_str(), name.c_str(), path, uint32_t(sizeof path));
-    char remoteFolder[260] = {0};
+    char remoteFolder[TQ_MAX_PATH] = {0};
     L.TQMakeFilenameFullyQualifiedBySessionID(p.session, 0, "x", remoteFolder);
     const std::string folder = fs::path(remoteFolder).parent_path().string();
     if (lastComponent(path) != name || fs::path(path).parent_path().string() != folder)
@@ -1016,7 +1016,7 @@ bool Chat::startSend(Peer &p, const std::string &file) {
         failure_ = "no session for " + p.screen;
         return false;
     }
-    char destination[260] = {0};
+    char destination[TQ_MAX_PATH] = {0};
     const std::string ext = extensionOf(file);
     int32_t r = L.TQCopyFileToLiveDir(p.session, file.c_str(), destination, ext.c_str());
     say(format("  TQCopyFileToLiveDir(%d, %s, destination, \"%s\") = %d, destination %s", p.session,
@@ -1174,7 +1174,7 @@ bool Chat::save(Peer &p) {
     const std::string archive = host_.lastChosen;
     host_.lastChosen.clear();
     host_.dialogAnswers.clear();
-    char page[260] = {0};
+    char page[TQ_MAX_PATH] = {0};
     if (r == 0 || archive.empty() || L.TQIsTQsessionDir(archive.c_str(), page) != 1) {
         failure_ = "the conversation was not saved";
         return false;

@@ -197,7 +197,7 @@ template <typename F, typename... A> auto Demo::call(const char *name, F functio
 #define TQHOST_CALL(name, ...) call(#name, L.name __VA_OPT__(, ) __VA_ARGS__)
 
 std::string Demo::myClips(int32_t session) {
-    char folder[260] = {0};
+    char folder[TQ_MAX_PATH] = {0};
     if (!L.TQGetMyClipsFolderName(session, folder)) return std::string();
     return folder;
 }
@@ -539,7 +539,7 @@ Outcome Demo::annSendsMovie() {
     host_.sessionNeeded = nullptr;
     if (session != kBobSession) return fail("bob's client has no session for ann");
 
-    char path[260] = {0};
+    char path[TQ_MAX_PATH] = {0};
     TQHOST_CALL(TQMakeFilenameFullyQualified, "ann", lastComponent(annClip_).c_str(), named(path, "path"),
                 uint32_t(sizeof path));
     gives(quoted(shown(path).c_str()));
@@ -584,7 +584,7 @@ Outcome Demo::bobOpensWindow() {
 Outcome Demo::bobSendsPicture() {
     if (!bobSessionMade_ || !bobRecorder_) return fail("bob's session and window are not there");
     const std::string extension = configValue("general", "picture_format", "jpg");
-    char destination[260] = {0};
+    char destination[TQ_MAX_PATH] = {0};
     std::string picture = (fs::path(ws_.media) / "sample.jpg").string();
     int32_t r = TQHOST_CALL(TQCopyFileToLiveDir, kBobSession, picture.c_str(),
                             named(destination, "destination"), extension.c_str());
@@ -598,7 +598,7 @@ Outcome Demo::bobSendsPicture() {
     if (!registerSide(sender, size)) return Outcome::Failed;
 
     say("  ann's client registers the incoming picture with her player:");
-    char path[260] = {0};
+    char path[TQ_MAX_PATH] = {0};
     TQHOST_CALL(TQMakeFilenameFullyQualifiedBySessionID, kAnnSession, 0, lastComponent(bobPicture_).c_str(),
                 named(path, "path"));
     gives(quoted(shown(path).c_str()));
@@ -614,7 +614,7 @@ Outcome Demo::bobSendsPicture() {
 Outcome Demo::browse() {
     if (annClip_.empty()) return fail("ann's live folder holds nothing yet");
     for (int32_t side : {1, 0}) {
-        char name[260] = {0};
+        char name[TQ_MAX_PATH] = {0};
         std::string list;
         for (int32_t more = L.fsGetFirstFileNameInSession(kAnnSession, side, name); more;
              more = L.fsGetNextFileNameInSession(name)) {
@@ -652,7 +652,7 @@ Outcome Demo::bobKeepsMovie() {
     r = TQHOST_CALL(TQRenameFileInMyClips, Control{bobRecorder_}, kBobSession, newName, oldName.c_str());
     gives(std::to_string(r));
     if (r == 0 || !isFile((fs::path(clips) / newName).string())) return fail("the clip was not renamed");
-    char name[260] = {0};
+    char name[TQ_MAX_PATH] = {0};
     std::string list;
     for (int32_t more = L.TQGetFirstFileName(clips.c_str(), name); more; more = L.TQGetNextFileName(name))
         list += std::string(list.empty() ? "" : ", ") + name;
@@ -666,8 +666,8 @@ Outcome Demo::annImportsAndDeletes() {
     std::string picture = (fs::path(ws_.media) / "sample.jpg").string();
     say("  ann picks the sample picture in the open dialog:");
     host_.dialogAnswers.push_back({false, false, picture});
-    char destination[260] = {0};
-    char folder[260] = {0};
+    char destination[TQ_MAX_PATH] = {0};
+    char folder[TQ_MAX_PATH] = {0};
     int32_t r = TQHOST_CALL(TQImportFileToLiveDir, kAnnSession, Control{annRecorder_},
                             named(destination, "destination"), uint32_t(sizeof destination),
                             Filled{folder, "folder"}, uint32_t(sizeof folder), 1);
@@ -686,8 +686,8 @@ Outcome Demo::annTheme() {
     int32_t r = TQHOST_CALL(TQCreateDefaultMovieTheme, kAnnSession, "sunset", "slow fade");
     gives(std::to_string(r));
     if (r != 1) return fail("the theme was not written");
-    char first[260] = {0};
-    char second[260] = {0};
+    char first[TQ_MAX_PATH] = {0};
+    char second[TQ_MAX_PATH] = {0};
     r = TQHOST_CALL(TQGetDefaultMovieTheme, kAnnSession, named(first, "first"), named(second, "second"));
     gives(std::to_string(r) + ", " + quoted(first) + ", " + quoted(second));
     if (r != 1 || std::strcmp(first, "sunset") != 0 || std::strcmp(second, "slow fade") != 0)
@@ -736,7 +736,7 @@ Outcome Demo::annSavesConversation() {
     std::string archive = host_.lastChosen;
     host_.lastChosen.clear();
     if (r != 1 || archive.empty()) return fail("the conversation was not saved");
-    char page[260] = {0};
+    char page[TQ_MAX_PATH] = {0};
     r = TQHOST_CALL(TQIsTQsessionDir, archive.c_str(), named(page, "page"));
     gives(std::to_string(r) + ", page " + quoted(shown(page).c_str()));
     if (r != 1 || !isFile(page)) return fail("the archive has no readme.html");

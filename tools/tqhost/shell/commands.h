@@ -41,7 +41,7 @@ Result textOf(const char *p);
 Result cursorOf(const void *p);
 Result real(double v);
 
-constexpr size_t kPathBuffer = 260;
+constexpr size_t kPathBuffer = TQ_MAX_PATH;
 
 // One command line being run: its words, and the buffers the host lends the library for it.
 struct Call {
