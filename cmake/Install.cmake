@@ -7,7 +7,8 @@
 #   lib/cmake/TQSessionManager  the CMake package (find_package(TQSessionManager))
 #   lib/pkgconfig               tqsessionmanager.pc and quenda.pc
 #   bin/                        tqhost, the reference host; share/tqsessionmanager its sample media
-#   share/man                   a page per export in man3, tqhost's in man1
+#   share/man                   a page per export and the overview pages in man3, tqhost's in man1
+#   share/doc/TQSessionManager  README, CHANGELOG, the host guide, the examples, the HTML reference
 include(CMakePackageConfigHelpers)
 
 set(TQ_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TQSessionManager)
@@ -71,5 +72,11 @@ endif()
 install(DIRECTORY ${TQ_MAN3_GZ_DIR} DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT dev)
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev FILES_MATCHING PATTERN "*.md")
+# The example hosts with the CMake project that builds them against this install, and the HTML
+# reference (a page per group) when the build made it.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT dev)
+if(TQ_BUILD_HTML)
+  install(DIRECTORY ${TQ_HTML_DIR} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

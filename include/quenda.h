@@ -4,9 +4,9 @@
  * @brief quenda: the small text library that TQSessionManager loads beside itself.
  *
  * Function 1609 turns a text into UTF-8: a text that is valid UTF-8 already comes back unchanged, any
- * other text is read as Windows-1252 and each of its bytes becomes the UTF-8 form of its character.
- * ASCII never changes, so markup such as HTML tags comes through exactly as it was. Function 1611 frees
- * what 1609 made.
+ * other text is read in the code page of the calling thread's locale (Windows-1252 where that is ASCII
+ * or UTF-8). ASCII never changes, so markup such as HTML tags comes through exactly as it was. Function
+ * 1611 frees what 1609 made.
  *
  * On Windows the DLL exports the two by ordinal only (1609 and 1611, no names); link against the import
  * library (libquenda.dll.a), which imports them by ordinal, or look them up with
@@ -53,8 +53,15 @@
 extern "C" {
 #endif
 
+/** @addtogroup tq_quenda
+ * @{ */
+
 /**
- * Converts a text to UTF-8.
+ * Converts a text to UTF-8. A text that is valid UTF-8 already comes back unchanged; any other text is
+ * read in the code page of the calling thread's locale (on Windows the process's ANSI code page), or as
+ * Windows-1252 where that code page is ASCII or UTF-8, and a byte the code page does not define becomes
+ * U+FFFD. ASCII, and with it any markup, comes through as it was. The length it gives is the one
+ * TQSaveWholeSession takes, measured in the locale of the save.
  * @param text  the text, NUL-terminated.
  * @param out   receives a new NUL-terminated text, to be released with quenda_1611; a null pointer on
  *              failure.
@@ -69,6 +76,8 @@ QUENDA_API int32_t QUENDA_CALL quenda_1609(const char *text, char **out, int32_t
  * @param text the text; null is ignored.
  */
 QUENDA_API void QUENDA_CALL quenda_1611(char *text);
+
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -84,6 +84,9 @@ extern "C" {
 /* Error codes                                                                                           */
 /* ---------------------------------------------------------------------------------------------------- */
 
+/** @addtogroup tq_lifecycle
+ * @{ */
+
 /** The error codes that results and the last error are drawn from. TQHostErrorText gives their texts. */
 enum {
     kTQErrorSuccess = 0,                  /**< success */
@@ -100,6 +103,11 @@ enum {
     kTQErrorNoSessionForUser = 11,        /**< TQRegisterFile: no session has the named remote user */
     kTQErrorFileAlreadyRegistered = 12    /**< TQRegisterFile: the file name is registered already */
 };
+
+/** @} */
+
+/** @addtogroup tq_events
+ * @{ */
 
 /* The event table keeps one row a line, which the generated reference shows as a table. */
 /* clang-format off */
@@ -165,9 +173,14 @@ typedef union TQWord {
 } TQWord;
 #endif
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* HostEvent: 1044 bytes on 32-bit platforms.                                                            */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_events
+ * @{ */
 
 /** On 64-bit platforms, the pointers of a HostEvent, named by the offset of the word they stand for. */
 typedef struct TQEventPointers {
@@ -205,8 +218,8 @@ typedef struct HostEvent {
     char diagTerminator; /**< 1040: 0 whenever diagText is sent */
     char reserved[3];    /**< 1041: padding */
 #if TQ_WIDE_POINTERS
-    char reserved64[4];       /**< 1044: padding to the pointers */
-    TQEventPointers pointers; /**< 1048: the pointer words' pointers */
+    char reserved64[4];       /**< 1044, 64-bit builds only: padding to the pointers */
+    TQEventPointers pointers; /**< 1048, 64-bit builds only: the pointers of the pointer words */
 #endif
 } HostEvent;
 
@@ -272,9 +285,14 @@ typedef struct HostEvent {
  */
 typedef int32_t(TQ_CALL *HostEventProc)(HostEvent *event);
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* ControlTransferContext: owned by a control, followed by the library during a transfer.               */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_transfers
+ * @{ */
 
 /** Called when a transfer the control accepted starts, with the context's userData. Its result is
  * ignored. */
@@ -333,9 +351,14 @@ typedef struct ControlMessage {
 /** The context of a ControlMessage, on every platform. */
 #define TQ_MESSAGE_CONTEXT(m) ((m)->context)
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* List cursor and node, reached by the host through the configuration iterators.                       */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_config
+ * @{ */
 
 /** A node of a configuration list: 0 element, 4 next node (32-bit); two 8-byte pointers on 64-bit. */
 typedef struct TQListNode {
@@ -350,9 +373,14 @@ typedef struct TQListCursor {
     TQListNode *current;  /**< the current node, null past the last */
 } TQListCursor;
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* Start-up and shut-down                                                                                */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_lifecycle
+ * @{ */
 
 /**
  * Starts the library: a new, empty session registry and movie queue, the fixed folders of both lumo
@@ -368,7 +396,7 @@ typedef struct TQListCursor {
  * @return kTQErrorSuccess; kTQErrorFailure when a folder is missing and cannot be made, or the lock file
  *         cannot be opened (one debug line names it); kTQErrorResourceAllocationError when the registry
  *         cannot be allocated.
- * Last error: the result. Events: none.
+ * Last error: the result, 0 on success. Events: none.
  */
 TQ_API int32_t TQ_CALL InitSessionManager(void);
 /**
@@ -380,13 +408,19 @@ TQ_API int32_t TQ_CALL InitSessionManager(void);
  * file is closed. In a child that the starting process forked, the call removes nothing and lets go of
  * nothing of the parent's. Then frees the movie queue and the registry with every session still in it.
  * The event procedure and the configuration stay.
- * Last error: unchanged. Events: none.
+ * Last error: 0, or kTQErrorFailure when the live folder cannot be searched; unchanged when the live
+ * folder cannot be named. Events: none.
  */
 TQ_API void TQ_CALL CloseSessionManager(void);
+
+/** @} */
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Host events and diagnostics                                                                           */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_events
+ * @{ */
 
 /**
  * Installs the host's event procedure, replacing any earlier one, at any time (before InitSessionManager
@@ -459,10 +493,15 @@ TQ_API void TQ_CALL TQUpdatePlayPosition(int32_t first, int32_t second, int32_t 
  */
 TQ_API void TQ_CALL TQUpdateRecordPosition(int32_t first, int32_t second, int32_t position);
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* Sessions. Screen names longer than 32 characters are cut to their first 32. Before InitSessionManager */
 /* and after CloseSessionManager the registry is empty: every lookup fails as for an unknown id.         */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_sessions
+ * @{ */
 
 /**
  * Registers a session and puts the default picture KAVOPicture.jpg into the local user's My Clips folder
@@ -474,6 +513,8 @@ TQ_API void TQ_CALL TQUpdateRecordPosition(int32_t first, int32_t second, int32_
  * @param remoteUser the remote screen name.
  * @return kTQErrorSuccess (also for an id registered already); kTQErrorNullPointer for a null name;
  *         kTQErrorFailure when the record cannot be made or registered (also before InitSessionManager).
+ * Last error: for a session registered by this call, 0, or kTQErrorFailure when the default picture
+ * could not be put in place (the session stays registered); otherwise unchanged.
  */
 TQ_API int32_t TQ_CALL TQCreateSession(int32_t sessionId, TQWindow player, TQWindow recorder,
                                        const char *localUser, const char *remoteUser);
@@ -493,7 +534,8 @@ TQ_API int32_t TQ_CALL TQSetSessionParams(int32_t sessionId, TQWindow player, TQ
 /**
  * Forgets a session; its folders, transfers and queued movies stay.
  * @param sessionId the session.
- * @return kTQErrorSuccess; kTQErrorNullPointer for an unknown session. Last error: the result.
+ * @return kTQErrorSuccess; kTQErrorNullPointer for an unknown session.
+ * Last error: the result, 0 or kTQErrorNullPointer.
  */
 TQ_API int32_t TQ_CALL TQDestroySession(int32_t sessionId);
 /**
@@ -502,6 +544,8 @@ TQ_API int32_t TQ_CALL TQDestroySession(int32_t sessionId);
  * @param askHost    non-zero to ask the host when no session has the name.
  * @return the first session (in creation order) with that remote user; else the host's answer when it
  *         was asked; else -1.
+ * Last error: 0 when a session has the name; else kTQErrorNullPointer, set before the host is asked (what
+ * the host's procedure leaves by calling the library stays).
  * Events: kTQEventSessionNeeded when asked.
  */
 TQ_API int32_t TQ_CALL TQGetSessionForRemoteUser(const char *remoteUser, int32_t askHost);
@@ -570,8 +614,11 @@ TQ_API int32_t TQ_CALL smLocalAndRemoteUserAreSame(int32_t sessionId);
  * @param sessionId  the session.
  * @param remoteUser the new name; null keeps the old one.
  * @return kTQErrorSuccess; kTQErrorNullPointer for an unknown session.
+ * Last error: the result, 0 or kTQErrorNullPointer.
  */
 TQ_API int32_t TQ_CALL smUpdateRemoteUser(int32_t sessionId, const char *remoteUser);
+
+/** @} */
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Folders. Output buffers hold at least 260 characters. Each function gives 1 on success and 0 on      */
@@ -586,11 +633,15 @@ TQ_API int32_t TQ_CALL smUpdateRemoteUser(int32_t sessionId, const char *remoteU
 /* fsMakeMovieClipFullyQualified holds both its names to the same rule; on failure the path is empty.   */
 /* ---------------------------------------------------------------------------------------------------- */
 
+/** @addtogroup tq_folders
+ * @{ */
+
 /**
  * The local user's My Clips folder, `<documents>/lumo/myclips/<local>`, made when missing.
  * @param sessionId the session.
  * @param folder    receives the path (260 characters).
  * @return 1 when it exists (any entry of that name counts); 0 when it cannot be named or made.
+ * Last error: 0, or kTQErrorFailure.
  */
 TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder);
 /**
@@ -601,20 +652,25 @@ TQ_API int32_t TQ_CALL TQGetMyClipsFolderName(int32_t sessionId, char *folder);
  * @param sessionId the session.
  * @param folder    receives the path (260 characters).
  * @return 1; 0 when it cannot be named.
+ * Last error: 0, or kTQErrorFailure.
  */
 TQ_API int32_t TQ_CALL TQGetMyMovieClipsFolderName(int32_t sessionId, char *folder);
 /**
  * The house clips folder, `<module folder>/lumo/funclips/kavo`.
  * @param folder receives the path (260 characters).
  * @return 1; 0 when it cannot be named.
+ * Last error: 0, or kTQErrorFailure.
  */
 TQ_API int32_t TQ_CALL TQGetKAVOMovieClipFolderName(char *folder);
 /**
  * The installed resources folder, `<module folder>/lumo/resources`, which the library only reads.
  * @param folder receives the path (260 characters).
  * @return 1; 0 when it cannot be named.
+ * Last error: 0, or kTQErrorFailure.
  */
 TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder);
+
+/** @} */
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Listings and file kinds                                                                               */
@@ -629,11 +685,16 @@ TQ_API int32_t TQ_CALL TQGetResourceFolderName(char *folder);
 /* Entries come in the order the system gives them.                                                      */
 /* ---------------------------------------------------------------------------------------------------- */
 
+/** @addtogroup tq_listings
+ * @{ */
+
 /**
  * Opens a listing of the plain files of a folder and gives the first.
  * @param folder the folder, without a trailing separator.
  * @param name   receives the bare name of the first file (260 characters).
  * @return 1 when a file was found (the listing stays open); 0 when none, nothing open.
+ * Last error: 0 when a file was found; kTQErrorNullPointer for a null argument; kTQErrorFailure when the
+ * folder has no file or cannot be searched, or ten listings are open already.
  *
  * Every name of a folder, and of each subfolder on the way: an inner listing runs to its end before the
  * outer one goes on.
@@ -658,6 +719,8 @@ TQ_API int32_t TQ_CALL TQGetNextFileName(char *name);
  * @param folder the folder, without a trailing separator.
  * @param name   receives the bare name of the first subfolder (260 characters).
  * @return 1 when a subfolder was found (the listing stays open); 0 when none, nothing open.
+ * Last error: 0 when a subfolder was found; kTQErrorNullPointer for a null argument; kTQErrorFailure when
+ * the folder has no subfolder or cannot be searched, or ten listings are open already.
  */
 TQ_API int32_t TQ_CALL TQGetFirstFolder(const char *folder, char *name);
 /**
@@ -672,6 +735,7 @@ TQ_API int32_t TQ_CALL TQGetNextFolder(char *name);
  * @param folder the folder, without a trailing separator.
  * @return 1 when the folder was walked to its end; 0 when it cannot be searched or an entry cannot be
  *         removed.
+ * Last error: 0, or kTQErrorFailure.
  */
 TQ_API int32_t TQ_CALL TQClearOutDirectory(const char *folder);
 /**
@@ -696,6 +760,8 @@ TQ_API int32_t TQ_CALL TQIsPictureFile(const char *name);
  */
 TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath);
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* Live session folders                                                                                  */
 /*                                                                                                       */
@@ -713,6 +779,9 @@ TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath);
 /* buffer.                                                                                               */
 /* ---------------------------------------------------------------------------------------------------- */
 
+/** @addtogroup tq_live
+ * @{ */
+
 /**
  * The path of a new clip in the session's local subfolder, named from the local clock: a name that no
  * file holds and that this library has not handed out before. Nothing is made on disk; the caller writes
@@ -721,6 +790,9 @@ TQ_API int32_t TQ_CALL TQIsTQsessionDir(const char *path, char *pagePath);
  * @param sessionId the session.
  * @param extension the extension, without its dot; null gives null.
  * @return a buffer of the library's holding the path, overwritten by the next call; null on failure.
+ * Last error: 0; kTQErrorNullPointer for a null extension; kTQErrorFailure for an unknown session, folders
+ * that cannot be made or a clock name that cannot be built; kTQErrorOutOfMemory when the name cannot be
+ * remembered.
  */
 TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *extension);
 /**
@@ -732,7 +804,9 @@ TQ_API const char *TQ_CALL TQCreateNewFileName(int32_t sessionId, const char *ex
  * @param destination receives the copy's path (260 characters).
  * @param extension   null to keep the source's name, else the extension (without dot) of a new clip name
  *                    from the local clock.
- * @return 1 when copied, else 0. Last error: 0, or kTQErrorFailure.
+ * @return 1 when copied, else 0.
+ * Last error: 0; kTQErrorNullPointer for a null source or destination; kTQErrorFailure for an unknown
+ * session or a step that failed; kTQErrorOutOfMemory when the copy's name cannot be remembered.
  */
 TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source, char *destination,
                                            const char *extension);
@@ -748,7 +822,9 @@ TQ_API int32_t TQ_CALL TQCopyFileToLiveDir(int32_t sessionId, const char *source
  * @param folderSize      the size of `folder`.
  * @param toMyClips       non-zero to copy into My Clips, under the picked file's name; a clip of that
  *                        name there is never replaced: the call then gives 0 and leaves it as it was.
- * @return 1 when copied; 0 on cancel or failure. Last error: kTQErrorFailure for a failed step.
+ * @return 1 when copied; 0 on cancel or failure.
+ * Last error: 0 when copied; kTQErrorFailure for a cancelled dialog or a failed step; unchanged for a null
+ * buffer or a `folder` too small for the picked file's folder.
  */
 TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, char *destination,
                                              uint32_t destinationSize, char *folder, uint32_t folderSize,
@@ -759,6 +835,8 @@ TQ_API int32_t TQ_CALL TQImportFileToLiveDir(int32_t sessionId, TQWindow owner, 
  * @param fileName   the file's name (only its last component is kept).
  * @param path       receives the path, or the subfolder's alone when the whole does not fit.
  * @param pathSize   the size of `path` (at most 260 counts).
+ * Last error: 0; kTQErrorNullPointer when no session has the remote user; kTQErrorFailure when the
+ * subfolder cannot be named or made; unchanged for a null `path` or a `pathSize` of 0.
  */
 TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const char *fileName, char *path,
                                                  uint32_t pathSize);
@@ -769,6 +847,8 @@ TQ_API void TQ_CALL TQMakeFilenameFullyQualified(const char *remoteUser, const c
  * @param fileName  the file's name (only its last component is kept).
  * @param path      receives the path (260 characters), or the subfolder's alone when the whole does not
  *                  fit.
+ * Last error: 0, or kTQErrorFailure when the subfolder cannot be named or made; unchanged for a null
+ * `path` or an unknown session.
  */
 TQ_API void TQ_CALL TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, int32_t localSide,
                                                             const char *fileName, char *path);
@@ -779,6 +859,8 @@ TQ_API void TQ_CALL TQMakeFilenameFullyQualifiedBySessionID(int32_t sessionId, i
  * @param localSide non-zero for the local subfolder, 0 for the remote one.
  * @param name      receives the bare name (260 characters).
  * @return 1 when an entry was found; 0 when none.
+ * Last error: 0, also for an empty subfolder; kTQErrorNullPointer for a null `name`; kTQErrorFailure for
+ * an unknown session or a subfolder that cannot be named.
  */
 TQ_API int32_t TQ_CALL fsGetFirstFileNameInSession(int32_t sessionId, int32_t localSide, char *name);
 /**
@@ -787,6 +869,8 @@ TQ_API int32_t TQ_CALL fsGetFirstFileNameInSession(int32_t sessionId, int32_t lo
  * @return 1 when an entry was found; 0 when the listing has ended (it is closed).
  */
 TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
+
+/** @} */
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* My Clips and themes                                                                                   */
@@ -797,6 +881,9 @@ TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
 /* Every new session's My Clips folder receives the default picture KAVOPicture.jpg from the installed   */
 /* resources (TQCreateSession); a picture of that name already there, file or folder, is left untouched. */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_myclips
+ * @{ */
 
 /**
  * Offers a clip for saving into My Clips with a save dialog. A non-zero remoteSide means the clip is the
@@ -816,7 +903,8 @@ TQ_API int32_t TQ_CALL fsGetNextFileNameInSession(char *name);
  * @param sessionId  the session.
  * @param clipPath   the clip to save.
  * @param remoteSide non-zero for the remote user's clip, 0 for the local user's.
- * Last error: kTQErrorFailure when nothing could be offered or saved, else 0.
+ * Last error: 0 when saved; kTQErrorNullPointer for a null path or one without a dot; kTQErrorFailure
+ * when nothing could be offered or saved, the dialog cancelled included.
  */
 TQ_API void TQ_CALL TQSaveFileToMyClips(int32_t sessionId, const char *clipPath, int32_t remoteSide);
 
@@ -832,6 +920,8 @@ TQ_API void TQ_CALL TQSaveFileToMyClips(int32_t sessionId, const char *clipPath,
  *         prefix or a wildcard (* or ?), "." and "..", and a name that would make the path longer than
  *         259 characters; 1 for a folder, which is left as it is (saved sessions are folders); 1 when the
  *         file was deleted.
+ * Last error: unchanged unless the user answered TQ_IDOK; then 0 for a deleted file or a folder, and
+ * kTQErrorFailure for the other results.
  */
 TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, const char *fileName);
 
@@ -856,6 +946,7 @@ TQ_API int32_t TQ_CALL TQDeleteFileInMyClips(TQWindow owner, int32_t sessionId, 
  *                  prefix, "." or ".."), would make a path longer than 259 characters, or names nothing,
  *                  returns 0 without a box.
  * @return 1 when it was renamed, else 0 (also when the system refuses the move).
+ * Last error: 0 when renamed, else kTQErrorFailure.
  */
 TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, const char *newName,
                                              const char *oldName);
@@ -869,8 +960,9 @@ TQ_API int32_t TQ_CALL TQRenameFileInMyClips(TQWindow owner, int32_t sessionId, 
  * @param second    the second value; null touches nothing.
  * @return 1 when written; 0 when the folder cannot be named or made, the file cannot be opened or written
  *         (a full disk is reported), a value is null, or the folder path
- *         leaves no room for "themes.cfg". Last error: kTQErrorResourceAllocationError when the file
- *         cannot be opened.
+ *         leaves no room for "themes.cfg".
+ * Last error: 0 when written; kTQErrorNullPointer for a null value; kTQErrorResourceAllocationError when
+ * the file cannot be opened or its path leaves no room for the name; kTQErrorFailure otherwise.
  */
 TQ_API int32_t TQ_CALL TQCreateDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
 /**
@@ -884,6 +976,8 @@ TQ_API int32_t TQ_CALL TQCreateDefaultMovieTheme(int32_t sessionId, const char *
  * @return 1 when both were read; 0 when a buffer is null, the file is missing (or its path would be
  *         longer than 259 characters), or it holds fewer than two lines; the buffers may then hold what
  *         was read so far.
+ * Last error: 0 when read; kTQErrorNullPointer for a null buffer; kTQErrorResourceAllocationError when the
+ * file cannot be opened; kTQErrorFailure otherwise.
  */
 TQ_API int32_t TQ_CALL TQGetDefaultMovieTheme(int32_t sessionId, char *first, char *second);
 /**
@@ -892,8 +986,11 @@ TQ_API int32_t TQ_CALL TQGetDefaultMovieTheme(int32_t sessionId, char *first, ch
  * @param first     the first value; null touches nothing.
  * @param second    the second value; null touches nothing.
  * @return 1 when written, else 0.
+ * Last error: as TQCreateDefaultMovieTheme.
  */
 TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *first, const char *second);
+
+/** @} */
 
 /* ---------------------------------------------------------------------------------------------------- */
 /* Playback and transfers. `local` 1 means the session's recorder, any other value its player. A file    */
@@ -916,6 +1013,9 @@ TQ_API int32_t TQ_CALL TQSetDefaultMovieTheme(int32_t sessionId, const char *fir
 /*   once, as it would between two calls; the call that was calling out goes on with what is left: the  */
 /*   transfer table, which start-up and shut-down leave alone, keeps every entry.                        */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_transfers
+ * @{ */
 
 /**
  * Queues a finished movie or picture until its control exists. The session is not checked.
@@ -985,9 +1085,14 @@ TQ_API void TQ_CALL TQFileTransferProgress(const char *fileName, int32_t progres
  */
 TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* Session archive                                                                                       */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_archive
+ * @{ */
 /**
  * Saves a whole conversation: asks the user for a name with a save dialog (proposed
  * `"<local> and <remote> <n>"` in My Clips, free under the extension the dialog appends), makes the archive
@@ -1028,6 +1133,8 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
 TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcript,
                                           int32_t transcriptLength);
 
+/** @} */
+
 /* ---------------------------------------------------------------------------------------------------- */
 /* Configuration. Returned texts point into the tree and stay valid until ReleaseXmlConfigResources.    */
 /* An iterator is the one cursor of a list of the tree: each iterator call rewinds it, and the host      */
@@ -1037,6 +1144,9 @@ TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcr
 /* error. Texts are UTF-8, cut to 64 or 32 bytes at the last whole character; numbers are read in the    */
 /* "C" locale whatever the host's own.                                                                   */
 /* ---------------------------------------------------------------------------------------------------- */
+
+/** @addtogroup tq_config
+ * @{ */
 
 /**
  * Reads "tqconfig.xml" from the resources folder once. A document with an error still loads (result 1)
@@ -1049,7 +1159,10 @@ TQ_API int32_t TQ_CALL TQSaveWholeSession(int32_t sessionId, const char *transcr
  *         cannot be made or memory runs out during the parse (a later call then tries again).
  *         Last error: kTQErrorFailure (no resources folder, an empty or short file),
  *         kTQErrorResourceAllocationError (the file or the parser cannot be opened or made),
- *         kTQErrorOutOfMemory.
+ *         kTQErrorOutOfMemory; after a parse, what the document's last element gave: 0, or for an element
+ *         where none is expected kTQErrorInternalStateError (a root or a block), kTQErrorNullPointer
+ *         (outside every element) or kTQErrorFailure (any other). A call when the configuration is loaded
+ *         already leaves it unchanged.
  */
 TQ_API int32_t TQ_CALL InitializeXmlConfigModule(void);
 /** Frees the configuration; every text and cursor it gave becomes invalid. */
@@ -1059,11 +1172,14 @@ TQ_API void TQ_CALL ReleaseXmlConfigResources(void);
  * @param blockName     the block's name.
  * @param parameterName the parameter's name.
  * @return the value, or null when there is none.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded or there is no such block or parameter.
  */
 TQ_API const char *TQ_CALL TQGetConfigParam(const char *blockName, const char *parameterName);
 /**
  * The cursor over the bandwidth levels, rewound to the first.
  * @return the cursor, or null when nothing is loaded or the file has no service levels.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  *
  * The whole service-level table: each iterator is a list cursor that the host steps itself.
  * @code
@@ -1084,42 +1200,56 @@ TQ_API TQListCursor *TQ_CALL TQGetBandwidthLevelIterator(void);
  * The name of the cursor's current entry (of any level).
  * @param cursor a cursor of the configuration.
  * @return the name, or null.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API const char *TQ_CALL TQGetBandwidthLevelName(TQListCursor *cursor);
 /**
  * The boundary of the current bandwidth level.
  * @param cursor a cursor over bandwidth levels.
  * @return the boundary, or 0.0.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API double TQ_CALL TQGetBandwidthLevelBoundary(TQListCursor *cursor);
 /**
  * The cursor over the CPU levels of the current bandwidth level, rewound to the first.
  * @param bandwidthLevels a cursor over bandwidth levels.
  * @return the cursor, or null.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API TQListCursor *TQ_CALL TQGetCPULevelIterator(TQListCursor *bandwidthLevels);
 /**
  * The name of the cursor's current entry, as TQGetBandwidthLevelName.
  * @param cursor a cursor of the configuration.
  * @return the name, or null.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API const char *TQ_CALL TQGetCPULevelName(TQListCursor *cursor);
 /**
  * The boundary of the current CPU level.
  * @param cursor a cursor over CPU levels.
  * @return the boundary, or 0.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API uint16_t TQ_CALL TQGetCPULevelBoundary(TQListCursor *cursor);
 /**
  * The cursor over the service-level items of the current CPU level, rewound to the first.
  * @param cpuLevels a cursor over CPU levels.
  * @return the cursor, or null.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API TQListCursor *TQ_CALL TQGetServiceLevelItemIterator(TQListCursor *cpuLevels);
 /**
  * The name of the cursor's current entry, as TQGetBandwidthLevelName.
  * @param cursor a cursor of the configuration.
  * @return the name, or null.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API const char *TQ_CALL TQGetServiceLevelItemName(TQListCursor *cursor);
 /**
@@ -1128,12 +1258,19 @@ TQ_API const char *TQ_CALL TQGetServiceLevelItemName(TQListCursor *cursor);
  * @param blockName     the block's name.
  * @param parameterName the parameter's name.
  * @return the value, or null.
+ * Last error: 0, or kTQErrorNullPointer when nothing is loaded, there is no such entry or value, or the
+ * cursor is null, past its end or over another level.
  */
 TQ_API const char *TQ_CALL TQGetServiceLevelItemParam(TQListCursor *items, const char *blockName,
                                                       const char *parameterName);
 
+/** @} */
+
 #ifdef __cplusplus
 } /* extern "C" */
+
+/** @addtogroup tq_folders
+ * @{ */
 
 /**
  * The path of a house clip, `<module folder>/lumo/funclips/kavo/<subfolder>/<fileName>`, whether or not it
@@ -1144,6 +1281,7 @@ TQ_API const char *TQ_CALL TQGetServiceLevelItemParam(TQListCursor *items, const
  * Last error: 0, or kTQErrorFailure.
  */
 TQ_API void TQ_CALL fsMakeMovieClipFullyQualified(const char *subfolder, const char *fileName, char *path);
+/** @} */
 #endif
 
 #endif /* TQSESSIONMANAGER_H */

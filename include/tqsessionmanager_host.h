@@ -29,6 +29,9 @@
 extern "C" {
 #endif
 
+/** @addtogroup tq_host
+ * @{ */
+
 /** Dialog flag: the read-only box is hidden. The flags and style values are those of the Windows
  * dialogs and boxes. */
 #define TQ_OFN_HIDEREADONLY 0x4u
@@ -250,6 +253,8 @@ TQ_API int32_t TQ_CALL TQHostGetLastError(void);
  * @return kTQErrorSuccess; kTQErrorNullPointer when no listing is open. Last error: unchanged.
  */
 TQ_API int32_t TQ_CALL TQHostEndListing(void);
+
+/** @} */
 
 #ifdef __cplusplus
 }

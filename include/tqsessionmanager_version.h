@@ -8,6 +8,9 @@
 #ifndef TQSESSIONMANAGER_VERSION_H
 #define TQSESSIONMANAGER_VERSION_H
 
+/** @addtogroup tq_host
+ * @{ */
+
 /** Major version: changes when the ABI changes incompatibly. */
 #define TQ_VERSION_MAJOR 1
 /** Minor version: changes when exports are added. */
@@ -18,5 +21,7 @@
 #define TQ_VERSION_STRING "1.0.0"
 /** The version as one number, 0xMMmmpp, for comparisons in the preprocessor. */
 #define TQ_VERSION_NUMBER ((TQ_VERSION_MAJOR << 16) | (TQ_VERSION_MINOR << 8) | TQ_VERSION_PATCH)
+
+/** @} */
 
 #endif /* TQSESSIONMANAGER_VERSION_H */

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the built library as a user of it would and uses the install: the example host built through
-# find_package and through pkg-config, the install run by an unprivileged user over a root-owned prefix,
+# Installs the built library as a user of it would and uses the install: the documentation in place,
+# the host guide's own CMake lines built against it, the example host built through find_package and
+# through pkg-config, the install run by an unprivileged user over a root-owned prefix,
 # the library reached through a symbolic link, the Windows example against the import library under
 # Wine, and the header documentation through Doxygen.
 # Usage: scripts/check-install.sh [linux] [windows] [docs]   (default: all three)
@@ -38,6 +39,26 @@ check_linux() {
            lib/pkgconfig/tqsessionmanager.pc bin/tqhost; do
     [ -e "$prefix/$f" ] || die "the install has no $f"
   done
+
+  local doc=$prefix/share/doc/TQSessionManager
+  for f in html/index.html html/group__tq__sessions.html html/structHostEvent.html examples/CMakeLists.txt \
+           examples/host.c examples/transfer.c host-guide.md; do
+    [ -e "$doc/$f" ] || die "the install has no share/doc/TQSessionManager/$f (the HTML reference needs doxygen at configure time: scripts/install-deps.sh docs)"
+  done
+  grep -q 'pointers' "$doc/html/structHostEvent.html" || die "the HTML reference lacks HostEvent.pointers"
+  for page in tqsessionmanager tqsessionmanager-errors HostEvent TQHostOps quenda_1609 TQSaveWholeSession; do
+    [ -e "$prefix/share/man/man3/$page.3.gz" ] || die "the install has no manual page $page(3)"
+  done
+
+  # The host guide's own CMake lines, as a host copies them, build the example host against the install.
+  mkdir -p "$work/linux/guide"
+  sed -n '/^ *```cmake$/,/^ *```$/{/```/d;s/^  //;p}' docs/host-guide.md >"$work/linux/guide/CMakeLists.txt"
+  grep -q '^find_package(TQSessionManager' "$work/linux/guide/CMakeLists.txt" ||
+    die "the host guide has no find_package lines"
+  cp examples/host.c "$work/linux/guide/"
+  cmake -S "$work/linux/guide" -B "$work/linux/guide/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/out" 2>&1 &&
+    cmake --build "$work/linux/guide/build" >>"$work/out" 2>&1 || { cat "$work/out"; die "the host guide's CMake lines"; }
+  say "the host guide's CMake lines build the example against the install"
 
   # The example host, both ways.
   cmake -S examples -B "$work/linux/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails on an include that runs upward through the library's layers. The order, top to bottom, is the
-# one the README's layout section explains; a folder may include its own headers and those of any folder
+# one HACKING.md explains; a folder may include its own headers and those of any folder
 # below it, and the public headers (include/) everywhere but in platform/ and resources/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Makes the packages with CPack and uses them as their users would.
 #   linux    the two Debian packages (libtqsessionmanager1, libtqsessionmanager-dev) from a build for the
-#            /usr prefix: lintian reports no error; both are installed with dpkg -i on this machine; the
+#            /usr prefix: the development package holds the manual pages, the HTML reference and the
+#            examples; lintian reports no error; both are installed with dpkg -i on this machine; the
 #            example host is built against the system install through find_package and pkg-config and
 #            run (as an unprivileged user when run as root, so that nothing is written into /usr); both
 #            are removed again, whatever ends the run.
@@ -30,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 check_linux() {
-  scripts/install-deps.sh linux package
+  scripts/install-deps.sh linux package docs
   local build=build/package
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
     -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_TOOLS=OFF -DTQ_WERROR="${TQ_WERROR:-ON}" >/dev/null
@@ -43,6 +44,14 @@ check_linux() {
   for deb in "$runtime" "$dev"; do
     say "$(basename "$deb"):"
     dpkg-deb -c "$deb" | awk '{print "  " $6 ($1 ~ /^l/ ? " -> " $8 : "")}' | sed 's|^  \./|  /|' | grep -v '/$'
+  done
+  # The development package carries the manual pages, the HTML reference a page per group, and the
+  # examples with their CMake project.
+  dpkg-deb -c "$dev" | awk '{print $6}' | sed 's|^\./|/|' >"$work/dev-files"
+  for f in /usr/share/man/man3/tqsessionmanager.3.gz /usr/share/man/man3/TQSaveWholeSession.3.gz \
+           /usr/share/doc/TQSessionManager/html/index.html /usr/share/doc/TQSessionManager/html/group__tq__archive.html \
+           /usr/share/doc/TQSessionManager/examples/CMakeLists.txt /usr/share/doc/TQSessionManager/examples/host.c; do
+    grep -qx "$f" "$work/dev-files" || die "$(basename "$dev") has no $f"
   done
   # Errors fail the check; warnings are shown.
   lintian --allow-root "$runtime" "$dev" >"$work/lintian" 2>&1 || true
