@@ -6,8 +6,10 @@
 #                               Microsoft's) and the two module-definition files
 #   lib/cmake/TQSessionManager  the CMake package (find_package(TQSessionManager))
 #   lib/pkgconfig               tqsessionmanager.pc and quenda.pc
-#   bin/                        tqhost, the reference host; share/tqsessionmanager its sample media
-#   share/man                   a page per export and the overview pages in man3, tqhost's in man1
+#   bin/                        tqhost, the reference host, and with its chat mode tqhost-chat-server;
+#                               share/tqsessionmanager its sample media
+#   share/man                   a page per export and the overview pages in man3, tqhost's and
+#                               tqhost-chat-server's in man1
 #   share/doc/TQSessionManager  README, CHANGELOG, the host guide, the examples, the HTML reference
 include(CMakePackageConfigHelpers)
 
@@ -62,9 +64,30 @@ endforeach()
 
 if(TARGET tqhost)
   install(TARGETS tqhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/tqhost.1.in ${PROJECT_BINARY_DIR}/man/man1/tqhost.1
-    @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/man/man1/tqhost.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  set(tq_man1 tqhost)
+  if(TQHOST_CHAT)
+    # The chat server a person runs for themselves, installed under a name of tqhost's.
+    install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/chat-server.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
+      RENAME tqhost-chat-server COMPONENT tools)
+    list(APPEND tq_man1 tqhost-chat-server)
+  endif()
+  foreach(page IN LISTS tq_man1)
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/${page}.1.in ${PROJECT_BINARY_DIR}/man/man1/${page}.1
+      @ONLY)
+    if(WIN32)
+      install(FILES ${PROJECT_BINARY_DIR}/man/man1/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT tools)
+    else()
+      # Compressed without a name or a time in the header, as man finds it and the same in every build.
+      set(gz ${PROJECT_BINARY_DIR}/man-installed/man1/${page}.1.gz)
+      add_custom_command(OUTPUT ${gz}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man-installed/man1
+        COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/man/man1/${page}.1 > ${gz}
+        DEPENDS ${PROJECT_BINARY_DIR}/man/man1/${page}.1 VERBATIM)
+      add_custom_target(tq_man1_${page} ALL DEPENDS ${gz})
+      install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+    endif()
+  endforeach()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.mov
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/tqhost/media/sample.jpg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/tqsessionmanager/media COMPONENT tools)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the packages with CPack and uses them as their users would.
-#   linux    the two Debian packages (libtqsessionmanager1, libtqsessionmanager-dev) from a build for the
-#            /usr prefix: the development package holds the manual pages, the HTML reference and the
-#            examples; lintian reports no error; both are installed with dpkg -i on this machine; the
-#            example host is built against the system install through find_package and pkg-config and
-#            run (as an unprivileged user when run as root, so that nothing is written into /usr); both
-#            are removed again, whatever ends the run.
+#   linux    the three Debian packages (libtqsessionmanager1, libtqsessionmanager-dev, tqhost) from a
+#            build for the /usr prefix: the development package holds the manual pages, the HTML
+#            reference and the examples; lintian reports no error; all are installed with dpkg -i on this
+#            machine; the example host is built against the system install through find_package and
+#            pkg-config and run, and the installed tqhost chats through the installed chat server (both as
+#            an unprivileged user when run as root, so that nothing is written into /usr); all are
+#            removed again, whatever ends the run.
 #   windows  the zip of build/windows (scripts/test.sh windows first): DLLs, import libraries for GNU
 #            and Microsoft linkers, module-definition files, the CMake package, headers and tqhost.
 # Usage: scripts/check-package.sh [linux] [windows]   (default: both)
@@ -24,24 +25,28 @@ die() { printf 'check-package: FAILED: %s\n' "$*" >&2; exit 1; }
 work=$(mktemp -d /tmp/tq-check-package.XXXXXX)
 chmod 755 "$work"
 installed=()
+chat_stop=()
 cleanup() {
+  if [ ${#chat_stop[@]} -gt 0 ]; then "${chat_stop[@]}" >/dev/null 2>&1 || true; fi
   if [ ${#installed[@]} -gt 0 ]; then $SUDO dpkg -r "${installed[@]}" >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 check_linux() {
-  scripts/install-deps.sh linux package docs
+  scripts/install-deps.sh linux package docs tools chat
   local build=build/package
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_TOOLS=OFF -DTQ_WERROR="${TQ_WERROR:-ON}" >/dev/null
+    -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_TOOLS=ON -DTQHOST_CHAT=ON -DTQ_WERROR="${TQ_WERROR:-ON}" >/dev/null
   cmake --build "$build" -j"$jobs" >/dev/null
   rm -rf "$build/packages"
   (cd "$build" && cpack -G DEB >/dev/null)
-  local runtime dev
+  local runtime dev tools
   runtime=$(ls "$build"/packages/libtqsessionmanager1_*.deb)
   dev=$(ls "$build"/packages/libtqsessionmanager-dev_*.deb)
-  for deb in "$runtime" "$dev"; do
+  tools=$(ls "$build"/packages/tqhost_*.deb)
+  dpkg-deb -f "$tools" Depends | grep -q "libtqsessionmanager1 (= " || die "tqhost does not depend on the library"
+  for deb in "$runtime" "$dev" "$tools"; do
     say "$(basename "$deb"):"
     dpkg-deb -c "$deb" | awk '{print "  " $6 ($1 ~ /^l/ ? " -> " $8 : "")}' | sed 's|^  \./|  /|' | grep -v '/$'
   done
@@ -54,18 +59,18 @@ check_linux() {
     grep -qx "$f" "$work/dev-files" || die "$(basename "$dev") has no $f"
   done
   # Errors fail the check; warnings are shown.
-  lintian --allow-root "$runtime" "$dev" >"$work/lintian" 2>&1 || true
+  lintian --allow-root "$runtime" "$dev" "$tools" >"$work/lintian" 2>&1 || true
   sed 's/^/  lintian: /' "$work/lintian"
   ! grep -q '^E:' "$work/lintian" || die "lintian reports errors"
   say "lintian: no errors"
 
-  for p in libtqsessionmanager1 libtqsessionmanager-dev; do
+  for p in libtqsessionmanager1 libtqsessionmanager-dev tqhost; do
     if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       die "$p is installed on this machine already; the check would replace it"
     fi
   done
-  installed=(libtqsessionmanager-dev libtqsessionmanager1)
-  $SUDO dpkg -i "$runtime" "$dev" >/dev/null
+  installed=(tqhost libtqsessionmanager-dev libtqsessionmanager1)
+  $SUDO dpkg -i "$runtime" "$dev" "$tools" >/dev/null
   say "installed with dpkg -i"
 
   # The example host against the system install, both ways.
@@ -94,11 +99,70 @@ check_linux() {
     grep -q '^saved: ' "$work/out" || { cat "$work/out"; die "$(basename "$host") saved no archive"; }
   done
   say "both examples through find_package and pkg-config against the packages: $(grep '^saved: ' "$work/out")"
+  check_chat "$home" "${run[@]}"
 
   $SUDO dpkg -r "${installed[@]}" >/dev/null
   installed=()
   [ ! -e /usr/include/tqsessionmanager.h ] || die "dpkg -r left the headers behind"
+  [ ! -e /usr/bin/tqhost ] || die "dpkg -r left tqhost behind"
   say "removed again"
+}
+
+# The installed tqhost and its chat server as a person uses them (a user of its own, HOME $1, through the
+# command $2...): the server started in its default folder, two accounts, a short conversation with a
+# picture, the server stopped. A watcher that ends with this script stops the server whatever ends it.
+check_chat() {
+  local home=$1
+  shift
+  local as=("$@" env -i PATH="$PATH" HOME="$home")
+  local page
+  for page in tqhost tqhost-chat-server; do
+    if command -v man >/dev/null; then
+      man -w "$page" >/dev/null 2>&1 || die "man finds no page $page"
+    else
+      [ -f "/usr/share/man/man1/$page.1.gz" ] || die "the package has no manual page $page"
+    fi
+  done
+  local state=$home/.local/state/tqhost-chat-server
+  chat_stop=(/usr/bin/tqhost-chat-server stop "$state")
+  setpriv --pdeathsig TERM -- bash -c 'trap "\"\$@\"; exit 0" TERM; while :; do sleep 1; done' stop \
+    "${chat_stop[@]}" 2>/dev/null &
+  local guard=$!
+  "${as[@]}" tqhost-chat-server start >"$work/out" 2>&1 || { cat "$work/out"; die "tqhost-chat-server start"; }
+  sed 's/^/  /' "$work/out"
+  grep -q "listens on 127.0.0.1 only" "$work/out" || die "the chat server does not say where it listens"
+  local user
+  for user in ann bob; do
+    "${as[@]}" tqhost-chat-server account "$user" >"$work/out" 2>&1 ||
+      { cat "$work/out"; die "tqhost-chat-server account $user"; }
+  done
+  local port https
+  port=$(sed -n 's/^port = //p' "$state/accounts/ann.account")
+  https=$(sed -n 's/^upload-origin = .*://p' "$state/accounts/ann.account")
+  ss -Hltn "( sport = :$port or sport = :$https )" | awk '{print $4}' | grep -q -v '^127\.0\.0\.1:' &&
+    die "the chat server listens beyond loopback"
+  local chat=$home/chat
+  "${as[@]}" mkdir -p "$chat"
+  "${as[@]}" cp /usr/share/tqsessionmanager/media/sample.jpg "$chat/view.jpg"
+  printf '%s\n' 'wait-online bob 60' 'say bob Hello from the package' 'send bob view.jpg' \
+    'wait-text bob 60 arrived' quit | "${as[@]}" tee "$chat/ann.steps" >/dev/null
+  printf '%s\n' 'wait-online ann 60' 'wait-text ann 60 Hello from the package' 'wait-clip ann 60' \
+    'expect-file ann view.jpg' 'say ann The picture arrived' quit | "${as[@]}" tee "$chat/bob.steps" >/dev/null
+  local pids=() status=0
+  for user in ann bob; do
+    "${as[@]}" /usr/bin/tqhost --folder "$chat/$user" chat --account "$state/accounts/$user.account" \
+      --script "$chat/$user.steps" >"$work/$user.out" 2>&1 &
+    pids+=($!)
+  done
+  wait "${pids[0]}" || status=1
+  wait "${pids[1]}" || status=1
+  [ "$status" -eq 0 ] || { sed 's/^/  ann | /' "$work/ann.out"; sed 's/^/  bob | /' "$work/bob.out"; die "the installed tqhost could not chat"; }
+  "${chat_stop[@]}"
+  chat_stop=()
+  kill "$guard" 2>/dev/null || true
+  wait "$guard" 2>/dev/null || true
+  ! ss -Hltn "( sport = :$port or sport = :$https )" | grep -q . || die "the chat server still listens after its stop"
+  say "the installed tqhost: ann and bob chatted and sent a picture through the installed chat server"
 }
 
 check_windows() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs a command beside a chat server of its own (scripts/chat-server.sh) and stops the server when the
-# command ends, whatever ends it: the command's exit, a signal to this script, or this script killed
-# outright (the server then ends with it, through the kernel's parent-death signal).
+# Runs a command beside a throwaway chat server (scripts/chat-server.sh serve: a fresh folder, free ports)
+# and stops the server when the command ends, whatever ends it: the command's exit, a signal to this
+# script, or this script killed outright (the server then ends with it, through the kernel's
+# parent-death signal).
 #
 #   scripts/with-chat-server.sh DIR CMD [ARGS...]
 #
