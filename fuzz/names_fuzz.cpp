@@ -205,9 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (std::strcmp(out, "untouched") && *out)
         check(under(out, g_documentsTree, "live", 3) || under(out, g_documentsTree, "live", 2), "side path",
               out);
-    if (sessionFolderPath(out, 1)) check(under(out, g_documentsTree, "live", 1), "session folder", out);
-    if (localFolderPath(out, 1)) check(under(out, g_documentsTree, "live", 2), "local folder", out);
-    if (remoteFolderPath(out, 1)) check(under(out, g_documentsTree, "live", 2), "remote folder", out);
     fsGetFirstFileNameInSession(1, flags & 8, out);
 
     char folder[kMaxPath] = "";

@@ -191,28 +191,12 @@ bool reportSessionEntry(char *name) {
     return true;
 }
 
-// For the paths that name a session's folders outside an export: a copy and roots of their own.
-enum class Folder { session, local, remote };
-bool folderPath(char *out, int32_t sessionId, Folder folder) {
-    ExportContext context(sessionId);
-    Live l(context);
-    return folder == Folder::session ? sessionFolder(out, l) : subfolder(out, l, folder == Folder::local);
-}
-
 } // namespace
 
 void sessionListingEnd() {
     if (live().sessionListing != kInvalidFind) platform().findClose(live().sessionListing);
     live().sessionListing = kInvalidFind;
 }
-
-bool sessionFolderPath(char *out, int32_t sessionId) {
-    return out && folderPath(out, sessionId, Folder::session);
-}
-
-bool localFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::local); }
-
-bool remoteFolderPath(char *out, int32_t sessionId) { return folderPath(out, sessionId, Folder::remote); }
 
 int32_t newClipPath(const char *&path, ExportContext &context, const char *extension) {
     char folder[kMaxPath], stamp[16], made[kMaxPath];

@@ -17,12 +17,6 @@
 
 namespace tq {
 
-// Full paths, kMaxPath characters with the terminator; false when they cannot be named. They neither
-// test nor create anything, and each takes its own copy of the session and its own roots.
-bool sessionFolderPath(char *out, int32_t sessionId);
-bool localFolderPath(char *out, int32_t sessionId);
-bool remoteFolderPath(char *out, int32_t sessionId);
-
 // The operations that use a subfolder make sure of the session's folders first: the session folder and
 // both subfolders are made where missing (a folder that another process makes meanwhile is as good),
 // then the session's live folder is marked as made (folders made before a failure stay, and the mark

@@ -311,8 +311,9 @@ TEST_F(Storage, LiveFoldersThatCannotBeMadeStayUnmarked) {
 
     // Without a documents folder nothing of the session can be named.
     tqtest::FailNth<&Platform::documentsFolder> noDocuments(0);
-    char path[kMaxPath];
-    EXPECT_FALSE(sessionFolderPath(path, 1));
+    char path[kMaxPath] = "untouched";
+    TQMakeFilenameFullyQualifiedBySessionID(1, 1, "clip.mov", path);
+    EXPECT_EQ(std::string(path), "");
     EXPECT_EQ(TQCreateNewFileName(1, "mov"), nullptr);
 }
 
