@@ -14,7 +14,6 @@ namespace tq {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c; }
 
 // Character by character: the second byte of a double-byte character may be a '|' that is none.
 bool holdsReserved(const char *name) {
