@@ -14,7 +14,6 @@ namespace tq {
 
 namespace {
 
-
 // Character by character: the second byte of a double-byte character may be a '|' that is none.
 bool holdsReserved(const char *name) {
     for (const char *p = name; *p; p = platform().nextCharacter(p))
