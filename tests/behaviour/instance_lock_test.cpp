@@ -6,8 +6,10 @@
 #include "support/host_fixture.h"
 #include "support/process.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -114,7 +116,10 @@ class InstanceLock : public HostTest {
     }
     void awaitMade(Later &later) {
         ASSERT_TRUE(waitForFile(join({later.control, "made"}))) << "the later instance never started";
-        const std::string text = readFile(join({later.control, "made"}));
+        // Wine may refuse a file for a moment after the rename that made it: read until it can be read.
+        std::string text;
+        for (int i = 0; i < 1000 && (text = readFile(join({later.control, "made"}))).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (size_t at = 0; (at = text.find(' ', at)) != std::string::npos;) {
             size_t end = text.find('\n', at);
             later.made.push_back(text.substr(at + 1, end - at - 1));

@@ -323,14 +323,14 @@ TEST_F(LiveFolders, ScreenNamesTheSystemCannotHoldAsAPlainNameMakeNoFolder) {
         const char *remote;
         bool refusedOnWindows, refusedElsewhere;
     } const cases[] = {
-        {"tab\tname", true, true},     {"bell\x07", true, true},     {"del\x7F", true, true},
-        {"\x1B[2J", true, true},       {"a<b", true, false},         {"a>b", true, false},
-        {"ab:c", true, false},         {"say\"hi\"", true, false},   {"a|b", true, false},
-        {"why?", true, false},         {"star*", true, false},       {"dot.", true, false},
-        {"space ", true, false},       {"CON", true, false},         {"nul.txt", true, false},
-        {"Com1", true, false},         {"lpt9.tar.gz", true, false}, {"aux .mov", true, false},
-        {"COM0", false, false},        {"CONSOLE", false, false},    {"LPT10", false, false},
-        {"caf\xC3\xA9", false, false}, {".hidden", false, false},
+        {"tab\tname", true, true}, {"bell\x07", true, true},      {"del\x7F", true, true},
+        {"\x1B[2J", true, true},   {"a<b", true, false},          {"a>b", true, false},
+        {"ab:c", true, false},     {"say\"hi\"", true, false},    {"a|b", true, false},
+        {"why?", true, false},     {"star*", true, false},        {"dot.", true, false},
+        {"space ", true, false},   {"CON", true, false},          {"nul.txt", true, false},
+        {"Com1", true, false},     {"lpt9.tar.gz", true, false},  {"aux .mov", true, false},
+        {"COM0", true, false},     {"conin$", true, false},       {"CONSOLE", false, false},
+        {"LPT10", false, false},   {"caf\xC3\xA9", false, false}, {".hidden", false, false},
     };
     int32_t id = 1;
     for (const Case &c : cases) {
