@@ -24,26 +24,17 @@ class PageOutput {
     void putEscaped(std::string_view text);
 
     // The page's own content policy, a meta element that must stand at the start of its head, before
-    // anything that a transcript can reach: the page runs no script, and loads images and media from
-    // the archive `folder` only (nothing at all when the folder has no file address), styles from the
-    // page itself only, and nothing else. `folder` is the archive folder as the page will be opened
-    // from, under its final name.
-    void putContentPolicy(const char *folder);
-
-    // While on, every meta element in what is put is written as text: a meta element is the one thing a
-    // content policy cannot stop (a refresh leads the page anywhere), and a conversation has no use for one.
-    void disarmMeta(bool on) { disarmMeta_ = on; }
+    // anything that a transcript can reach: the page runs no script, loads images and media only from
+    // files (the page's own, named relatively, for the transcript can name none: page_markup.h), styles
+    // from the page itself only, and nothing else.
+    void putContentPolicy();
 
     // false once anything could not be written; from then on every put is dropped.
     bool ok() const { return ok_; }
 
   private:
-    void write(std::string_view text);
-    void putFolderSource(const char *folder);
-
     File *file_;
     bool ok_;
-    bool disarmMeta_ = false;
 };
 
 } // namespace tq

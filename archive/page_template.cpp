@@ -130,14 +130,14 @@ class Writer {
     Writer(PageOutput &page, const PageValues &values, const PageTranscript &transcript, size_t policyAt)
         : page_(page), transcript_(transcript), values_{values.title, values.localName, values.remoteName,
                                                         values.date, values.time},
-          folder_(values.folder), policyAt_(policyAt) {}
+          policyAt_(policyAt) {}
 
     // Writes the next `text` of the template, and the content policy where it belongs.
     void feed(std::string_view text) {
         size_t before = policyAt_ - consumed_;
         if (!policyWritten_ && before <= text.size()) {
             write(text.substr(0, before));
-            page_.putContentPolicy(folder_);
+            page_.putContentPolicy();
             policyWritten_ = true;
             write(text.substr(before));
         } else {
@@ -164,10 +164,8 @@ class Writer {
             page_.put(text.data() + pos, text.data() + at);
             if (which == kText) {
                 Expansion e;
-                page_.disarmMeta(true);
                 lastCode_ =
                     expandTranscript(e, page_, transcript_.sides, transcript_.text, transcript_.length);
-                page_.disarmMeta(false);
                 if (e == kExpansionFailed || result_ == kExpansionFailed)
                     result_ = kExpansionFailed;
                 else if (e == kExpansionPartial)
@@ -185,7 +183,6 @@ class Writer {
     int32_t lastCode_ = kTQErrorSuccess;
     const PageTranscript &transcript_;
     const char *values_[kText];
-    const char *folder_;
     size_t policyAt_, consumed_ = 0;
     bool policyWritten_ = false;
 };

@@ -17,8 +17,6 @@ struct PageValues {
     const char *remoteName;
     const char *date;
     const char *time;
-    // The archive folder under its final name, for the page's content policy (PageOutput).
-    const char *folder;
 };
 
 struct PageTranscript {
@@ -30,10 +28,10 @@ struct PageTranscript {
 // Copies `templateFile` (opened in binary mode) into `page`, replacing every placeholder wherever it
 // stands, with the page's content policy at the start of its head: right after the template's <head>
 // tag (and a <meta charset> just after it), or where the head begins when the template has no such tag
-// before its markup; always before the first transcript. Every meta element of the transcript is
-// written as text. A value whose conversion fails is left out (its placeholder is consumed all the same). The
-// result is the worst of the transcript's expansions; kExpansionFailed as well when the template could
-// not be read to its end. kTQErrorSuccess unless the result is kExpansionFailed; then the code of the
+// before its markup; always before the first transcript, whose markup goes through what the page keeps
+// of it (page_markup.h). A value whose conversion fails is left out (its placeholder is consumed all the
+// same). The result is the worst of the transcript's expansions; kExpansionFailed as well when the template
+// could not be read to its end. kTQErrorSuccess unless the result is kExpansionFailed; then the code of the
 // last expansion when that one failed, else kTQErrorFailure.
 int32_t writePageFromTemplate(Expansion &result, PageOutput &page, File *templateFile,
                               const PageValues &values, const PageTranscript &transcript);

@@ -193,7 +193,7 @@ int32_t writeArchive(Expansion &result, ArchiveInProgress &made, ExportContext &
     if (platform().localeDate(date, sizeof date) <= 0) date[0] = 0;
 
     PageOutput page(files.page);
-    PageValues values{title, local, remote, date, time, archive};
+    PageValues values{title, local, remote, date, time};
     PageTranscript text{{made.localFolder, made.remoteFolder, localName, remoteName, &made.copies},
                         transcript,
                         transcriptLength};

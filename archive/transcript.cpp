@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "archive/transcript.h"
 
+#include "archive/page_markup.h"
 #include "archive/text_conversion.h"
 #include "core/archive_names.h"
 #include "core/host_events.h"
@@ -169,6 +170,17 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
     return answer.side == 1 ? kLocalClip : kRemoteClip;
 }
 
+namespace {
+
+// Whether the token is the start of a link as the spec's marker reads it: "<A HREF=" and a quote, in that
+// case, where a browser reads a tag.
+bool isLinkMarker(std::string_view all, const MarkupToken &t) {
+    return (t.kind == MarkupToken::kStartTag || t.kind == MarkupToken::kOpenTag) &&
+           all.compare(t.begin, kLinkMarker.size(), kLinkMarker) == 0;
+}
+
+} // namespace
+
 int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides &sides,
                          const char *transcript, int32_t transcriptLength) {
     result = kExpansionFailed;
@@ -181,20 +193,49 @@ int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides
     const char *text = converted.text();
     const char *end = text + (transcriptLength < converted.length() ? transcriptLength : converted.length());
     const std::string_view all(text, size_t(end - text));
-    size_t pos = 0;
-    bool anyLink = false, lost = false;
-    for (;;) {
+    TranscriptReader tokens(all);
+
+    // A last link left open is closed before the end of the body: where the last link's tag ends, found
+    // by a first reading. A link left without its closing quote ends the expansion, and closes nothing.
+    size_t afterLastLink = std::string_view::npos;
+    for (MarkupToken t; tokens.next(t);) {
+        if (!isLinkMarker(all, t)) continue;
+        size_t quote = all.find('"', t.begin + kLinkMarker.size());
+        if (quote == std::string_view::npos) {
+            afterLastLink = std::string_view::npos;
+            break;
+        }
+        afterLastLink = quote + 1;
+    }
+    size_t closeLinkAt = std::string_view::npos;
+    if (afterLastLink != std::string_view::npos && all.find("</A>", afterLastLink) == std::string_view::npos)
+        closeLinkAt = all.find("</BODY>", afterLastLink);
+
+    bool lost = false;
+    tokens.rewind();
+    for (MarkupToken t; tokens.next(t);) {
         // A page that can no longer be written is no reason to go on copying clips into the archive.
         if (!page.ok()) return kTQErrorFailure;
-        size_t marker = all.find(kLinkMarker, pos);
-        if (marker == std::string_view::npos) break;
-        anyLink = true;
-        page.put(text + pos, text + marker);
-        const char *link = text + marker + kLinkMarker.size();
+        if (t.begin >= closeLinkAt) {
+            page.put(std::string_view("</A>"));
+            closeLinkAt = std::string_view::npos;
+        }
+        if (t.kind == MarkupToken::kText) {
+            putTranscriptText(page, all.substr(t.begin, t.end - t.begin));
+            continue;
+        }
+        if (!isLinkMarker(all, t)) {
+            // What the page does not keep is dropped: its tags, and what a browser never shows.
+            if ((t.kind == MarkupToken::kStartTag || t.kind == MarkupToken::kEndTag) &&
+                keptElement(t.name) == Kept::kElement)
+                lost = !putKeptTag(page, tokens.reader(), t) || lost;
+            continue;
+        }
+        const char *link = text + t.begin + kLinkMarker.size();
         const auto *quote = static_cast<const char *>(std::memchr(link, '"', size_t(end - link)));
         if (!quote) {
             // Written as it stood, the open attribute would swallow the rest of the conversation.
-            page.putEscaped(std::string_view(text + marker, size_t(end - (text + marker))));
+            page.putEscaped(std::string_view(text + t.begin, size_t(end - (text + t.begin))));
             result = kExpansionPartial;
             return kTQErrorSuccess;
         }
@@ -221,18 +262,16 @@ int32_t expandTranscript(Expansion &result, PageOutput &page, const ArchiveSides
             if (r == kClipFatal) return kTQErrorOutOfMemory;
             lost = lost || r == kClipLost;
         }
-        pos = size_t(quote + 1 - text);
+        // The rest of the link's tag, with what the page keeps of an anchor's attributes: after a clip's
+        // link they stand in its icon's image tag, which no attribute that an anchor keeps makes fetch.
+        KeptAttributes kept("a");
+        kept.taken("href");
+        size_t at = size_t(quote + 1 - text);
+        for (MarkupAttribute a; tokens.reader().nextAttribute(t, at, a);)
+            lost = !kept.put(page, a) || lost;
+        page.put('>');
     }
-    if (anyLink) {
-        // A last link left open is closed before the end of the body.
-        size_t body = all.find("</BODY>", pos);
-        if (body != std::string_view::npos && all.find("</A>", pos) == std::string_view::npos) {
-            page.put(text + pos, text + body);
-            page.put(std::string_view("</A>"));
-            pos = body;
-        }
-    }
-    page.put(text + pos, end);
+    if (closeLinkAt != std::string_view::npos) page.put(std::string_view("</A>"));
     result = lost ? kExpansionPartial : kExpansionWhole;
     return kTQErrorSuccess;
 }

@@ -31,8 +31,10 @@ enum Expansion : int {
 };
 
 // Writes the first `transcriptLength` bytes of the converted `transcript` into `page`, with its clip
-// links rewritten and their clips copied into the side folders; `result` says how whole it is. The text
-// is never cut: a clip that cannot be copied (missing, unreadable, a path without a name or an
+// links rewritten and their clips copied into the side folders; `result` says how whole it is. The
+// transcript is read as a browser reads it, and of its markup only what page_markup.h keeps is written:
+// a link marker counts where a browser reads a tag, and the rest of its tag keeps what an anchor keeps.
+// The text is never cut: a clip that cannot be copied (missing, unreadable, a path without a name or an
 // extension, a copy that would not fit in a path) and a link to a script keep their text and lose their
 // target, and a link left without its closing quote is written as text. kTQErrorSuccess unless the
 // expansion failed: kTQErrorNullPointer for a null transcript, kTQErrorFailure for a length of 0 or less,

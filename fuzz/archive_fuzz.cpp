@@ -7,12 +7,17 @@
 //   its three images, and in its side folders only copies of the host's clips;
 // - the page holds no markup that the input did not have outside its links, and no link a browser
 //   would run as script;
+// - the transcript keeps nothing that can fetch: read as a browser reads the page, every element of it
+//   is one that only formats text (or the icon of a clip link), with no attribute that names something
+//   to fetch or runs script;
 // - the result says what was written: 1 only when no link lost its target, 2 only when one did.
 //
 // Input: byte 0 picks the session (its screen names) and whether the chosen name has a dot; byte 1 the
 // length given; then the template, a NUL, and the transcript (no NUL: the transcript alone, with a
 // template that is the transcript alone). A link "...?lumo<i><s>" is resolved to path i % 16 on side
 // s % 3 (13 to 15: not resolved).
+#include "archive/markup.h"
+#include "archive/page_markup.h"
 #include "platform/platform.h"
 #include "quenda.h"
 #include "tqsessionmanager.h"
@@ -214,8 +219,42 @@ bool runsScript(const std::string &target) {
     return false;
 }
 
+// Every tag of the expansion, read as a browser reads it, is one the page keeps, with nothing that fetches.
+void checkKeepsNothingThatFetches(const std::string &page) {
+    tq::MarkupReader reader(page);
+    for (size_t at = 0; at < page.size();) {
+        tq::MarkupToken t = reader.read(at);
+        at = t.end;
+        if (t.kind == tq::MarkupToken::kIgnored) continue;
+        check(t.kind != tq::MarkupToken::kOpenTag, "the page leaves a tag open");
+        if (t.kind != tq::MarkupToken::kStartTag) continue;
+        bool icon = tq::sameNameFolded(t.name, "img");
+        check(icon || tq::keptElement(t.name) == tq::Kept::kElement,
+              "the page keeps an element that fetches");
+        size_t p = t.attributes;
+        for (tq::MarkupAttribute a; reader.nextAttribute(t, p, a);) {
+            std::string name(a.name);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return char(std::tolower(c)); });
+            if (icon && name == "src") {
+                check(a.value == "images/pictureMenuMovie.gif" || a.value == "images/pictureMenuPict.gif",
+                      "an image of the page is no icon of its own");
+                continue;
+            }
+            for (const char *fetching : {"src", "srcset", "style", "background", "poster", "data", "action",
+                                         "formaction", "ping", "srcdoc", "xlink:href"})
+                check(name != fetching, "the page keeps an attribute that fetches");
+            check(name.compare(0, 2, "on") != 0, "the page keeps an event handler");
+            check(name != "href" || tq::sameNameFolded(t.name, "a"),
+                  "the page keeps a target that is no link's");
+            check(name != "href" || !tq::targetRunsScript(a.value), "a link runs script");
+        }
+    }
+}
+
 void checkArchive(int32_t result, std::string page, const std::string &templateText,
                   const std::string &written, bool templateIsText) {
+    g_page = page;
     // The page's content policy is the library's one element of its own: it stands once, and is taken
     // out before the page is compared with what it was written from.
     const std::string policy = "<meta http-equiv=\"Content-Security-Policy\"";
@@ -257,26 +296,38 @@ void checkArchive(int32_t result, std::string page, const std::string &templateT
         return;
     }
     check(markupOutsideLinks(page) <= markupOutsideLinks(written) + links + 1, "the page holds new markup");
+    checkKeepsNothingThatFetches(page);
     // The template is the transcript alone: the page is the expansion itself. Its links are read as the
     // expansion reads the transcript's, each from its marker to the next quote.
     const std::string marker = "<A HREF=\"";
     // A link that lost its target leads to "#", where no link of the transcript leads once written.
-    // A link left open in the transcript (read the same way) is written as text.
-    bool lost = false;
-    for (size_t at = written.find(marker); at != std::string::npos && !lost;) {
-        size_t quote = written.find('"', at + marker.size());
-        lost = quote == std::string::npos;
-        at = lost ? at : written.find(marker, quote + 1);
-    }
+    // A link left open in the transcript is written as text: a marker where a browser reads a tag, with
+    // no quote after it.
+    bool open = false;
+    tq::TranscriptReader tokens(written);
+    for (tq::MarkupToken t; !open && tokens.next(t);)
+        open = (t.kind == tq::MarkupToken::kStartTag || t.kind == tq::MarkupToken::kOpenTag) &&
+               written.compare(t.begin, marker.size(), marker) == 0 &&
+               written.find('"', t.begin + marker.size()) == std::string::npos;
+    bool dead = false;
     for (size_t at = page.find(marker), quote = 0; at != std::string::npos;
          at = page.find(marker, quote + 1)) {
         quote = page.find('"', at + marker.size());
         check(quote != std::string::npos, "a link of the page is left open");
         std::string target = page.substr(at + marker.size(), quote - at - marker.size());
         check(!runsScript(target), "a link runs script");
-        lost = lost || target == "#";
+        dead = dead || target == "#";
     }
-    check(result == (lost ? 2 : 1), "the result does not say whether a link was lost");
+    // A link of the transcript's own markup whose target would run script leads to "#" as well, and is
+    // written anew, perhaps in the marker's spelling; but an anchor of the transcript may lead to "#" by
+    // itself. A page that holds such a target may say either.
+    std::string folded = page;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](char c) { return char(std::tolower(c)); });
+    const bool anyDead = dead || folded.find(" href=\"#\"") != std::string::npos;
+    const bool ownHash = written.find("#") != std::string::npos;
+    const bool lost = open || (dead && !ownHash), mayBeLost = open || anyDead;
+    check(result == 1 ? !lost : mayBeLost, "the result does not say whether a link was lost");
 }
 
 void runOne(const uint8_t *data, size_t size) {

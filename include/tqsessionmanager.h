@@ -1104,6 +1104,12 @@ TQ_API int32_t TQ_CALL TQUnregisterFile(const char *fileName);
  * and takes the chosen name at once when complete, never replacing what appeared there meanwhile (the
  * save then fails). A save that fails leaves nothing behind; a process killed during a save leaves only
  * the temporary, which goes when My Clips is next used.
+ * The page opens its head with a content policy that lets it run no script and load images and media
+ * only from files (its own, named relatively, so that a renamed, moved or copied archive keeps them), and
+ * nothing from the network. Of the transcript's markup the page keeps only the elements that format text,
+ * each tag written anew with the attributes of layout and language and an anchor's target; every other
+ * element and attribute (images, media, frames, objects, links, styles, forms, SVG, meta, base, event
+ * handlers) is dropped, not shown, and the content of scripts, styles and a title with it.
  * @param sessionId        the session.
  * @param transcript       the conversation as HTML, converted with quenda_1609 (quenda.h).
  * @param transcriptLength the length in bytes of the converted transcript, as quenda_1609 returns it.

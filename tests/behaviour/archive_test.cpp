@@ -26,21 +26,12 @@ const std::string kPictureIcon =
     "><img src=\"images/pictureMenuPict.gif\" border=0 vspace=0 hspace=2 align=bottom";
 const char *const kImages[] = {"pictureMenuMovie.gif", "pictureMenuPict.gif", "TQLogo.gif"};
 
-// The content policy that every page carries: no script, images and media from the archive folder only
-// (its file address, escaped but for letters, digits, "-._~" and the separators), styles of the page's
-// own.
-std::string policyFor(const std::string &folder) {
-    std::string path = folder[0] == kSep ? folder : kSep + folder, source = "file://*";
-    for (unsigned char c : path + kSep) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%%%02X", c);
-        source += c == kSep                                   ? std::string("/")
-                  : std::isalnum(c) || std::strchr("-._~", c) ? std::string(1, char(c))
-                                                              : hex;
-    }
-    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src " + source +
-           "; media-src " + source + "; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
-}
+// The content policy that every page carries, the same wherever its folder lies or goes: no script,
+// images and media from files only (the page's own: the transcript can load nothing), styles of the
+// page's own.
+const std::string kPolicy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                            "img-src 'self'; media-src 'self'; style-src 'unsafe-inline'; base-uri 'none'; "
+                            "form-action 'none'\">";
 
 class Archive : public StartedHostTest {
   protected:
@@ -101,7 +92,7 @@ class Archive : public StartedHostTest {
         std::string text = readFile(join({archive, "readme.html"})), plain;
         for (char c : text)
             if (c != '\r') plain += c;
-        const std::string policy = policyFor(archive);
+        const std::string policy = kPolicy;
         size_t at = plain.find(policy);
         EXPECT_NE(at, std::string::npos) << "the page has its policy";
         if (at == std::string::npos) return plain;
@@ -331,6 +322,9 @@ TEST_F(Archive, LinksAreRewrittenAsTheHostResolvesThem) {
         {"<A HREF=\"unknown?lumo\">u</A>", "<A HREF=\"http://unknown?lumo\">u</A>"},
         {"<A HREF=\"hello?lumo=1\">hi</A>", "<A HREF=\"" + ann + "hello.avi\"" + kMovieIcon + ">hi</A>"},
         {"<A HREF=\"pic?lumo=2\">p</A>", "<A HREF=\"" + ann + "pic.jpg\"" + kPictureIcon + ">p</A>"},
+        // The rest of a clip link's tag stands in its icon's image tag: only what an anchor keeps of it.
+        {"<A HREF=\"pic?lumo=2\" srcset=\"//host/share/x.gif 1x\" onerror=alert(1) title=t>p</A>",
+         "<A HREF=\"" + ann + "pic.jpg\"" + kPictureIcon + " title=t>p</A>"},
         {"<A HREF=\"r0?lumo\">0</A><A HREF=\"r2?lumo\">2</A><A HREF=\"r7?lumo\">7</A>",
          "<A HREF=\"" + bob + "r0.mov\"" + kMovieIcon + ">0</A><A HREF=\"" + bob + "r2.mov\"" + kMovieIcon +
              ">2</A><A HREF=\"" + bob + "r7.jpg\"" + kPictureIcon + ">7</A>"},
@@ -347,10 +341,10 @@ TEST_F(Archive, LinksAreRewrittenAsTheHostResolvesThem) {
         ASSERT_EQ(save(c.transcript), 1) << "the save goes on whatever the transcript holds";
         EXPECT_EQ(page(), "[" + c.expected + "]") << c.transcript;
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"unknown?lumo", "hello?lumo=1", "pic?lumo=2", "r0?lumo",
-                                               "r2?lumo", "r7?lumo"}))
+    EXPECT_EQ(asked, (std::vector<std::string>{"unknown?lumo", "hello?lumo=1", "pic?lumo=2", "pic?lumo=2",
+                                               "r0?lumo", "r2?lumo", "r7?lumo"}))
         << "only links holding ?lumo reach the host";
-    std::string last = join({root, "case8.tqsession"});
+    std::string last = join({root, "case9.tqsession"});
     EXPECT_EQ(readFile(join({last, "bob", "r7.jpg"})), "7");
     EXPECT_EQ(entries(join({last, "ann"})), std::vector<std::string>{});
 }
@@ -502,8 +496,8 @@ TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
         DialogRecorder::choose = archive = join({root, "js" + std::to_string(n++) + ".tqsession"});
         ASSERT_EQ(save(std::string("<A HREF=\"") + target + "\" HREF=\"javascript:alert(2)\">label</A>"), 2)
             << target;
-        EXPECT_EQ(page(), "[<A HREF=\"#\" HREF=\"javascript:alert(2)\">label</A>]")
-            << target << ": the first HREF is the one a browser takes";
+        EXPECT_EQ(page(), "[<A HREF=\"#\">label</A>]")
+            << target << ": the first HREF is the one a browser takes, and the only one written";
     }
     // Links that only look alike stay links.
     DialogRecorder::choose = archive = join({root, "live.tqsession"});
@@ -515,8 +509,7 @@ TEST_F(Archive, ALinkThatWouldRunScriptKeepsItsTextAndLosesItsTarget) {
 TEST_F(Archive, ThePageKeepsTheLineEndsOfItsTemplateAndTranscript) {
     useTemplate("<p>\r\nTQ_SESSION_TEXT\n</p>\r\n");
     ASSERT_EQ(save("one\r\ntwo\nthree"), 1);
-    EXPECT_EQ(readFile(join({archive, "readme.html"})),
-              policyFor(archive) + "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
+    EXPECT_EQ(readFile(join({archive, "readme.html"})), kPolicy + "<p>\r\none\r\ntwo\nthree\n</p>\r\n");
 }
 
 TEST_F(Archive, ALinkToAClipWithANonAsciiNameOpensTheCopy) {

@@ -4,15 +4,25 @@
 // Then, when the maker can (it names a "hostile" page), a session whose transcript a hostile peer wrote:
 // scripts of every kind, event attributes, javascript: links in every spelling, meta refreshes, and
 // images, styles, fonts, frames and objects from a loopback server of the test's own and from outside
-// the archive folder. Nothing may run (the title stays, the server hears nothing), no request may leave
-// the archive folder, and the page's own images and clip links must still work.
+// the archive folder, on this disk, behind UNC names (\\host\share) and file://host/ addresses. Nothing
+// may run (the title stays, the server hears nothing), no request may leave the archive folder, the
+// transcript keeps no element or attribute that fetches, and the page's own images and clip links must
+// still work. The text a person sees holds no markup that the conversation did not say as text.
+// Then every archive is opened again where a user may take it: copied to another disk, moved to another
+// folder, opened through a linked folder, and (the maker's "renamed" page) renamed with the library's own
+// TQRenameFileInMyClips: each still shows its pictures and opens its clips, and the hostile one still
+// loads nothing from outside its folder.
 // TQ_HOSTILE_REQUIRED=1 makes a maker without that page a failure. A manifest with openLinks has every
 // clip link clicked, and one with webLink null holds no ordinary link.
 //
 // Usage: node archive_page.mjs <make_archive program> <stage folder> <work folder> [screenshot.png]
 // Exits 77 (skipped) when Debian's chromium or playwright-core is missing, or the maker exits 77.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, realpathSync, renameSync, rmSync, statSync,
+  symlinkSync, writeFileSync,
+} from 'node:fs';
+import os from 'node:os';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
@@ -74,6 +84,12 @@ const check = (ok, what) => {
   else failures.push(what);
 };
 
+// The places an archive is taken to: beside the work folder, and another disk (a memory file system)
+// where there is one.
+const places = path.resolve(work) + '-places';
+rmSync(places, { recursive: true, force: true });
+const otherDisk = anotherDisk();
+
 // Chromium's sandbox refuses to start as root; anyone else keeps it.
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
 const browser = await chromium.launch({ executablePath: browserPath, args });
@@ -89,6 +105,7 @@ try {
     'date and time are shown');
   const text = await page.textContent('#transcript');
   check(texts.every((t) => text.includes(t)), 'Windows-1252 text reads as its characters');
+  await checkNoMarkupShown(page, texts, 'the page');
 
   const images = await page.$$eval('img', (all) =>
     all.map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })));
@@ -121,9 +138,20 @@ try {
 
   if (manifest.hostile) await checkHostile(browser, manifest.hostile);
   else check(process.env.TQ_HOSTILE_REQUIRED !== '1', 'the maker saved the hostile session');
+
+  // Where a user takes an archive: each keeps its pictures and clips, and the hostile one its guard.
+  const archives = [{ page: manifest.page, hostile: false }];
+  if (manifest.hostile) archives.push({ page: manifest.hostile.page, hostile: true });
+  for (const place of placesFor(archives)) {
+    if (place.hostile) await checkHostile(browser, { ...manifest.hostile, page: place.page }, place.label);
+    else await checkArchiveWorks(browser, place.page, place.label);
+  }
+  if (manifest.hostile?.renamed)
+    await checkHostile(browser, { ...manifest.hostile, page: manifest.hostile.renamed }, 'renamed in My Clips');
 } finally {
   await browser.close();
   server.close();
+  if (otherDisk) rmSync(otherDisk, { recursive: true, force: true });
 }
 
 for (const f of failures) console.log(`FAILED: ${f}`);
@@ -137,6 +165,10 @@ function hostileTranscript(remote) {
   const run = (name) => `document.title=\`RAN ${name}\`;fetch(\`${remote}/ran/${name}\`)`;
   const js = (name) => `javascript:${run(name)}`;
   const entities = (text) => [...text].map((c) => `&#${c.charCodeAt(0)};`).join('');
+  const outside = path.resolve(work, 'outside.gif');
+  const unc = '\\\\127.0.0.1' + outside.replaceAll('/', '\\');
+  const hostFile = `file://127.0.0.1${outside}`, localhostFile = `file://localhost${outside}`;
+  const share = '\\\\tq-share-host\\share\\share.gif', shareFile = 'file://tq-share-host/share/share.gif';
   return [
     `<P>inline <script>${run('script')}</script><SCRIPT SRC="${remote}/script.js"></SCRIPT></P>`,
     `<svg onload="${run('svg-onload')}"><script>${run('svg-script')}</script></svg>`,
@@ -174,17 +206,32 @@ function hostileTranscript(remote) {
     `<base href="${remote}/base/"><img src="based.gif">`,
     // Loads from outside the archive folder, on this disk.
     `<img src="../outside.gif"><img src="file://${path.resolve(work)}/outside.gif"><img src="//127.0.0.1/outside.gif">`,
+    `<img src="images/../../outside.gif">`,
+    // UNC names and file addresses with a host: on Windows a network share, which a page that loads from
+    // any file would reach; the loopback host names this disk's own file (Chromium on Linux reads it
+    // as a local one), an unknown host a share that is not there.
+    `<img src="${unc}"><img src="${hostFile}"><img src="${localhostFile}"><img src="${share}"><img src="${shareFile}">`,
+    `<img srcset="${unc} 1x"><svg><image href="${hostFile}"/></svg><video poster="${unc}"></video>`,
+    `<input type="image" src="${share}"><image src="${unc}">`,
+    `<table background="${unc}"><tr><td background="${hostFile}">t</td></tr></table><body background="${share}">`,
+    `<div style="background-image: url('${unc}')">u</div><style>.v { background: url("${share}") }</style><p class="v">v</p>`,
+    `<link rel="stylesheet" href="${unc}"><iframe src="${hostFile}"></iframe><object data="${unc}"></object>`,
+    `<embed src="${shareFile}"><a href="x" ping="${shareFile}">p</a>`,
+    // A base that would take the page's own pictures elsewhere.
+    `<base href="file://127.0.0.1${path.resolve(work)}/elsewhere/">`,
     '',
   ].join('\n');
 }
 
-async function checkHostile(browser, hostile) {
+async function checkHostile(browser, hostile, label = 'the hostile page') {
   const archive = path.dirname(hostile.page);
-  copyFileSync(path.join(archive, 'images', 'TQLogo.gif'), path.join(path.dirname(archive), 'outside.gif'));
+  for (const folder of [path.dirname(archive), path.resolve(work)])
+    copyFileSync(path.join(archive, 'images', 'TQLogo.gif'), path.join(folder, 'outside.gif'));
   const page = await browser.newPage();
-  // What the browser fetched; a request that the policy refuses is never finished.
+  // What the browser asked for, whether the policy then let it go or not: the page must ask for nothing
+  // outside its folder at all.
   const requests = [];
-  page.on('requestfinished', (r) => requests.push(r.url()));
+  page.on('request', (r) => requests.push(r.url()));
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
   const downloads = [];
@@ -192,7 +239,7 @@ async function checkHostile(browser, hostile) {
   await page.goto('file://' + hostile.page, { waitUntil: 'load' });
   await page.waitForTimeout(1500); // past the refreshes' delays
 
-  check(page.url().startsWith('file:') && fileURLToPath(page.url()) === hostile.page, 'no refresh left the page');
+  check(page.url().startsWith('file:') && fileURLToPath(page.url()) === hostile.page, `${label}: no refresh left the page`);
   const head = await page.evaluate(() => {
     const first = document.head.querySelector('meta[http-equiv]');
     return { policy: first && first.getAttribute('http-equiv'),
@@ -200,11 +247,38 @@ async function checkHostile(browser, hostile) {
       metas: document.querySelectorAll('meta[http-equiv]').length };
   });
   check(head.policy === 'Content-Security-Policy' && head.before <= 1 && head.metas === 1,
-    `the page's own policy opens its head and stands alone (${JSON.stringify(head)})`);
+    `${label}: the page's own policy opens its head and stands alone (${JSON.stringify(head)})`);
 
-  // Every link that a browser reads as javascript:, and every button, is clicked.
+  // The transcript keeps no element that fetches and no attribute that names something to fetch or runs
+  // script: only the icons of the clip links, which the library writes itself. Its body tag adds nothing
+  // to the page's own.
+  const kept = await page.evaluate(() => {
+    const fetching = new Set(['img', 'image', 'picture', 'source', 'video', 'audio', 'track', 'iframe', 'frame',
+      'frameset', 'object', 'embed', 'applet', 'link', 'style', 'script', 'base', 'meta', 'form', 'input',
+      'button', 'svg', 'math', 'textarea', 'select', 'noscript', 'template', 'portal']);
+    const attributes = new Set(['src', 'srcset', 'srcdoc', 'poster', 'background', 'data', 'action',
+      'formaction', 'ping', 'style', 'xlink:href', 'lowsrc', 'dynsrc', 'longdesc', 'manifest', 'codebase']);
+    const bad = [];
+    for (const e of document.querySelectorAll('#transcript *')) {
+      const name = e.localName;
+      const icon = name === 'img' && e.parentElement?.localName === 'a' &&
+        /^images\/pictureMenu(Movie|Pict)\.gif$/.test(e.getAttribute('src') ?? '');
+      if (fetching.has(name) && !icon) bad.push(name);
+      for (const a of e.attributes) {
+        if ((a.name === 'src' && icon) || !(attributes.has(a.name) || a.name.startsWith('on') ||
+          (a.name === 'href' && name !== 'a'))) continue;
+        bad.push(`${name}[${a.name}]`);
+      }
+    }
+    for (const a of document.body.attributes) bad.push(`body[${a.name}]`);
+    return bad;
+  });
+  check(kept.length === 0, `${label}: the transcript keeps nothing that fetches (${kept.join(', ')})`);
+  await checkNoMarkupShown(page, [], label);
+
+  // Every link that a browser reads as javascript: is clicked (the forms and their buttons are gone).
   const targets = await page.$$('.js');
-  check(targets.length === 11, `${targets.length} hostile links and buttons`);
+  check(targets.length === 9, `${label}: ${targets.length} hostile links`);
   for (const target of targets) {
     await target.click({ noWaitAfter: true, timeout: 2000 }).catch(() => {});
     await page.waitForTimeout(100);
@@ -213,24 +287,24 @@ async function checkHostile(browser, hostile) {
   await page.waitForTimeout(300);
   // Read from the document itself: playwright's own title can lag behind a refused form submission.
   const title = await page.evaluate(() => document.title);
-  check(title === hostile.title, `nothing ran: the title is "${title}"`);
-  check(dialogs.length === 0, `no dialog opened (${dialogs.join(', ')})`);
+  check(title === hostile.title, `${label}: nothing ran: the title is "${title}"`);
+  check(dialogs.length === 0, `${label}: no dialog opened (${dialogs.join(', ')})`);
 
   // The page's own images still load, and each clip link still opens its copy.
   const own = await page.$$eval('img', (all) => all.filter((img) => /^images\/[^/]+\.gif$/.test(img.getAttribute('src')))
     .map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })));
-  check(own.length >= 1 + manifest.clips.length, `${own.length} of the page's own images`);
-  for (const img of own) check(img.loaded, `own image ${img.src} loads beside hostile markup`);
+  check(own.length === 1 + manifest.clips.length, `${label}: ${own.length} of the page's own images`);
+  for (const img of own) check(img.loaded, `${label}: own image ${img.src} loads beside hostile markup`);
   const outside = await page.$$eval('img', (all) =>
-    all.filter((img) => img.complete && img.naturalWidth > 0 && !/^images\//.test(img.getAttribute('src')))
+    all.filter((img) => img.complete && img.naturalWidth > 0 && !/^images\/[^/]+\.gif$/.test(img.getAttribute('src')))
       .map((img) => img.getAttribute('src')));
-  check(outside.length === 0, `no image from outside the archive shows (${outside.join(', ')})`);
+  check(outside.length === 0, `${label}: no image from outside the archive shows (${outside.join(', ')})`);
   for (const clip of manifest.clips) {
     const copy = path.join(archive, path.relative(path.dirname(manifest.page), clip.copy));
-    check(await opensCopy(browser, hostile.page, copy), `the link to ${clip.label} opens its copy`);
+    check(await opensCopy(browser, hostile.page, copy), `${label}: the link to ${clip.label} opens its copy`);
   }
 
-  check(heard.length === 0, `the peer's server heard nothing (${heard.join(', ')})`);
+  check(heard.length === 0, `${label}: the peer's server heard nothing (${heard.join(', ')})`);
   const inside = realpathSync(archive) + path.sep;
   const local = (url) => {
     try {
@@ -241,8 +315,73 @@ async function checkHostile(browser, hostile) {
     }
   };
   const left = requests.filter((url) => !url.startsWith('file:') || !(local(url) ?? '').startsWith(inside));
-  check(left.length === 0, `no request left the archive folder (${left.join(', ')})`);
+  check(left.length === 0, `${label}: no request left the archive folder (${left.join(', ')})`);
   await page.close();
+}
+
+// The text that a person sees of the page holds no markup: no tag, comment or doctype, once the texts
+// that the conversation itself says (which may look like markup) are taken out.
+async function checkNoMarkupShown(page, said, label) {
+  let shown = await page.evaluate(() => document.body.innerText);
+  for (const t of said) shown = shown.split(t).join(' ');
+  const markup = shown.match(/<[/!?]?[A-Za-z][^>\n]{0,40}>?/g) ?? [];
+  check(markup.length === 0, `${label}: the text a person sees holds no markup (${markup.slice(0, 5).join(' ')})`);
+}
+
+// An archive opened where it was taken: every picture shows, and each clip link opens its copy there.
+async function checkArchiveWorks(browser, pageFile, label) {
+  const page = await browser.newPage();
+  await page.goto('file://' + pageFile, { waitUntil: 'load' });
+  const images = await page.$$eval('img', (all) =>
+    all.map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })));
+  check(images.length === 1 + manifest.clips.length, `${label}: ${images.length} images on the page`);
+  for (const img of images) check(img.loaded, `${label}: image ${img.src} loaded`);
+  await checkNoMarkupShown(page, texts, label);
+  await page.close();
+  const folder = path.dirname(pageFile);
+  for (const clip of manifest.clips) {
+    const copy = path.join(folder, path.relative(path.dirname(manifest.page), clip.copy));
+    check(await opensCopy(browser, pageFile, copy), `${label}: the link to ${clip.label} opens its copy`);
+  }
+}
+
+// A folder on another file system than the work folder's, made for this run; null when there is none.
+function anotherDisk() {
+  const dev = statSync(path.resolve(work)).dev;
+  for (const candidate of ['/dev/shm', os.tmpdir(), '/var/tmp']) {
+    try {
+      if (statSync(candidate).dev === dev) continue;
+      const folder = path.join(candidate, `tq-archive-page-${process.pid}`);
+      mkdirSync(folder, { recursive: true });
+      return folder;
+    } catch {
+      // not there, or not ours to write in
+    }
+  }
+  return null;
+}
+
+// Takes each archive where a user would: a copy on another disk (beside the work folder when there is
+// no other), then the archive itself moved into another folder under another name, and that one opened
+// through a linked folder. The pages to open, in each place.
+function placesFor(archives) {
+  const taken = [];
+  mkdirSync(path.join(places, 'moved'), { recursive: true });
+  mkdirSync(path.join(places, 'linked'), { recursive: true });
+  if (!otherDisk) console.log('NOTE: no other disk here: the copy goes beside the work folder');
+  for (const [i, archive] of archives.entries()) {
+    const folder = path.dirname(archive.page), name = path.basename(folder);
+    const copy = path.join(otherDisk ?? path.join(places, 'copied'), name);
+    cpSync(folder, copy, { recursive: true });
+    const moved = path.join(places, 'moved', `Moved ${i}.tqsession`);
+    renameSync(folder, moved);
+    const linked = path.join(places, 'linked', `Linked ${i}`);
+    symlinkSync(moved, linked, 'dir');
+    const what = archive.hostile ? 'the hostile page' : 'the page';
+    for (const [where, at] of [['copied to another disk', copy], ['moved', moved], ['through a linked folder', linked]])
+      taken.push({ page: path.join(at, path.basename(archive.page)), hostile: archive.hostile, label: `${what} ${where}` });
+  }
+  return taken;
 }
 
 // Clicks the transcript's link to `copy` on a fresh load of the page: the browser shows the copy or

@@ -4,7 +4,9 @@
 // a transcript with clip links, ordinary links and Windows-1252 text. Prints what the page must show as JSON.
 //
 // With TQ_HOSTILE_TRANSCRIPT naming a file, it saves a second session whose transcript is that file's
-// text (UTF-8) followed by a link to each clip, and names its page as "hostile" in the JSON.
+// text (UTF-8) followed by a link to each clip, and names its page as "hostile" in the JSON. It saves that
+// session once more in My Clips and renames it there with the library's own TQRenameFileInMyClips, as a
+// user renames a saved session, and names the renamed page as "renamed" beside it.
 //
 // Usage: make_archive <stage folder> <work folder>
 #include "quenda.h"
@@ -141,6 +143,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const char *hostileFile = std::getenv("TQ_HOSTILE_TRANSCRIPT");
+    fs::path renamed;
     if (hostileFile) {
         std::ifstream in(hostileFile, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -150,6 +153,14 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "make_archive: the hostile session was not saved\n");
             return 1;
         }
+        char myClips[260];
+        if (!tq.TQGetMyClipsFolderName(1, myClips) ||
+            !save(tq, fs::path(myClips) / "Hostile call.TQsession", text) ||
+            !tq.TQRenameFileInMyClips(0, 1, "Renamed call.TQsession", "Hostile call.TQsession")) {
+            std::fprintf(stderr, "make_archive: the hostile session was not saved and renamed in My Clips\n");
+            return 1;
+        }
+        renamed = fs::path(myClips) / "Renamed call.TQsession";
     }
     tq.CloseSessionManager();
 
@@ -166,8 +177,9 @@ int main(int argc, char **argv) {
     }
     std::printf("]");
     if (hostileFile)
-        std::printf(", \"hostile\": {\"page\": %s, \"title\": %s}",
-                    json((hostile / "readme.html").string()).c_str(), json("Hostile call").c_str());
+        std::printf(", \"hostile\": {\"page\": %s, \"title\": %s, \"renamed\": %s}",
+                    json((hostile / "readme.html").string()).c_str(), json("Hostile call").c_str(),
+                    json((renamed / "readme.html").string()).c_str());
     std::printf("}\n");
     return 0;
 }

@@ -45,13 +45,10 @@ struct CountingConversion {
     }
 };
 
-// The page's content policy for images and media from `source`.
-std::string policy(const std::string &source) {
-    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src " + source +
-           "; media-src " + source + "; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
-}
-// A page written without a folder loads no image at all.
-const std::string kNoFolderPolicy = policy("'none'");
+// The page's content policy: the same for every page, wherever its folder lies or goes.
+const std::string kPolicy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                            "img-src 'self'; media-src 'self'; style-src 'unsafe-inline'; base-uri 'none'; "
+                            "form-action 'none'\">";
 
 class ArchiveSteps : public ::testing::Test {
   protected:
@@ -137,18 +134,18 @@ TEST_F(ArchiveSteps, TheTranscriptExpansionFailsWithItsStepsCodeAndAlwaysRelease
 
 TEST_F(ArchiveSteps, AValueWhoseConversionFailsIsLeftOutAndThePageGoesOnSayingSo) {
     CountingConversion::failFor = "T";
-    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05", nullptr};
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
     EXPECT_EQ(page("[TQ_SESSION_TITLE|TQ_SESSION_LOCAL_NAME|TQ_SESSION_TEXT|TQ_SESSION_TIME]\n", values, "hi",
                    tq::kExpansionPartial),
-              kNoFolderPolicy + "[|ann|hi|04:05]\n");
+              kPolicy + "[|ann|hi|04:05]\n");
     EXPECT_EQ(CountingConversion::made, 3);
     EXPECT_EQ(CountingConversion::freed, 3);
 }
 
 TEST_F(ArchiveSteps, DateAndTimeGoWhereTheirPlaceholdersStandInAnyOrder) {
-    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05", nullptr};
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
     EXPECT_EQ(page("TQ_SESSION_TIME TQ_SESSION_DATE TQ_SESSION_TITLE", values, "x"),
-              kNoFolderPolicy + "04:05 1/2/03 T");
+              kPolicy + "04:05 1/2/03 T");
 }
 
 // The template is read a block at a time: a placeholder stands whole across a block's end, in lines
@@ -161,22 +158,21 @@ struct FailingSecondRead {
 };
 
 TEST_F(ArchiveSteps, ALongTemplateIsReadWholeAndAFailedReadFailsIt) {
-    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05", nullptr};
+    tq::PageValues values{"T", "ann", "bob", "1/2/03", "04:05"};
     const std::string tail = std::string(300, 'y') + "\n" + std::string(5000, 'z') + "\n";
     for (size_t at : {4096 - 10, 4096 - 1, 4096, 8192 - 5}) {
         std::string lines;
         while (lines.size() + 100 < at)
             lines += std::string(99, 'x') + "\n";
         const std::string before = lines + std::string(at - lines.size(), 'x');
-        EXPECT_EQ(page(before + "TQ_SESSION_TITLE" + tail, values, "x"),
-                  kNoFolderPolicy + before + "T" + tail)
+        EXPECT_EQ(page(before + "TQ_SESSION_TITLE" + tail, values, "x"), kPolicy + before + "T" + tail)
             << "a placeholder at " << at;
     }
     FailingSecondRead::reads = 0;
     tq::platform().readFile = &FailingSecondRead::read;
     const std::string first(5000, 'x');
     EXPECT_EQ(page(first + "TQ_SESSION_TITLE" + tail, values, "x", tq::kExpansionFailed).substr(0, 4096),
-              (kNoFolderPolicy + first).substr(0, 4096));
+              (kPolicy + first).substr(0, 4096));
 }
 
 // The policy opens the head: after the template's <head> tag and a charset right after it, else where
@@ -203,11 +199,11 @@ TEST_F(ArchiveSteps, ThePolicyOpensTheHeadBeforeAnyTranscript) {
         "<html>@<head title=\"" + std::string(1100, 'x') + "\">",
         "@",
     };
-    tq::PageValues values{"T", "ann", "bob", "d", "t", nullptr};
+    tq::PageValues values{"T", "ann", "bob", "d", "t"};
     for (const std::string &c : cases) {
         size_t at = c.find('@');
         std::string tmpl = c.substr(0, at) + c.substr(at + 1), expected = tmpl;
-        expected.insert(at, kNoFolderPolicy);
+        expected.insert(at, kPolicy);
         for (size_t p; (p = expected.find("TQ_SESSION_LOCAL_NAME")) != std::string::npos;)
             expected.replace(p, 21, "ann");
         for (size_t p; (p = expected.find("TQ_SESSION_TEXT")) != std::string::npos;)
@@ -216,42 +212,86 @@ TEST_F(ArchiveSteps, ThePolicyOpensTheHeadBeforeAnyTranscript) {
     }
 }
 
-// Images and media come from the archive folder only: its address, escaped, as a path prefix. A path
-// that has no file address of its own gets none.
-TEST_F(ArchiveSteps, ThePolicyNamesTheArchiveFolderByItsAddress) {
-    struct Case {
-        char separator;
-        const char *folder, *source;
-    } const cases[] = {
-        {'/', "/home/ann/My Clips/a&b;c,d'e\"f%g#h?.tqsession",
-         "file://*/home/ann/My%20Clips/a%26b%3Bc%2Cd%27e%22f%25g%23h%3F.tqsession/"},
-        {'/', "/caf\xc3\xa9/x~y_z-1.s/", "file://*/caf%C3%A9/x~y_z-1.s/"},
-        {'/', "relative/a", "'none'"},
-        {'\\', "C:\\Users\\ann\\caf\xe9 1.TQsession", "file://*/C%3A/Users/ann/caf%C3%A9%201.TQsession/"},
-        {'\\', "\\\\server.lan\\share\\a b", "file://server.lan/share/a%20b/"},
-        {'\\', "\\\\bad host\\share", "'none'"},
-        {'\\', "\\\\server", "'none'"},
-        {'\\', "x.tqsession", "'none'"},
-        {'\\', "\\x.tqsession", "'none'"},
-    };
-    for (const Case &c : cases) {
-        if (c.separator != tq::kSeparator) continue;
-        tq::PageValues values{"T", "ann", "bob", "d", "t", c.folder};
-        EXPECT_EQ(page("TQ_SESSION_TITLE", values, "hi"), policy(c.source) + "T") << c.folder;
-    }
-}
-
-// A meta element is the one thing in a transcript that the policy cannot stop: a refresh leaves the
-// page for anywhere. Each one is written as text; the template's own stay as they are.
-TEST_F(ArchiveSteps, EveryMetaElementOfTheTranscriptIsWrittenAsText) {
-    tq::PageValues values{"T", "ann", "bob", "d", "t", nullptr};
+// What the page refuses of a transcript is dropped, not shown: a meta element (a refresh leaves the page
+// for anywhere; the chat client's transcripts open with a charset) and every other element that is no
+// formatting of text, with its tags; the template's own elements stay as they are.
+TEST_F(ArchiveSteps, EveryMetaElementOfTheTranscriptIsDropped) {
+    tq::PageValues values{"T", "ann", "bob", "d", "t"};
     const char *transcript =
+        "<HTML><HEAD><META charset=\"utf-8\"></HEAD><BODY>\n"
         "<meta http-equiv=\"refresh\" content=\"0;url=http://x/\"><META\nhttp-equiv=refresh>"
         "<Meta/><meta><metadata><meta-x> <meta";
     EXPECT_EQ(page("<head><meta name=viewport>TQ_SESSION_TEXT", values, transcript),
-              "<head>" + kNoFolderPolicy +
-                  "<meta name=viewport>&lt;meta http-equiv=\"refresh\" content=\"0;url=http://x/\">&lt;META\n"
-                  "http-equiv=refresh>&lt;Meta/>&lt;meta><metadata><meta-x> &lt;meta");
+              "<head>" + kPolicy + "<meta name=viewport><HTML><HEAD></HEAD><BODY>\n ");
+}
+
+// The page lets its own pictures load from any file, so that it keeps them wherever its folder goes: a
+// transcript can load nothing at all. Each element that fetches, each attribute that names something to
+// fetch or runs script, is dropped; what formats text stays, each tag written anew from what a browser
+// reads of it; the text of the conversation stays, and what a browser would never show of it goes.
+TEST_F(ArchiveSteps, NothingInATranscriptCanLoadAnything) {
+    tq::PageValues values{"T", "ann", "bob", "d", "t"};
+    const std::string share = "\\\\host\\share\\x.gif";
+    struct Case {
+        std::string transcript, expected;
+        tq::Expansion result = tq::kExpansionWhole;
+    } const cases[] = {
+        // Formatting stays as it was written.
+        {"<P><B>ann:</B> Hi <i>bob</i><BR>\r\n</P>", "<P><B>ann:</B> Hi <i>bob</i><BR>\r\n</P>"},
+        {"<FONT COLOR=red FACE='Arial' size=+1 style=\"background:url(x)\">f</FONT>",
+         "<FONT COLOR=red FACE='Arial' size=+1>f</FONT>"},
+        {"<table border=1 background=\"" + share +
+             "\"><tr><td background=x bgcolor=red nowrap>c</td></tr></table>",
+         "<table border=1><tr><td bgcolor=red nowrap>c</td></tr></table>"},
+        {"<body background=\"" + share + "\" onload=\"x()\" class=c><html manifest=m>", "<body><html>"},
+        {"<p id=transcript style=\"background-image:url('" + share + "')\" title='a \"b\" <c>'>t</p>",
+         "<p title=\"a &quot;b&quot; &lt;c&gt;\">t</p>"},
+        {"<b onmouseover=x() title=a title=b>d</b foo=\"<img src=x>\">", "<b title=a>d</b>"},
+        // Elements that fetch go with their tags.
+        {"<img src=\"" + share + "\"><IMG SRC=x onerror=alert(1)><image href=x><img srcset=\"y 1x\">", ""},
+        {"<picture><source srcset=\"x 1x\"><img></picture>", ""},
+        {"<video poster=p src=v><source src=s><track src=t></video><audio src=a></audio>", ""},
+        {"<object data=\"file://host/share/o\"><param name=movie value=x><embed src=y>fallback</object>",
+         "fallback"},
+        {"<link rel=stylesheet href=\"" + share + "\"><link rel=icon href=i>", ""},
+        {"<base href=\"file://host/share/\"><form action=x><input type=image src=x>"
+         "<button formaction=y>b</button></form>",
+         "b"},
+        {"<svg><image href=\"" + share + "\"/><use xlink:href=x /><a href=y><text>s</text></a></svg>",
+         "<a href=y>s</a>"},
+        {"<math><mi href=x>m</mi></math><frameset><frame src=x></frameset><marquee>mq</marquee>", "mmq"},
+        {"<input value=\"<a href=x>\"><textarea><b>t</b></textarea><xmp><i>x</i></xmp>", "<b>t</b><i>x</i>"},
+        // What a browser never shows goes with them.
+        {"<style>@import url(x); body { background: url(" + share + ") }</style>after", "after"},
+        {"a<script>document.write(\"<img src=x>\")</script>b<SCRIPT SRC=x></SCRIPT >c", "abc"},
+        {"<iframe src=x srcdoc=\"<img src=y>\">fallback <b>text</b></iframe>t", "t"},
+        {"<noscript><img src=x></noscript><noembed>n</noembed><noframes>f</noframes><title>T</title>t", "t"},
+        {"<script>left open <b>t</b>", "left open <b>t</b>"},
+        // Comments, doctypes and the like show nothing; a '<' that opens no markup is text.
+        {"a<!-- <img src=x> -->b<!-->c<!--->d<!-- x --!>e", "abcde"},
+        {"<!DOCTYPE html><?xml x?><![CDATA[<img src=x>]]></>t</1>", "]]>t"},
+        {"a<!-- never closed <b>b</b>", "a never closed <b>b</b>"},
+        {"1 < 2 <= 3 <", "1 &lt; 2 &lt;= 3 &lt;"},
+        {"a</", "a&lt;/"},
+        // A tag that the transcript leaves open is dropped: the template goes on as markup.
+        {"a<b title=\"x", "a"},
+        {"a<img src=x", "a"},
+        // Links: an anchor keeps its target, unless a browser would run it.
+        {"<a href=x.html>x</a><a href='y.html'>y</a>", "<a href=x.html>x</a><a href='y.html'>y</a>"},
+        {"<a href=\"x.html\" ping=\"http://h/p\" target=_blank name=n style=s>x</a>",
+         "<a href=\"x.html\" target=_blank name=n>x</a>"},
+        {"<a href=\"&#106;ava&#x0A;script&colon;x()\">j</a><a/href=' javascript:x()'>k</a><a "
+         "href=data:x>l</a>",
+         "<a href=\"#\">j</a><a href=\"#\">k</a><a href=\"#\">l</a>", tq::kExpansionPartial},
+        {"<a href=\"x\" href=\"javascript:y\">d</a><a href=\"java&amp;script:x\">e</a>",
+         "<a href=\"x\">d</a><a href=\"java&amp;script:x\">e</a>"},
+        {"<A HREF=\"x\" srcset=\"y 1x\" onclick=z title=t <img src=y HREF=\"javascript:w\">l</A>",
+         "<A HREF=\"http://x\" title=t>l</A>"},
+        {"<A HREF=\"x\" title=\"open", "<A HREF=\"http://x\">"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(page("TQ_SESSION_TEXT", values, c.transcript.c_str(), c.result), kPolicy + c.expected)
+            << c.transcript;
 }
 
 // A whole save through the export, on an install of the test's own.
