@@ -50,4 +50,6 @@ TQ_API int32_t TQ_CALL TQHostSetOps(const TQHostOps *ops) { return installHostOp
 
 TQ_API int32_t TQ_CALL TQHostGetOps(TQHostOps *ops) { return readHostOps(ops); }
 
+TQ_API int32_t TQ_CALL TQHostSetPageOptions(uint32_t options) { return setPageOptions(options); }
+
 } // extern "C"

@@ -5,6 +5,7 @@
 #include "archive/text_conversion.h"
 #include "core/archive_names.h"
 #include "core/host_events.h"
+#include "core/host_extension.h"
 #include "core/runtime.h"
 #include "storage/file_kinds.h"
 #include "storage/folders.h"
@@ -31,6 +32,17 @@ void putIcon(PageOutput &page, archive_names::Image icon) {
     page.put('/');
     page.put(std::string_view(archive_names::kImages[icon]));
     page.put(std::string_view("\" border=0 vspace=0 hspace=2 align=bottom"));
+}
+
+// The clip itself above its link, for a host that asked for it: the copy in the archive, a picture scaled
+// to the page and a movie in the browser's own player, which loads no more than its first frame and its
+// length until it is played. `encoded` is the link as it stands in the anchor's double-quoted HREF.
+void putClipShown(PageOutput &page, const char *encoded, bool movie) {
+    page.put(std::string_view(movie ? "<video class=\"tq-clip\" controls preload=\"metadata\" src=\""
+                                    : "<img class=\"tq-clip\" alt=\"\" src=\""));
+    page.put(std::string_view(encoded));
+    page.put(std::string_view(movie ? "\" style=\"display:block;max-width:100%\"></video>"
+                                    : "\" style=\"display:block;max-width:100%;height:auto\">"));
 }
 
 // Where names are in the ANSI code page, a browser still reads the bytes of a percent-encoded link as
@@ -121,10 +133,12 @@ ClipResult writeClipLink(const ArchiveSides &sides, int side, const char *clip, 
             return kClipFatal;
         }
     }
+    const bool movie = fileKind(link) == kKindMovie;
+    if (pageOptions() & TQ_PAGE_INLINE_CLIPS) putClipShown(page, encoded, movie);
     page.put(kLinkMarker);
     page.put(std::string_view(encoded));
     page.put('"');
-    putIcon(page, fileKind(link) == kKindMovie ? archive_names::kMovieIcon : archive_names::kPictureIcon);
+    putIcon(page, movie ? archive_names::kMovieIcon : archive_names::kPictureIcon);
     return kClipWritten;
 }
 

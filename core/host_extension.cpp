@@ -57,6 +57,14 @@ int32_t installHostOps(const TQHostOps *ops) {
     return kTQErrorSuccess;
 }
 
+int32_t setPageOptions(uint32_t options) {
+    if (options & ~uint32_t(TQ_PAGE_INLINE_CLIPS)) return kTQErrorFailure;
+    hostExtensionState().pageOptions = options;
+    return kTQErrorSuccess;
+}
+
+uint32_t pageOptions() { return hostExtensionState().pageOptions; }
+
 int32_t readHostOps(TQHostOps *ops) {
     if (!ops) return kTQErrorNullPointer;
     uint32_t size = declaredSize(ops);

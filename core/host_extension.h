@@ -21,6 +21,11 @@ int32_t installHostOps(const TQHostOps *ops);
 // (nothing written).
 int32_t readHostOps(TQHostOps *ops);
 
+// What the host asked a saved page for (TQHostSetPageOptions): TQ_PAGE_* bits. kTQErrorSuccess;
+// kTQErrorFailure for a bit the library does not know (nothing changes).
+int32_t setPageOptions(uint32_t options);
+uint32_t pageOptions();
+
 // Sends the control message synchronously to a control; the control's answer, 0 when nothing answers.
 intptr_t sendControlMessage(TQWindow control, ControlMessage *message);
 

@@ -17,6 +17,7 @@ struct EventState {
 // cover null.
 struct HostExtensionState {
     TQHostOps ops = {};
+    uint32_t pageOptions = 0; // TQ_PAGE_* that the host asked a saved page for
 };
 
 // Only the host channel (core/host_events, core/host_extension) writes these.

@@ -82,7 +82,8 @@
     X(TQHostErrorName)                                                                                      \
     X(TQHostGetLastError)                                                                                   \
     X(TQHostEndListing)                                                                                     \
-    X(TQHostSetClipKinds)
+    X(TQHostSetClipKinds)                                                                                   \
+    X(TQHostSetPageOptions)
 
 // clang-format on
 

@@ -185,6 +185,22 @@ typedef struct TQClipKinds {
  */
 TQ_API int32_t TQ_CALL TQHostSetClipKinds(const TQClipKinds *kinds);
 
+/** Page option: each linked clip of a saved session is shown in its page as well as linked: a picture
+ * inline, scaled to the page's width, and a movie as a player of the browser's own, above its link and
+ * icon. */
+#define TQ_PAGE_INLINE_CLIPS 0x1u
+
+/**
+ * Asks for more in the pages of the sessions saved from now on (TQSaveWholeSession); a host that never
+ * calls it gets the page of links and icons alone. The clips shown are the copies inside the archive
+ * folder, which the page's policy lets it load; nothing else of the page changes, and it still runs no
+ * script.
+ * @param options TQ_PAGE_* values combined; 0 for none.
+ * @return kTQErrorSuccess; kTQErrorFailure for a value the library does not know (nothing changes then).
+ *         Last error: unchanged.
+ */
+TQ_API int32_t TQ_CALL TQHostSetPageOptions(uint32_t options);
+
 /**
  * Reads back the operations installed, as a record of the caller's size.
  * @param ops the caller's record with `size` filled in; receives the fields that size covers, and the

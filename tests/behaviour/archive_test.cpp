@@ -190,6 +190,35 @@ TEST_F(Archive, AHostsAddedKindsAreQueuedAndArchivedAsTheirKind) {
                           kPictureIcon + ">p</A>");
 }
 
+// A host that asks sees each clip above its link: a picture inline, a movie in the browser's player,
+// both the copies in the archive. A host that never asks gets the links and icons alone.
+TEST_F(Archive, AHostThatAsksSeesItsClipsInThePage) {
+    useTemplate("TQ_SESSION_TEXT");
+    addClip("m?lumo", "trip.mov", 1, "movie");
+    addClip("p?lumo", "cat.jpg", 2, "picture");
+    const std::string transcript = "<A HREF=\"m?lumo\">m</A><A HREF=\"p?lumo\">p</A>";
+    const std::string movie = join({"ann", "trip.mov"}), picture = join({"bob", "cat.jpg"});
+    const std::string links = "<A HREF=\"" + movie + "\"" + kMovieIcon + ">m</A><A HREF=\"" + picture + "\"" +
+                              kPictureIcon + ">p</A>";
+    DialogRecorder::choose = archive = join({root, "a.TQsession"});
+    ASSERT_EQ(save(transcript), 1);
+    EXPECT_EQ(page(), links);
+
+    EXPECT_EQ(tq.TQHostSetPageOptions(0x80u), kTQErrorFailure) << "an option the library does not know";
+    ASSERT_EQ(tq.TQHostSetPageOptions(TQ_PAGE_INLINE_CLIPS), kTQErrorSuccess);
+    DialogRecorder::choose = archive = join({root, "b.TQsession"});
+    ASSERT_EQ(save(transcript), 1);
+    EXPECT_EQ(page(), "<video class=\"tq-clip\" controls preload=\"metadata\" src=\"" + movie +
+                          "\" style=\"display:block;max-width:100%\"></video><A HREF=\"" + movie + "\"" +
+                          kMovieIcon + ">m</A><img class=\"tq-clip\" alt=\"\" src=\"" + picture +
+                          "\" style=\"display:block;max-width:100%;height:auto\"><A HREF=\"" + picture +
+                          "\"" + kPictureIcon + ">p</A>");
+    ASSERT_EQ(tq.TQHostSetPageOptions(0), kTQErrorSuccess);
+    DialogRecorder::choose = archive = join({root, "c.TQsession"});
+    ASSERT_EQ(save(transcript), 1);
+    EXPECT_EQ(page(), links);
+}
+
 // The user takes the proposed name each time, and the dialog appends its default extension.
 TEST_F(Archive, EachSaveUnderTheProposedNameGetsTheNextFreeName) {
     DialogRecorder::choose.clear();

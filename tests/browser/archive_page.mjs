@@ -107,10 +107,11 @@ try {
   check(texts.every((t) => text.includes(t)), 'Windows-1252 text reads as its characters');
   await checkNoMarkupShown(page, texts, 'the page');
 
-  const images = await page.$$eval('img', (all) =>
+  const images = await page.$$eval('img:not(.tq-clip)', (all) =>
     all.map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })));
   check(images.length === 1 + manifest.clips.length, `${images.length} images on the page`);
   for (const img of images) check(img.loaded, `image ${img.src} loaded`);
+  await checkClipsShown(page, path.dirname(manifest.page), 'the page');
 
   const links = await page.$$eval('#transcript a', (all) =>
     all.map((a) => ({ href: a.href, label: a.textContent, icon: a.querySelector('img')?.getAttribute('src') })));
@@ -328,14 +329,41 @@ async function checkNoMarkupShown(page, said, label) {
   check(markup.length === 0, `${label}: the text a person sees holds no markup (${markup.slice(0, 5).join(' ')})`);
 }
 
+// A host that asked for its clips to be shown (the manifest's clipsShown) gets each one above its link:
+// the picture rendered, the movie's player with the copy's first frame and length loaded. A host that did
+// not ask gets none.
+async function checkClipsShown(page, folder, label) {
+  const shown = await page.$$eval('.tq-clip', (all) => all.map((e) => ({ tag: e.tagName, src: e.getAttribute('src') })));
+  if (!manifest.clipsShown) {
+    check(shown.length === 0, `${label}: no clip is shown inline for a host that did not ask (${shown.length})`);
+    return;
+  }
+  check(shown.length === manifest.clips.length, `${label}: ${shown.length} clips shown inline`);
+  for (const clip of manifest.clips) {
+    const copy = path.relative(path.dirname(manifest.page), clip.copy).split(path.sep).join('/');
+    const element = shown.find((e) => decodeURIComponent(e.src) === copy);
+    check(element?.tag === (clip.movie ? 'VIDEO' : 'IMG'), `${label}: ${clip.label} is shown as ${clip.movie ? 'a player' : 'a picture'}`);
+    if (!element) continue;
+    const state = await page.$eval(`.tq-clip[src="${element.src}"]`, (e) => e.tagName === 'IMG'
+      ? Promise.resolve({ ok: e.complete && e.naturalWidth > 0 })
+      : new Promise((done) => {
+        const end = () => done({ ok: e.readyState >= 1 && !e.error && e.videoWidth > 0 });
+        if (e.readyState >= 1) end();
+        else { e.addEventListener('loadedmetadata', end); e.addEventListener('error', end); setTimeout(end, 10000); }
+      }));
+    check(state.ok, `${label}: ${clip.label} ${clip.movie ? 'loads in its player' : 'renders'} (${path.join(folder, copy)})`);
+  }
+}
+
 // An archive opened where it was taken: every picture shows, and each clip link opens its copy there.
 async function checkArchiveWorks(browser, pageFile, label) {
   const page = await browser.newPage();
   await page.goto('file://' + pageFile, { waitUntil: 'load' });
-  const images = await page.$$eval('img', (all) =>
+  const images = await page.$$eval('img:not(.tq-clip)', (all) =>
     all.map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })));
   check(images.length === 1 + manifest.clips.length, `${label}: ${images.length} images on the page`);
   for (const img of images) check(img.loaded, `${label}: image ${img.src} loaded`);
+  await checkClipsShown(page, path.dirname(pageFile), label);
   await checkNoMarkupShown(page, texts, label);
   await page.close();
   const folder = path.dirname(pageFile);

@@ -105,7 +105,7 @@ def main():
     title = archive.name[:-len('.TQsession')] if archive.name.endswith('.TQsession') else archive.name
     print(json.dumps({
         'page': str(page), 'title': title, 'local': 'ann', 'remote': 'bob',
-        'texts': ['café', '–', '<b>not bold</b> & "quoted"', BOB_TEXT], 'webLink': None, 'openLinks': True,
+        'texts': ['café', '–', '<b>not bold</b> & "quoted"', BOB_TEXT], 'webLink': None, 'openLinks': True, 'clipsShown': True,
         'clips': [
             {'label': "ann's movie", 'copy': only('ann', '.mov'), 'original': str(MEDIA / 'sample.mov'), 'movie': True},
             {'label': "bob's picture", 'copy': only('bob', '.jpg'), 'original': str(MEDIA / 'sample.jpg'), 'movie': False},

@@ -315,6 +315,7 @@ bool Chat::startLibrary() {
     host_.indent = "  ";
     host_.installAll();
     host_.widenClipKinds();
+    host_.showClipsInline();
     int32_t r = L.InitSessionManager();
     if (r != kTQErrorSuccess) {
         say("chat: the library did not start: " + codeText(r));

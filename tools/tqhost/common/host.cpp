@@ -72,6 +72,8 @@ void Host::widenClipKinds() {
     tq.TQHostSetClipKinds(&kinds);
 }
 
+void Host::showClipsInline() { tq.TQHostSetPageOptions(TQ_PAGE_INLINE_CLIPS); }
+
 const TQHostOps &Host::ops(bool control, bool fileDialog, bool messageBox, bool debugOutput) {
     ops_ = TQHostOps{};
     ops_.size = sizeof ops_;

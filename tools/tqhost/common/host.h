@@ -39,6 +39,9 @@ class Host {
     // Adds the clip kinds that current clients send and browsers show (.mp4 .m4v .webm, .png .webp) to
     // the library's own, as a networked client does; the shell leaves the library's kinds as they are.
     void widenClipKinds();
+    // Asks the saved pages to show each linked clip as well as link it: pictures inline, movies in the
+    // browser's player.
+    void showClipsInline();
 
     Library &tq;
     Verbosity verbosity = Verbosity::Full;

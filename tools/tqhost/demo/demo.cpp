@@ -269,6 +269,7 @@ int Demo::run() {
 Outcome Demo::startUp() {
     host_.installAll();
     host_.widenClipKinds();
+    host_.showClipsInline();
     say("  the host installs its event procedure, its dialog and box procedures and its debug output");
     int32_t r = TQHOST_CALL(InitSessionManager);
     gives(codeText(r));

@@ -419,6 +419,8 @@ Result TQHostGetLastError(Call &c) { return code(c.tq().TQHostGetLastError()); }
 
 Result TQHostEndListing(Call &c) { return code(c.tq().TQHostEndListing()); }
 
+Result TQHostSetPageOptions(Call &c) { return code(c.tq().TQHostSetPageOptions(uint32_t(c.i32(0)))); }
+
 // Each list as its extensions between commas, "-" for none; more than the library takes are passed on
 // for it to refuse.
 Result TQHostSetClipKinds(Call &c) {
@@ -589,6 +591,8 @@ const Command kExportCommands[] = {
     {"TQHostEndListing", "", "ends the innermost folder listing before its end", TQHostEndListing},
     {"TQHostSetClipKinds", "movies pictures",
      "adds clip kinds: extensions between commas, - for none (.mp4,.webm .png)", TQHostSetClipKinds},
+    {"TQHostSetPageOptions", "options", "asks saved pages for more: 1 shows each clip inline",
+     TQHostSetPageOptions},
 };
 const size_t kExportCommandCount = std::size(kExportCommands);
 

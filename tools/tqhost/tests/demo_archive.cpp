@@ -67,6 +67,7 @@ int main(int argc, char **argv) {
     std::printf(
         "{\"page\": %s, \"title\": \"ann and bob 1\", \"local\": \"ann\", \"remote\": \"bob\",\n"
         " \"texts\": [\"caf\xc3\xa9\", \"\xe2\x80\x93\"], \"webLink\": \"http://www.example.org/beach\",\n"
+        " \"clipsShown\": true,\n"
         " \"clips\": [{\"label\": \"ann's movie\", \"copy\": %s, \"original\": %s, \"movie\": true},\n"
         "           {\"label\": \"bob's picture\", \"copy\": %s, \"original\": %s, \"movie\": false}]}\n",
         json(page).c_str(), json(movie).c_str(), json(join({TQHOST_MEDIA_DIR, "sample.mov"})).c_str(),

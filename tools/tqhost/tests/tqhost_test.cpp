@@ -236,7 +236,7 @@ TEST(Tqhost, SaysClearlyWhatIsMissingOrMistyped) {
         {{"demo", "--install", noLumo}, "holds the library but no lumo tree"},
         {{"demo", "--install", partial}, "exports: CloseSessionManager TQDiag TQDiagTag "},
         {{"shell", "--install", partial},
-         " TQHostEndListing TQHostSetClipKinds fsMakeMovieClipFullyQualified"},
+         " TQHostSetClipKinds TQHostSetPageOptions fsMakeMovieClipFullyQualified"},
         {{"demo", "--folder", busy}, "is not empty"},
         {{"run", join({base, "missing.tqh"})}, "no script file"},
         {{"frobnicate"}, "tqhost: unknown command 'frobnicate'"},
