@@ -120,6 +120,7 @@ class Image {
         dropOthersImages();
         std::error_code ec;
         fs::remove_all(folder, ec);
+        folder_ = folder;
         fs::create_directories(folder + "/mnt");
         file_ = folder + "/xfs.img";
         mount_ = folder + "/mnt";
@@ -133,9 +134,12 @@ class Image {
     // After a power cut: the log is replayed as at the next boot.
     bool remount() { return umount2(mount_.c_str(), 0) == 0 && release() && mountIt(); }
     const std::string &mountPoint() const { return mount_; }
+    // The image and its mount point go with the test, however it ends.
     ~Image() {
         if (!mount_.empty()) umount2(mount_.c_str(), MNT_DETACH);
         release();
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
     }
 
   private:
@@ -155,7 +159,7 @@ class Image {
         device_.clear();
         return true;
     }
-    std::string device_;
+    std::string device_, folder_;
     // The namespace starts with a copy of every mount, other tests' images among them. Held here, such an
     // image would outlive its own test's unmount, and that test's next mount of it would find the old,
     // stopped file system again: every mount of a loop device is let go in this namespace.
