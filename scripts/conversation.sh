@@ -35,40 +35,10 @@ dir=$(cd "$dir" && pwd)
 # Prosody runs as its own user when this runs as root: it reaches the server folder, nothing else here.
 chmod 755 "$dir"
 
-# What the conversation sends: the sample movie and picture, and a large clip of random bytes made now.
-cp tools/tqhost/media/sample.mov "$dir/beach.mov"
-cp tools/tqhost/media/sample.jpg "$dir/view.jpg"
-head -c "$((megabytes * 1024 * 1024))" /dev/urandom >"$dir/long.mov"
-
-cat >"$dir/ann.script" <<'STEPS'
-wait-online bob 60
-say bob Hi bob! Here is a clip from the beach.
-send bob beach.mov
-wait-text bob 120 window is open
-wait-clip bob 120
-say bob Lovely view <3 - now the long clip & all of it.
-send bob long.mov
-wait-text bob 900 arrived whole
-say bob Good. I keep our conversation.
-save bob
-quit
-STEPS
-
-cat >"$dir/bob.script" <<'STEPS'
-wait-online ann 60
-wait-text ann 60 beach
-wait-clip ann 120
-open ann
-expect-played ann
-expect-file ann beach.mov
-say ann My window is open and the movie plays.
-send ann view.jpg
-wait-clip ann 900
-expect-file ann long.mov
-say ann The long clip arrived whole.
-wait-text ann 120 keep
-quit
-STEPS
+# shellcheck source=scripts/conversation-steps.sh
+. scripts/conversation-steps.sh
+conversation_media "$dir" "$megabytes"
+conversation_scripts "$dir" bob ann
 
 # Runs inside with-chat-server.sh, which has exported the server's address.
 cat >"$dir/run.sh" <<'RUN'
@@ -90,15 +60,9 @@ stall-timeout = 30
 ACCOUNT
 done
 echo "conversation: the server listens on $TQ_CHAT_HOST port $TQ_CHAT_PORT (uploads on $TQ_CHAT_HTTPS_PORT)"
-# Each client's lines carry its user's name; both run at once.
-"$TQHOST" --folder ann chat --account ann.account --script ann.script 2>&1 | sed -u 's/^/ann | /' &
-ann=$!
-"$TQHOST" --folder bob chat --account bob.account --script bob.script 2>&1 | sed -u 's/^/bob | /' &
-bob=$!
-status=0
-wait "$ann" || status=1
-wait "$bob" || status=1
-exit "$status"
+# shellcheck source=scripts/conversation-steps.sh
+. "$TQ_ROOT/scripts/conversation-steps.sh"
+conversation_run "$PWD"
 RUN
 chmod +x "$dir/run.sh"
 
@@ -112,20 +76,4 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # What the conversation left: ann's archive with the text and a copy of each clip.
-page=$(find "$dir/ann/Documents/lumo/myclips/ann" -path '*.TQsession/readme.html' | head -n 1)
-[ -n "$page" ] || { echo "conversation: FAILED: ann saved no archive" >&2; exit 1; }
-archive=$(dirname "$page")
-for text in "Hi bob! Here is a clip from the beach." "My window is open and the movie plays." \
-  "Lovely view &lt;3 - now the long clip &amp; all of it." "The long clip arrived whole."; do
-  grep -qF "$text" "$page" || { echo "conversation: FAILED: the archive's page lacks \"$text\"" >&2; exit 1; }
-done
-for clip in beach.mov view.jpg long.mov; do
-  found=""
-  while IFS= read -r -d '' copy; do
-    if cmp -s "$copy" "$dir/$clip"; then found=$copy; break; fi
-  done < <(find "$archive" -type f -size "$(stat -c %s "$dir/$clip")c" -print0)
-  [ -n "$found" ] || { echo "conversation: FAILED: the archive holds no copy of $clip" >&2; exit 1; }
-  echo "conversation: the archive holds $clip as ${found#"$archive"/}"
-done
-url=$(python3 -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$page")
-echo "conversation: the saved conversation: $url"
+conversation_check "$dir"

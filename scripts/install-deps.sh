@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing need, when they are missing.
 # Usage: scripts/install-deps.sh [linux] [bench] [i386] [windows] [browser] [tools] [fuzz] [pictures] [media]
-#   [locales] [docs] [lint] [abi] [package] [chat]
+#   [locales] [docs] [lint] [abi] [package] [chat] [federation]
 #   (default: linux)
 #   tools: what tqhost builds with; pictures: what the scripts that redraw the committed pictures run
 #   (make-default-picture.sh, make-archive-images.sh); media: what remakes tqhost's sample movie and
@@ -46,6 +46,10 @@ for g in "${groups[@]}"; do
     # the XFS image that the power-cut case of the hostile tests shuts down.
     chat) packages+=(prosody lua-unbound openssl libstrophe-dev libcurl4-openssl-dev python3 python3-slixmpp
       xfsprogs) ;;
+    # federation: the second chat server, of another make, that the federation test runs beside Prosody
+    # (ejabberd), the resolver of the test's own network namespace (dnsmasq-base: the program without a
+    # system service), a third-party client (go-sendxmpp), and ss that checks every listening socket.
+    federation) packages+=(ejabberd dnsmasq-base go-sendxmpp iproute2 util-linux) ;;
     # The same suite built with -m32: multilib compilers, the i386 Expat and the reference host's libedit.
     i386) packages+=(g++-multilib libexpat1-dev:i386 libedit-dev:i386) ;;
     # The DLL cross-built with mingw-w64 and tested under Wine (32-bit); dpkg-dev unpacks the Expat
@@ -70,10 +74,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   # Another install on this machine (a second worktree's suite) may hold dpkg's lock: wait for it.
   apt=(apt-get -o DPkg::Lock::Timeout=600)
   $SUDO "${apt[@]}" update
-  # Installing the chat server must not start the system's own instance of it, which would listen on
-  # every address: a policy that forbids service starts holds while the packages are installed.
+  # Installing a chat server must not start the system's own instance of it, which would listen on every
+  # address (ejabberd's with Erlang's port mapper beside it): a policy that forbids service starts holds
+  # while the packages are installed.
   policy=""
-  if printf '%s\n' "${missing[@]}" | grep -qx prosody && [ ! -e /usr/sbin/policy-rc.d ]; then
+  if printf '%s\n' "${missing[@]}" | grep -qxE 'prosody|ejabberd' && [ ! -e /usr/sbin/policy-rc.d ]; then
     policy=/usr/sbin/policy-rc.d
     printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
     $SUDO chmod 755 "$policy"
@@ -81,6 +86,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   $SUDO env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
   if [ -n "$policy" ]; then $SUDO rm -f "$policy"; fi
+  # A policy that was there before and lets services start, or systemd starting units on its own, may
+  # still have started the system's ejabberd and the port mapper beside it, on every address: they are
+  # stopped, and kept from starting again. The tests run servers of their own, never the system's.
+  if printf '%s\n' "${missing[@]}" | grep -qx ejabberd; then
+    if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+      $SUDO systemctl disable --now ejabberd.service epmd.service epmd.socket 2>/dev/null || true
+    fi
+    # ejabberdctl stops the port mapper too when no other node uses it.
+    if pgrep -u ejabberd >/dev/null 2>&1; then $SUDO ejabberdctl stop >/dev/null 2>&1 || true; fi
+  fi
 fi
 
 for g in "${groups[@]}"; do

@@ -71,13 +71,13 @@ case "$target" in
   linux)
     # chat: the chat mode of tqhost and the server its tests talk to (the tests labelled chat); browser:
     # Chromium and playwright-core for the archive pages in a real browser (the tests named browser.*).
-    scripts/install-deps.sh linux tools locales abi chat browser
+    scripts/install-deps.sh linux tools locales abi chat federation browser
     cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"
     cmake --build build/linux -j"$jobs"
     run_suite build/linux
     ;;
   asan)
-    scripts/install-deps.sh linux tools locales abi chat browser
+    scripts/install-deps.sh linux tools locales abi chat federation browser
     cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_WERROR="$werror"
     cmake --build build/asan -j"$jobs"
     run_suite build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1

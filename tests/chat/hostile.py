@@ -24,6 +24,9 @@ missing, where they are not.
 
 Downloads come from an HTTPS server of the test's own (peers.Downloads), which the client is told is the
 upload service: it relays bob's clips from the real service and serves eve's rows as the case asks.
+Links to any other origin are fetched only from public addresses: the guard rows point at a canary on
+loopback (and at the private network, only inside a namespace that has loopback alone) that must never
+hear a connection, and the refusal must give the guard's reason.
 
 Usage: hostile.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scripts DIR]
        hostile.py --list
@@ -114,6 +117,30 @@ def build_cases():
     }
     for label, link in hosts.items():
         cases[f'host-{label}'] = dict(kind={'host', 'scheme'}, link=link)
+    # Links to hosts that are not trusted are fetched, but never from an address of this machine or its
+    # network: the guard sees where each connection goes, after the name is looked up, and the refusal
+    # must name the guard's reason (a failed connection is no proof). The rows whose address would leave
+    # loopback run only in a network namespace that has nothing else (netns: True).
+    guarded = {
+        'loopback-name': ('https://canary.localhost:{c}/f/h/x.mov', 'loopback', False),
+        'loopback6': ('https://[::1]:{c}/f/h/x.mov', 'loopback', False),
+        'unspecified': ('https://0.0.0.0:{c}/f/h/x.mov', 'unspecified', False),
+        'unspecified6': ('https://[::]:{c}/f/h/x.mov', 'unspecified', False),
+        'mapped': ('https://[::ffff:127.0.0.1]:{c}/f/h/x.mov', 'loopback', False),
+        'decimal': ('https://2130706433:{c}/f/h/x.mov', 'loopback', False),
+        'private': ('https://10.0.0.1:{c}/f/h/x.mov', 'private', True),
+        'private6': ('https://[fd00::1]:{c}/f/h/x.mov', 'private', True),
+        'link-local': ('https://169.254.169.254:{c}/f/h/x.mov', 'link-local', True),
+        'multicast': ('https://224.0.0.1:{c}/f/h/x.mov', 'multicast', True),
+        'mapped-private': ('https://[::ffff:192.168.0.1]:{c}/f/h/x.mov', 'private', True),
+    }
+    for label, (link, reason, netns) in guarded.items():
+        cases[f'guard-{label}'] = dict(kind={'host'}, link=lambda d, c, link=link: link.format(c=c),
+                                       reason=f'an? {reason} address', netns=netns)
+    cases['guard-redirect'] = dict(kind={'host'}, how='redirect', reason='a loopback address',
+                                   location=lambda d, c: f'https://[::ffff:127.0.0.1]:{c}/f/h/x.mov')
+    cases['guard-redirect-private'] = dict(kind={'host'}, how='redirect', reason='a private address', netns=True,
+                                           location=lambda d, c: f'https://10.0.0.1:{c}/f/h/x.mov')
     redirects = {
         'other-port': (lambda d, c: f'https://localhost:{c}/f/h/x.mov', {'host'}),
         'file': (lambda d, c: 'file:///etc/passwd', {'scheme', 'host'}),
@@ -294,10 +321,11 @@ async def canary():
 
     servers = [await asyncio.start_server(accept, '127.0.0.1', 0)]
     port = servers[0].sockets[0].getsockname()[1]
-    try:
-        servers.append(await asyncio.start_server(accept, '127.0.0.2', port))
-    except OSError:
-        pass  # a kernel without the whole 127/8 on lo: the link then fails to connect, which is as good
+    for host in ('127.0.0.2', '::1'):
+        try:
+            servers.append(await asyncio.start_server(accept, host, port))
+        except OSError:
+            pass  # a kernel without the whole 127/8 on lo, or without IPv6: such a link cannot connect
     return servers, port, heard
 
 
@@ -375,6 +403,9 @@ def write_private(path, text):
 
 async def run_case(name, args):
     case = CASES[name]
+    if case.get('netns') and os.environ.get('TQ_NETNS') != '1':
+        raise Skip('this row\'s link leads off loopback, which only a network namespace of the test\'s own keeps '
+                   'on this machine, and none can be made here (scripts/netns.sh: it needs root)')
     check = Checks()
     env = os.environ
     root = Path(args.work).resolve()
@@ -826,6 +857,8 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
     kinds = '|'.join(sorted(case['kind']))
     line = await client.wait_line(rf'refused from {w} \[({kinds})\]', 30, start)
     check(line is not None, f'a refusal line of kind {kinds}')
+    if line is not None and 'reason' in case:
+        check(re.search(case['reason'], line), f'the refusal says why: {case["reason"]}')
     return kept
 
 

@@ -164,7 +164,8 @@ int main(int argc, char **argv) {
     CLI::App *chat =
         app.add_subcommand("chat", "a chat client on an XMPP server, driven by a script of steps");
     chat->add_option("--account", chatOptions.account,
-                     "the account file (address, host, port, password-file, ca-file, upload-origin, limits)")
+                     "the account file (address, host, port, password-file, ca-file, upload-origin, "
+                     "trusted-origin, limits)")
         ->required();
     chat->add_option("--script", chatOptions.script, "the file of steps (- or none: standard input)");
     chat->add_option("--timeout", chatOptions.timeoutSeconds, "seconds a wait step waits when it names none")

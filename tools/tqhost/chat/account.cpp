@@ -73,6 +73,8 @@ bool readAccount(const std::string &path, Account *a, std::string *error) {
             a->caFile = pathValue(value);
         } else if (key == "upload-origin") {
             a->uploadOrigin = value;
+        } else if (key == "trusted-origin") {
+            a->trustedOrigins.push_back(value);
         } else if (key == "max-download") {
             // The library counts a transfer's bytes in 32 bits.
             if (!number(value, 1, INT32_MAX, &v))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tqhost::chat {
 
@@ -16,7 +17,10 @@ struct Account {
     unsigned port = 5222;
     std::string passwordFile;
     std::string caFile;
-    std::string uploadOrigin; // scheme://host:port that downloads may come from
+    std::string uploadOrigin; // scheme://host:port of the account's own upload service
+    // Further origins whose links are fetched wherever their names lead, loopback and the private
+    // network included (servers the user runs there); any other link is https only and guarded.
+    std::vector<std::string> trustedOrigins;
     int64_t maxDownload = 1LL << 30;
     long stallSeconds = 10;
     size_t maxText = 65536;

@@ -422,8 +422,10 @@ int Chat::run() {
     http_ = std::make_unique<Http>(
         account_.caFile, account_.stallSeconds, [this](uint64_t id, int64_t n) { chunk(id, n); },
         [this](uint64_t id, const Http::Result &r) { done(id, r); });
-    if (!http_->ready()) {
-        say("chat: libcurl cannot start");
+    std::vector<std::string> trusted{account_.uploadOrigin};
+    trusted.insert(trusted.end(), account_.trustedOrigins.begin(), account_.trustedOrigins.end());
+    if (!http_->ready() || !http_->trust(trusted, &error)) {
+        say("chat: " + (http_->ready() ? "trusted-origin: " + error : std::string("libcurl cannot start")));
         stopLibrary();
         return 2;
     }
@@ -788,11 +790,8 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     UrlParts url;
     if (!parseUrl(m.url, &url))
         return refuse("scheme", "the link " + quoted(cutUtf8(m.url, 200).c_str()) + " is no address");
-    if (url.scheme != "https" && url.scheme != "http")
-        return refuse("scheme", "the link's scheme " + quoted(url.scheme.c_str()) + " is not http or https");
-    if (url.hasUser || originOf(url) != account_.uploadOrigin)
-        return refuse("host", "the link points to " + originOf(url) + ", not to the upload service " +
-                                  account_.uploadOrigin);
+    const char *linkKind = "";
+    if (std::string why = http_->linkProblem(url, &linkKind); !why.empty()) return refuse(linkKind, why);
     std::string name = m.name;
     if (name.empty() && !percentDecode(url.lastSegment, &name)) name.clear();
     if (std::string problem = plainNameProblem(name); !problem.empty())
@@ -872,6 +871,8 @@ const char *Chat::failureKind(const Transfer &t, const Http::Result &r) const {
         return "size";
     case Http::Failure::Redirect:
         return "redirect";
+    case Http::Failure::Address:
+        return "host";
     case Http::Failure::Status:
     case Http::Failure::Cut:
         return "cut";
@@ -944,8 +945,8 @@ bool Chat::restartDownload(uint64_t, Transfer t, const std::string &to) {
         why = format("more than %d redirects", kMaxRedirects);
     else if (!parseUrl(to, &url) || (url.scheme != "https" && url.scheme != "http"))
         why = "a redirect to " + quoted(cutUtf8(to, 200).c_str()) + ", not http or https";
-    else if (url.hasUser || originOf(url) != account_.uploadOrigin)
-        why = "a redirect to " + originOf(url) + ", not to the upload service";
+    else if (const char *kind = ""; !(why = http_->linkProblem(url, &kind)).empty())
+        why = "a redirect: " + why;
     std::string error;
     uint64_t id = 0;
     if (why.empty()) {
@@ -964,7 +965,7 @@ bool Chat::restartDownload(uint64_t, Transfer t, const std::string &to) {
         p.offers.push_back({false, t.name});
         return false;
     }
-    say("  " + p.screen + "'s link is redirected within the upload service");
+    say("  " + p.screen + "'s link is redirected to " + originOf(url));
     transfers_[id] = std::move(t);
     return true;
 }

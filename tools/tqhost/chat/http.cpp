@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "chat/http.h"
 
+#include "chat/address_guard.h"
 #include "common/text.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,6 +48,8 @@ struct Http::Transfer {
     CURL *easy = nullptr;
     FILE *file = nullptr;
     bool upload = false;
+    bool guarded = false; // a link from a peer, to an origin that is not trusted
+    std::string host;     // the link's host, for the line that says where it led
     int64_t limit = 0;
     int64_t bytes = 0; // written (download) or reported as sent (upload)
     curl_slist *headers = nullptr;
@@ -68,6 +74,49 @@ Http::Http(std::string caFile, long stallSeconds, Chunk chunk, Done done)
     : caFile_(std::move(caFile)), stallSeconds_(stallSeconds), chunk_(std::move(chunk)),
       done_(std::move(done)) {
     multi_ = curl_multi_init();
+}
+
+bool Http::trust(const std::vector<std::string> &origins, std::string *error) {
+    for (const std::string &o : origins) {
+        UrlParts parts;
+        if (!parseUrl(o, &parts) || (parts.scheme != "https" && parts.scheme != "http") || parts.hasUser) {
+            *error = "the origin " + quoted(o.c_str()) + " is no http or https origin";
+            return false;
+        }
+        trusted_.push_back(originOf(parts));
+    }
+    return true;
+}
+
+bool Http::trusts(const UrlParts &url) const {
+    return !url.hasUser && std::find(trusted_.begin(), trusted_.end(), originOf(url)) != trusted_.end();
+}
+
+std::string Http::linkProblem(const UrlParts &url, const char **kind) const {
+    *kind = "scheme";
+    if (url.scheme != "https" && url.scheme != "http")
+        return "the link's scheme " + quoted(url.scheme.c_str()) + " is not https";
+    *kind = "host";
+    // A name and password in a link hide where it goes from the person who reads it.
+    if (url.hasUser) return "the link to " + url.host + " carries a user name or password";
+    if (trusts(url)) return "";
+    *kind = "scheme";
+    if (url.scheme != "https") return "the link to " + originOf(url) + " is plain http, not https";
+    return "";
+}
+
+curl_socket_t Http::onOpenSocket(void *userData, curlsocktype, curl_sockaddr *address) {
+    auto *t = static_cast<Transfer *>(userData);
+    if (t->guarded) {
+        const std::string kind = forbiddenAddress(&address->addr, address->addrlen);
+        if (!kind.empty()) {
+            t->fail(Failure::Address, "the link's host " + t->host + " is at " +
+                                          addressText(&address->addr, address->addrlen) + ", " + kind +
+                                          ", which a peer's link may not reach; nothing was fetched");
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 Http::~Http() {
@@ -129,6 +178,11 @@ Http::Transfer *Http::add(std::unique_ptr<Transfer> t, std::string *error) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every connection goes straight to the link's host, where the guard sees its real address: no proxy
+    // from the environment stands between.
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Http::onOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t.get());
     curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -174,6 +228,9 @@ uint64_t Http::startUpload(const std::string &url, const std::vector<std::string
     curl_easy_setopt(e, CURLOPT_READDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
+    // What the service answers to the upload ("Upload successful.") is for no one's terminal.
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
     Transfer *added = add(std::move(t), error);
     return added ? added->id : 0;
 }
@@ -184,6 +241,13 @@ uint64_t Http::startDownload(const std::string &url, const std::string &file, in
     t->http = this;
     t->id = nextId_++;
     t->limit = limit;
+    UrlParts parts;
+    if (!parseUrl(url, &parts)) {
+        *error = "the link is no address";
+        return 0;
+    }
+    t->guarded = !trusts(parts);
+    t->host = parts.host;
     t->easy = curl_easy_init();
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) t->file = fdopen(fd, "wb");

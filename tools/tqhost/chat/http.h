@@ -32,7 +32,9 @@ std::string originOf(const UrlParts &parts);
 
 class Http {
   public:
-    enum class Failure { None, Stalled, TooLarge, Status, Redirect, Cut, Local, Cancelled, Network };
+    // Address: a download's connection would have gone to an address that a peer's link may not reach
+    // (address_guard.h); nothing was sent there.
+    enum class Failure { None, Stalled, TooLarge, Status, Redirect, Cut, Local, Cancelled, Network, Address };
     struct Result {
         Failure failure = Failure::None;
         long status = 0;
@@ -52,6 +54,15 @@ class Http {
     // A PUT of `file`'s `size` bytes with the given header lines; 0 when it cannot start (`error` says why).
     uint64_t startUpload(const std::string &url, const std::vector<std::string> &headers,
                          const std::string &file, int64_t size, std::string *error);
+    // The origins (scheme://host:port) whose links go wherever their names lead: the account's own
+    // upload service and those it trusts. False, naming it, for one that is no http or https origin.
+    bool trust(const std::vector<std::string> &origins, std::string *error);
+    bool trusts(const UrlParts &url) const;
+    // Why a peer's link is refused before anything is fetched ("" when it may be): `kind` is "scheme"
+    // for a link that is not https (plain http only from a trusted origin), "host" for one with a user
+    // or password in it. Where the connection of any other link goes is checked as it is made.
+    std::string linkProblem(const UrlParts &url, const char **kind) const;
+
     // A GET into `file`, which is made new (never replacing) and written only from a 2xx answer; at most
     // `limit` bytes. A redirect is not followed: it ends the transfer with Failure::Redirect, so that the
     // caller checks where it points before it asks again.
@@ -71,11 +82,13 @@ class Http {
     struct Transfer;
     static size_t onWrite(char *data, size_t size, size_t count, void *userData);
     static size_t onRead(char *data, size_t size, size_t count, void *userData);
+    static curl_socket_t onOpenSocket(void *userData, curlsocktype purpose, curl_sockaddr *address);
     static int onProgress(void *userData, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                           curl_off_t ulNow);
     Transfer *add(std::unique_ptr<Transfer> t, std::string *error);
     void finish(Transfer &t, CURLcode code);
 
+    std::vector<std::string> trusted_;
     std::string caFile_;
     long stallSeconds_;
     Chunk chunk_;

@@ -481,9 +481,15 @@ int32_t Host::fileDialog(TQFileDialog *d) {
     }
     if (!hasSeparator(path) && d->initialDir && *d->initialDir)
         path = std::string(d->initialDir) + kSeparator + path;
-    // As the system dialog does: a name typed without an extension gets the default one.
-    if (d->save && d->defaultExt && *d->defaultExt && lastComponent(path).find('.') == std::string::npos)
-        path += std::string(".") + d->defaultExt;
+    // As the system dialog of a save with one kind does: a name that does not end in the default
+    // extension gets it, so that a name with a dot of its own ("ann and bob@south.example 1", a
+    // contact on another server) is still saved as that kind.
+    if (d->save && d->defaultExt && *d->defaultExt) {
+        const std::string ext = std::string(".") + d->defaultExt;
+        const std::string name = lastComponent(path);
+        if (name.size() <= ext.size() || lower(name.substr(name.size() - ext.size())) != lower(ext))
+            path += ext;
+    }
     std::error_code ec;
     bool present = std::filesystem::exists(std::filesystem::path(path), ec);
     if (!d->save && (d->flags & TQ_OFN_FILEMUSTEXIST) && !present) {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The chat mode's checks of what a peer sends and of the account it reads, without a network.
 #include "chat/account.h"
+#include "chat/address_guard.h"
 #include "chat/names.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -124,4 +127,73 @@ TEST_F(ChatAccount, APasswordFileThatOthersCanReadIsRefused) {
     EXPECT_FALSE(readPassword(write("empty.password", "", 0600), &password, &error));
     ASSERT_TRUE(readPassword(write("own.password", "s3cret\r\nignored\n", 0600), &password, &error)) << error;
     EXPECT_EQ(password, "s3cret");
+}
+
+// What a peer's link may connect to: the public internet only, whatever form the address takes.
+TEST(ChatAddressGuard, OnlyPublicAddressesMayBeReached) {
+    struct Row {
+        const char *address;
+        const char *kind; // "" for an address that may be reached
+    };
+    const Row rows[] = {
+        {"93.184.216.34", ""},
+        {"8.8.8.8", ""},
+        {"2606:2800:220:1:248:1893:25c8:1946", ""},
+        {"::ffff:93.184.216.34", ""},
+        {"64:ff9b::808:808", ""},
+        {"127.0.0.1", "a loopback address"},
+        {"127.255.255.254", "a loopback address"},
+        {"::1", "a loopback address"},
+        {"::ffff:127.0.0.1", "a loopback address"},
+        {"::127.0.0.1", "a loopback address"},
+        {"64:ff9b::7f00:1", "a loopback address"},
+        {"0.0.0.0", "an unspecified address"},
+        {"::", "an unspecified address"},
+        {"::ffff:0.0.0.0", "an unspecified address"},
+        {"10.1.2.3", "a private address"},
+        {"172.16.0.1", "a private address"},
+        {"172.31.255.255", "a private address"},
+        {"192.168.1.1", "a private address"},
+        {"100.64.0.1", "a private address"},
+        {"::ffff:192.168.1.1", "a private address"},
+        {"fd00::1", "a private address"},
+        {"fc00::1", "a private address"},
+        {"fec0::1", "a private address"},
+        {"2002:c0a8:101::1", "a private address"},
+        {"169.254.169.254", "a link-local address"},
+        {"fe80::1", "a link-local address"},
+        {"::ffff:169.254.169.254", "a link-local address"},
+        {"224.0.0.1", "a multicast address"},
+        {"239.255.255.250", "a multicast address"},
+        {"ff02::1", "a multicast address"},
+        {"255.255.255.255", "a reserved address"},
+        {"::8.8.8.8", "a reserved address"},
+        {"100::1", "a reserved address"},
+    };
+    EXPECT_EQ(forbiddenAddress(nullptr, 0), "no address");
+    // Just outside the private ranges.
+    for (const char *edge : {"172.15.255.255", "172.32.0.0", "100.63.255.255", "100.128.0.0", "11.0.0.0"}) {
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, edge, &in.sin_addr), 1) << edge;
+        EXPECT_EQ(forbiddenAddress(reinterpret_cast<sockaddr *>(&in), sizeof in), "") << edge;
+    }
+    for (const Row &r : rows) {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        auto *in = reinterpret_cast<sockaddr_in *>(&storage);
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        if (inet_pton(AF_INET, r.address, &in->sin_addr) == 1) {
+            in->sin_family = AF_INET;
+            length = sizeof *in;
+        } else {
+            ASSERT_EQ(inet_pton(AF_INET6, r.address, &in6->sin6_addr), 1) << r.address;
+            in6->sin6_family = AF_INET6;
+            length = sizeof *in6;
+        }
+        const auto *sa = reinterpret_cast<const sockaddr *>(&storage);
+        EXPECT_EQ(forbiddenAddress(sa, length), r.kind) << r.address;
+        // A truncated record is no address at all.
+        EXPECT_EQ(forbiddenAddress(sa, length - 1), "no internet address") << r.address;
+    }
 }
