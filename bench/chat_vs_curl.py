@@ -8,6 +8,8 @@
 import os, re, statistics, subprocess, sys, threading, time
 
 tqhost, slot_program, folder, megabytes, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+# ann's own program where it is another client's (the Windows one under Wine).
+programs = {"ann": sys.argv[6] if len(sys.argv) > 6 else tqhost, "bob": tqhost}
 env = os.environ
 os.chdir(folder)
 for user in ("ann", "bob"):
@@ -31,7 +33,7 @@ with open("bob.script", "w") as f:
     f.write("wait-online ann 60\nwait-clip ann 900\nsay ann got it\nquit\n")
 
 def client(user, stamps, lines):
-    p = subprocess.Popen([tqhost, "--folder", f"run-{user}", "chat", "--account", f"{user}.account", "--script",
+    p = subprocess.Popen([programs[user], "--folder", f"run-{user}", "chat", "--account", f"{user}.account", "--script",
                           f"{user}.script"], stdout=subprocess.PIPE, text=True)
     for line in p.stdout:
         stamps.append((time.monotonic(), line))
@@ -94,7 +96,10 @@ for r in range(rounds):
             curl_times.append(t)
             print(f"round {r + 1}: curl {t:.2f} s", flush=True)
 ratio = statistics.median(chat_times) / statistics.median(curl_times)
-print(f"chat transfer {megabytes} MB ann to bob / curl alone: ratio {ratio:.3f} (goal at most 1.05)")
+if len(sys.argv) > 6:
+    print(f"chat transfer {megabytes} MB ann (Windows, under Wine) to bob / curl alone: ratio {ratio:.3f} (no goal on Wine)")
+else:
+    print(f"chat transfer {megabytes} MB ann to bob / curl alone: ratio {ratio:.3f} (goal at most 1.05)")
 for user, what in (("ann", "upload"), ("bob", "download")):
     share = statistics.median(s for s, _ in shares[user])
     calls = statistics.median(c for _, c in shares[user])

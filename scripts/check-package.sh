@@ -183,6 +183,20 @@ check_windows() {
     grep -q "/$f\$" "$work/zip" || die "the zip has no $f"
   done
   say "the zip holds the DLLs, both kinds of import library, .def files, the CMake package, headers and tqhost"
+  # tqhost.exe carries its chat libraries inside (static) and loads the library at run time: it imports
+  # DLLs that come with Windows and nothing else, and runs its chat mode from the unpacked zip.
+  rm -rf "$work/zip-tree" && mkdir -p "$work/zip-tree"
+  unzip -q -d "$work/zip-tree" "$zip"
+  local exe imports foreign
+  exe=$(find "$work/zip-tree" -path '*/bin/tqhost.exe' | head -n1)
+  imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}')
+  foreign=$(grep -vxE 'kernel32\.dll|user32\.dll|shell32\.dll|advapi32\.dll|msvcrt\.dll|ws2_32\.dll|crypt32\.dll|bcrypt\.dll|secur32\.dll|iphlpapi\.dll' \
+    <<<"$imports" || true)
+  [ -z "$foreign" ] || die "tqhost.exe needs DLLs that do not come with Windows: $(tr '\n' ' ' <<<"$foreign")"
+  tests/support/win32/wine-run.sh build/windows/wine "$(dirname "$exe")" "$exe" --help >"$work/out" 2>&1 ||
+    { cat "$work/out"; die "tqhost.exe from the zip does not run"; }
+  grep -q '^ *chat' "$work/out" || { cat "$work/out"; die "tqhost.exe in the zip has no chat mode"; }
+  say "tqhost.exe in the zip has its chat mode and imports only system DLLs: $(tr '\n' ' ' <<<"$imports")"
 }
 
 for part in "${parts[@]}"; do

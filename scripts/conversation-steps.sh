@@ -71,12 +71,14 @@ conversation_check() {
 }
 
 # Runs ann and bob at once from DIR (ann.account, bob.account and the scripts there) with the tqhost
-# $TQHOST, each client's lines marked with its user's name; fails when either fails.
+# $TQHOST_ANN and $TQHOST_BOB (each $TQHOST when unset: a Linux tqhost, or tqhost.exe under Wine), each
+# client's lines marked with its user's name; fails when either fails.
 conversation_run() {
   local dir=$1 ann bob status=0
-  (cd "$dir" && "$TQHOST" --folder ann chat --account ann.account --script ann.script 2>&1 | sed -u 's/^/ann | /') &
+  local ann_host=${TQHOST_ANN:-$TQHOST} bob_host=${TQHOST_BOB:-$TQHOST}
+  (cd "$dir" && "$ann_host" --folder ann chat --account ann.account --script ann.script 2>&1 | sed -u 's/^/ann | /') &
   ann=$!
-  (cd "$dir" && "$TQHOST" --folder bob chat --account bob.account --script bob.script 2>&1 | sed -u 's/^/bob | /') &
+  (cd "$dir" && "$bob_host" --folder bob chat --account bob.account --script bob.script 2>&1 | sed -u 's/^/bob | /') &
   bob=$!
   wait "$ann" || status=1
   wait "$bob" || status=1

@@ -91,7 +91,8 @@ case "$target" in
     run_suite build/i386
     ;;
   windows)
-    scripts/install-deps.sh linux tools locales windows
+    # chat: the server that the conversation of two Windows clients talks through.
+    scripts/install-deps.sh linux tools locales windows chat
     scripts/build-windows-deps.sh "$PWD/build/windows-deps/prefix"
     cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
       -DTQ_WINDOWS_DEPS="$PWD/build/windows-deps/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"

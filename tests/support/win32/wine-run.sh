@@ -54,6 +54,15 @@ fi
 # Wine shows the Linux file system as drive Z:.
 export WINEPATH="Z:${dll_dir//\//\\}${WINEPATH:+;$WINEPATH}"
 
+# TQ_WINE_LIVE=1: a caller that reads the program's lines as they come (a benchmark timing them) gets
+# them so: Wine's server, made persistent, and its own processes are started first, apart from this
+# output, and the program then writes into it directly. The caller stops that server (wineserver -k).
+if [ -n "${TQ_WINE_LIVE:-}" ]; then
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  exec wine "$@"
+fi
+
 # The first Wine process that finds no wineserver starts one, and Wine's own processes with it
 # (services.exe, explorer.exe and the rest), which live on after it while other programs keep the server
 # busy, and which inherit its standard output and error. A caller reading the program's output through

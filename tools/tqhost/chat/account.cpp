@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "chat/account.h"
 
+#include "chat/chat_os.h"
 #include "common/text.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -111,20 +110,7 @@ bool readAccount(const std::string &path, Account *a, std::string *error) {
 }
 
 bool readPassword(const std::string &path, std::string *password, std::string *error) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        *error = "cannot read the password file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = "the password file " + path + " is no plain file";
-        return false;
-    }
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        *error = format("the password file %s may be read by others (mode %04o): it must be 0600 or 0400",
-                        path.c_str(), unsigned(st.st_mode & 0777));
-        return false;
-    }
+    if (!os::passwordFileIsPrivate(path, error)) return false;
     std::ifstream in{fs::path(path)};
     std::string line;
     if (!in || !std::getline(in, line)) {

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "chat/address_guard.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // that answers differently on a second look gains nothing.
 #pragma once
 
-#include <sys/socket.h>
+#include "chat/sockets.h"
 
 #include <string>
 

@@ -5,14 +5,12 @@
 #include "chat/chat.h"
 
 #include "chat/account.h"
+#include "chat/chat_os.h"
 #include "chat/http.h"
 #include "chat/names.h"
 #include "chat/xmpp.h"
 
 #include "common/text.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,40 +87,6 @@ struct Transfer {
     int rate = 0;
     int shownQuarter = -1;
 };
-
-// Puts a whole download under its final name, never replacing, so that a power cut leaves the whole clip
-// under that name or none: the bytes reach the disk before the name appears, link() refuses a name that
-// appeared meanwhile (the file there is kept), and the folder is flushed after, so that the name which
-// the client then reports as arrived is on the disk too. The temporary goes. 0 when all of it holds;
-// else the errno of the step that failed, which `step` names, and nothing stands under the final name.
-int publishDurably(const std::string &temp, const std::string &path, const char **step) {
-    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        *step = "cannot be opened to be flushed";
-        return errno;
-    }
-    int e = ::fdatasync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (e != 0) {
-        *step = "cannot be flushed to the disk";
-        return e;
-    }
-    if (::link(temp.c_str(), path.c_str()) != 0) {
-        *step = "cannot take its name";
-        return errno;
-    }
-    ::unlink(temp.c_str());
-    const std::string folder = fs::path(path).parent_path().string();
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    e = dir >= 0 && ::fsync(dir) == 0 ? 0 : errno;
-    if (dir >= 0) ::close(dir);
-    if (e != 0) {
-        ::unlink(path.c_str());
-        *step = "cannot make its name durable (the folder cannot be flushed)";
-        return e;
-    }
-    return 0;
-}
 
 std::string mediaTypeOf(const std::string &name) {
     const std::string e = extensionOf(name);
@@ -984,7 +948,7 @@ void Chat::downloadEnded(Transfer &t, const Http::Result &r) {
     }
     if (ok) {
         const char *step = "";
-        if (int e = publishDurably(t.temp, t.path, &step); e != 0) {
+        if (int e = os::publishDurably(t.temp, t.path, &step); e != 0) {
             ok = false;
             kind = e == EEXIST ? "exists" : "local";
             why = e == EEXIST ? quoted(t.name.c_str()) + " appeared meanwhile; the file there is kept"

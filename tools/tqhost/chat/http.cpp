@@ -2,11 +2,8 @@
 #include "chat/http.h"
 
 #include "chat/address_guard.h"
+#include "chat/chat_os.h"
 #include "common/text.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -116,7 +113,7 @@ curl_socket_t Http::onOpenSocket(void *userData, curlsocktype, curl_sockaddr *ad
             return CURL_SOCKET_BAD;
         }
     }
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return curl_socket_t(os::openSocket(address->family, address->socktype, address->protocol));
 }
 
 Http::~Http() {
@@ -186,6 +183,10 @@ Http::Transfer *Http::add(std::unique_ptr<Transfer> t, std::string *error) {
     curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Schannel also asks whether the certificate was revoked, and refuses one whose CA names no place to
+    // ask, as a private CA's certificates do; where a certificate names one, it is still asked. The
+    // other TLS backends take no notice.
+    curl_easy_setopt(e, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, stallSeconds_);
     // A transfer that moves no byte for the stall time ends.
@@ -249,11 +250,9 @@ uint64_t Http::startDownload(const std::string &url, const std::string &file, in
     t->guarded = !trusts(parts);
     t->host = parts.host;
     t->easy = curl_easy_init();
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) t->file = fdopen(fd, "wb");
+    t->file = os::createNewFile(file);
     if (!t->easy || !t->file) {
         *error = "cannot make " + file + ": " + std::strerror(errno);
-        if (fd >= 0 && !t->file) ::close(fd);
         return 0;
     }
     CURL *e = t->easy;

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// POSIX: link() refuses a name that exists, fsync on the folder makes a name durable, the mode bits say
+// who may read a file.
+#include "chat/chat_os.h"
+
+#include "common/text.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace tqhost::chat::os {
+
+std::FILE *createNewFile(const std::string &file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+int publishDurably(const std::string &temp, const std::string &path, const char **step) {
+    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *step = "cannot be opened to be flushed";
+        return errno;
+    }
+    int e = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (e != 0) {
+        *step = "cannot be flushed to the disk";
+        return e;
+    }
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+        *step = "cannot take its name";
+        return errno;
+    }
+    ::unlink(temp.c_str());
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    e = dir >= 0 && ::fsync(dir) == 0 ? 0 : errno;
+    if (dir >= 0) ::close(dir);
+    if (e != 0) {
+        ::unlink(path.c_str());
+        *step = "cannot make its name durable (the folder cannot be flushed)";
+        return e;
+    }
+    return 0;
+}
+
+bool passwordFileIsPrivate(const std::string &path, std::string *error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        *error = "cannot read the password file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = "the password file " + path + " is no plain file";
+        return false;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        *error = format("the password file %s may be read by others (mode %04o): it must be 0600 or 0400",
+                        path.c_str(), unsigned(st.st_mode & 0777));
+        return false;
+    }
+    return true;
+}
+
+intptr_t openSocket(int family, int type, int protocol) {
+    return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
+} // namespace tqhost::chat::os
