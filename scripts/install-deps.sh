@@ -44,7 +44,7 @@ for g in "${groups[@]}"; do
     # the conversation and the benchmarks (Prosody, lua-unbound for its resolver, openssl for the
     # certificates that scripts/chat-server.sh makes), the hostile test peer (slixmpp), and xfsprogs for
     # the XFS image that the power-cut case of the hostile tests shuts down.
-    chat) packages+=(prosody lua-unbound openssl libstrophe-dev libcurl4-openssl-dev python3 python3-slixmpp
+    chat) packages+=(prosody lua-unbound openssl libstrophe-dev libcurl4-openssl-dev python3 python3-slixmpp tmux
       xfsprogs) ;;
     # federation: the second chat server, of another make, that the federation test runs beside Prosody
     # (ejabberd), the resolver of the test's own network namespace (dnsmasq-base: the program without a

@@ -33,7 +33,6 @@ Usage: hostile.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scrip
 Exits 0 when the case holds, 1 when it does not (each failure on a FAILED: line), 77 when the client
 cannot run here (no chat mode in this tqhost).
 """
-import argparse
 import asyncio
 import html.parser
 import os
@@ -49,7 +48,7 @@ from pathlib import Path
 # The tests write nothing into the source tree, compiled modules included.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from peers import Downloads, Peer, make_ca  # noqa: E402
+from peers import Downloads, Peer, case_arguments, make_ca  # noqa: E402
 
 SKIP = 77
 DOMAIN = os.environ.get('TQ_CHAT_DOMAIN', 'localhost')
@@ -504,7 +503,7 @@ async def run_case(name, args):
         if case.get('disconnect'):
             left = listing()
             check(not left, f'eve\'s folder is empty once the transfer has ended: {left}')
-            await after_disconnect(client, check, proc)
+            await after_disconnect(client, check, proc, case.get('stop_server', False))
         watch.cancel()
         finals = sorted(n for n in seen if not n.startswith('.') and n not in kept)
         check(not finals, f'no file of eve\'s stood under a final name, even for a moment: {finals}')
@@ -862,26 +861,20 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
     return kept
 
 
-async def after_disconnect(client, check, proc):
-    """The connection was cut in the middle of a download: the transfer is ended and the run fails."""
+async def after_disconnect(client, check, proc, stopped=False):
+    """The connection was cut in the middle of a download: the transfer is ended and the run fails, with
+    the status of a server that ended the stream (6) or of a connection that closed without a word (7)."""
     check(await client.wait_line(r'^chat: the connection was lost', 30) is not None, 'ann says the connection was lost')
     code = await asyncio.wait_for(proc.wait(), 60)
     await client.reader
-    check(code == 1, f'ann ends with 1, not {code}')
+    check(code == (6 if stopped else 7), f'ann ends with {6 if stopped else 7}, not {code}')
     check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
           'no transfer is still registered')
     check(not any(re.search(r'clip from eve\S* arrived', l) for l in client.lines), 'nothing arrived from eve')
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--case')
-    parser.add_argument('--list', action='store_true')
-    parser.add_argument('--tqhost')
-    parser.add_argument('--install')
-    parser.add_argument('--work')
-    parser.add_argument('--scripts', default=str(Path(__file__).resolve().parents[2] / 'scripts'))
-    args = parser.parse_args()
+    args = case_arguments()
     if args.list:
         print('\n'.join(CASES))
         return 0

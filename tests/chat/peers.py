@@ -8,6 +8,7 @@ own, and serves each link the way its row asks: whole, relayed from the upload s
 overfilled or redirected. Every request it hears is recorded, so a test can say that a link the client
 should have refused was never fetched.
 """
+import argparse
 import asyncio
 import logging
 import ssl
@@ -24,6 +25,19 @@ FILE_METADATA = 'urn:xmpp:file:metadata:0'
 UPLOAD = 'urn:xmpp:http:upload:0'
 
 logging.getLogger('slixmpp').setLevel(logging.CRITICAL)
+
+
+def case_arguments():
+    """The command line of a script of cases: --case NAME --tqhost PROGRAM --install DIR --work DIR
+    [--scripts DIR], or --list."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--case')
+    parser.add_argument('--list', action='store_true')
+    parser.add_argument('--tqhost')
+    parser.add_argument('--install')
+    parser.add_argument('--work')
+    parser.add_argument('--scripts', default=str(Path(__file__).resolve().parents[2] / 'scripts'))
+    return parser.parse_args()
 
 
 class Peer(slixmpp.ClientXMPP):

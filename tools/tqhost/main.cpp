@@ -162,7 +162,11 @@ int main(int argc, char **argv) {
 #if defined(TQHOST_CHAT)
     ChatOptions chatOptions;
     CLI::App *chat =
-        app.add_subcommand("chat", "a chat client on an XMPP server, driven by a script of steps");
+        app.add_subcommand("chat", "a chat client on an XMPP server: typed live, or driven by a script");
+    chat->footer(
+        "Commands (typed live, with or without a leading /, or one a line in a script; PEER is a name\n"
+        "of the account's domain or a whole address; quote as a shell does):\n" +
+        chatCommandHelp());
     chat->add_option("--account", chatOptions.account,
                      "the account file (address, host, port, password-file, ca-file, upload-origin, "
                      "trusted-origin, limits)")
@@ -170,6 +174,9 @@ int main(int argc, char **argv) {
     chat->add_option("--script", chatOptions.script, "the file of steps (- or none: standard input)");
     chat->add_option("--timeout", chatOptions.timeoutSeconds, "seconds a wait step waits when it names none")
         ->check(CLI::Range(1, 86400));
+    chat->add_flag("--temporary", chatOptions.temporary,
+                   "works in a fresh folder under the temporary folder, removed at the end, instead of the "
+                   "user's own documents folder (without --folder)");
     chatOptions.script = "-";
 #else
     CLI::App *chat = nullptr;
@@ -213,9 +220,16 @@ int main(int argc, char **argv) {
     const char *purpose = shell->parsed() ? "shell" : run->parsed() ? "run" : chatting ? "chat" : "demo";
     Workspace ws;
     std::string error;
-    if (!prepareWorkspace(install, folder, purpose, &ws, &error)) return fail(error);
+    // The chat client is a person's own: without a folder named or a temporary one asked for, it works
+    // in the user's documents as the library's defaults have them.
+    bool own = false;
+#if defined(TQHOST_CHAT)
+    own = chatting && folder.empty() && !chatOptions.temporary;
+#endif
+    if (own ? !userWorkspace(install, &ws, &error) : !prepareWorkspace(install, folder, purpose, &ws, &error))
+        return fail(error);
     WorkFolderCleanup cleanup;
-    if (folder.empty()) {
+    if (folder.empty() && !own) {
         cleanup.folder = ws.folder;
         // Also when the run is interrupted, or its output is closed, and the clean-up below never runs.
         os::removeWhenGone(ws.folder);

@@ -26,6 +26,19 @@ int publishDurably(const std::string &temp, const std::string &path, const char 
 // false with the reason in `error`.
 bool passwordFileIsPrivate(const std::string &path, std::string *error);
 
+// Starts the write-back of `length` bytes of `file` from `offset`, without waiting, so that the flush of
+// publishDurably finds little left to write; nothing where the system has no such call.
+void startWriteBack(std::FILE *file, int64_t offset, int64_t length);
+
+// SIGINT and SIGTERM (on Windows Ctrl-C, Ctrl-Break and the console's close) end the run as quit does:
+// catchEndSignals installs the handlers, endSignal gives the signal caught (0 for none), and the handler
+// wakes the loop through wakeFd, which the loop's wait watches (-1 where there is none; the wait's own
+// timeout then sees the signal), drained by drainWake.
+void catchEndSignals();
+int endSignal();
+int wakeFd();
+void drainWake();
+
 // A socket for libcurl that no child process inherits: the socket, or -1 (INVALID_SOCKET on Windows)
 // when it cannot be made.
 intptr_t openSocket(int family, int type, int protocol);

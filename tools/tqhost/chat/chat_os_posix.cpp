@@ -6,6 +6,7 @@
 #include "common/text.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,43 @@ bool passwordFileIsPrivate(const std::string &path, std::string *error) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+volatile sig_atomic_t caught = 0;
+int wakeUp[2] = {-1, -1};
+
+void onSignal(int number) {
+    caught = number;
+    const int saved = errno;
+    char byte = 1;
+    if (wakeUp[1] >= 0) (void)!::write(wakeUp[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void catchEndSignals() {
+    if (wakeUp[0] < 0 && ::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) wakeUp[0] = wakeUp[1] = -1;
+    struct sigaction a {};
+    a.sa_handler = &onSignal;
+    sigemptyset(&a.sa_mask);
+    for (int number : {SIGINT, SIGTERM})
+        sigaction(number, &a, nullptr);
+}
+
+int endSignal() { return caught; }
+
+int wakeFd() { return wakeUp[0]; }
+
+void drainWake() {
+    for (char drained[64]; wakeUp[0] >= 0 && ::read(wakeUp[0], drained, sizeof drained) > 0;) {
+    }
+}
+
+void startWriteBack(std::FILE *file, int64_t offset, int64_t length) {
+    ::sync_file_range(::fileno(file), offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 intptr_t openSocket(int family, int type, int protocol) {

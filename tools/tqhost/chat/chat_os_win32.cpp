@@ -181,6 +181,29 @@ bool passwordFileIsPrivate(const std::string &path, std::string *error) {
     return true;
 }
 
+namespace {
+
+volatile LONG caught = 0;
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    // As the POSIX signals: Ctrl-C is SIGINT (2), a break or the console's close SIGTERM (15).
+    InterlockedExchange(&caught, event == CTRL_C_EVENT ? 2 : 15);
+    return TRUE;
+}
+
+} // namespace
+
+void catchEndSignals() { SetConsoleCtrlHandler(&onConsoleEvent, TRUE); }
+
+int endSignal() { return int(InterlockedCompareExchange(&caught, 0, 0)); }
+
+int wakeFd() { return -1; }
+
+void drainWake() {}
+
+// Windows writes the file back on its own; the flush before the move does the rest.
+void startWriteBack(std::FILE *, int64_t, int64_t) {}
+
 // A socket made without WSA_FLAG_NO_HANDLE_INHERIT is inherited by every process the client starts.
 intptr_t openSocket(int family, int type, int protocol) {
     return intptr_t(

@@ -7,11 +7,18 @@
 
 #include <algorithm>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace tqhost::chat {
+
+namespace {
+constexpr size_t kReplyKept = 200;
+// How many bytes of a download are written before their writing to the disk is begun.
+constexpr int64_t kWriteBehind = 8 << 20;
+} // namespace
 
 bool parseUrl(const std::string &url, UrlParts *parts) {
     CURLU *u = curl_url();
@@ -48,7 +55,9 @@ struct Http::Transfer {
     bool guarded = false; // a link from a peer, to an origin that is not trusted
     std::string host;     // the link's host, for the line that says where it led
     int64_t limit = 0;
-    int64_t bytes = 0; // written (download) or reported as sent (upload)
+    int64_t bytes = 0;         // written (download) or reported as sent (upload)
+    std::string reply;         // uploads: the start of the server's answer
+    int64_t startedToDisk = 0; // downloads: the bytes whose writing to the disk has begun
     curl_slist *headers = nullptr;
     Failure pending = Failure::None; // set by a callback or by cancel
     std::string pendingMessage;
@@ -144,8 +153,23 @@ size_t Http::onWrite(char *data, size_t size, size_t count, void *userData) {
         return 0;
     }
     t->bytes += int64_t(n);
+    // The bytes start for the disk as they come, so that the flush before the clip takes its name
+    // (publishDurably) finds little left to write.
+    if (t->bytes - t->startedToDisk >= kWriteBehind && std::fflush(t->file) == 0) {
+        os::startWriteBack(t->file, t->startedToDisk, t->bytes - t->startedToDisk);
+        t->startedToDisk = t->bytes;
+    }
     t->http->chunk_(t->id, int64_t(n));
     return t->pending == Failure::None ? n : 0;
+}
+
+// An upload's answer is the server's text, not ours to print: its first bytes are kept for a failure's
+// message (which shows it escaped), the rest is dropped.
+size_t Http::onReply(char *data, size_t size, size_t count, void *userData) {
+    auto *t = static_cast<Transfer *>(userData);
+    const size_t n = size * count;
+    if (t->reply.size() < kReplyKept) t->reply.append(data, std::min(n, kReplyKept - t->reply.size()));
+    return n;
 }
 
 size_t Http::onRead(char *data, size_t size, size_t count, void *userData) {
@@ -229,9 +253,8 @@ uint64_t Http::startUpload(const std::string &url, const std::vector<std::string
     curl_easy_setopt(e, CURLOPT_READDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
-    // What the service answers to the upload ("Upload successful.") is for no one's terminal.
-    curl_easy_setopt(
-        e, CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Http::onReply);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     Transfer *added = add(std::move(t), error);
     return added ? added->id : 0;
 }
@@ -275,6 +298,7 @@ void Http::finish(Transfer &t, CURLcode code) {
     Result r;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
     r.bytes = t.bytes;
+    r.reply = t.reply;
     if (t.file) {
         bool closed = std::fclose(t.file) == 0;
         t.file = nullptr;
@@ -341,6 +365,12 @@ void Http::perform() {
         auto it = transfers_.find(id);
         if (it != transfers_.end()) finish(*it->second, code);
     }
+}
+
+long Http::timeoutMs() const {
+    long ms = -1;
+    curl_multi_timeout(multi_, &ms);
+    return ms;
 }
 
 void Http::wait(curl_waitfd *extra, unsigned extraCount, int timeoutMs) {

@@ -41,6 +41,7 @@ class Http {
         int64_t bytes = 0;      // bytes moved
         std::string redirectTo; // for Failure::Redirect: where the server pointed
         std::string message;    // what went wrong, for the line the user reads
+        std::string reply;      // uploads: the start of the server's answer, never to be shown raw
     };
     using Chunk = std::function<void(uint64_t id, int64_t bytes)>;
     using Done = std::function<void(uint64_t id, const Result &result)>;
@@ -76,11 +77,15 @@ class Http {
     void perform();
     // Waits at most `timeoutMs` for a transfer's socket or one of `extra`.
     void wait(curl_waitfd *extra, unsigned extraCount, int timeoutMs);
+    // How soon libcurl wants `perform` again, in milliseconds (curl_multi_timeout); -1 when it sets no
+    // bound.
+    long timeoutMs() const;
     size_t active() const { return transfers_.size(); }
 
   private:
     struct Transfer;
     static size_t onWrite(char *data, size_t size, size_t count, void *userData);
+    static size_t onReply(char *data, size_t size, size_t count, void *userData);
     static size_t onRead(char *data, size_t size, size_t count, void *userData);
     static curl_socket_t onOpenSocket(void *userData, curlsocktype purpose, curl_sockaddr *address);
     static int onProgress(void *userData, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,

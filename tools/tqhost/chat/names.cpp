@@ -62,6 +62,18 @@ std::string terminalSafe(const std::string &text) {
     return out;
 }
 
+std::string printableLine(const std::string &text) {
+    std::string out;
+    for (char c : terminalSafe(text)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            out += format("\\x%02x", unsigned(u));
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string plainNameProblem(const std::string &name) {
     if (name.empty()) return "the file name is empty";
     if (name.size() > kMaxNameBytes) return format("the file name is longer than %zu bytes", kMaxNameBytes);

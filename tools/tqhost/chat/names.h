@@ -16,6 +16,10 @@ std::string plainNameProblem(const std::string &name);
 // end the text early) as \x escapes. The other C0 controls are left to `quoted`, which escapes them.
 std::string terminalSafe(const std::string &text);
 
+// A line that holds what a server or peer sent, as it may be printed: terminalSafe, and every other
+// control character (C0, DEL) as a \x escape too.
+std::string printableLine(const std::string &text);
+
 // True when the text is well-formed UTF-8.
 bool isUtf8(const std::string &text);
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "chat/xmpp.h"
 
+#include "chat/names.h"
+
 #include "common/text.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -59,14 +62,30 @@ Xmpp::~Xmpp() {
     if (theConnection == this) theConnection = nullptr;
 }
 
-void Xmpp::onLog(void *, xmpp_log_level_t level, const char *area, const char *message) {
-    // Only warnings and errors, which carry no stanza: the login's stanzas hold the password. They go to
-    // standard error, beside the client's own lines rather than among them.
-    if (level < XMPP_LEVEL_WARN) return;
-    std::fprintf(stderr, "tqhost: xmpp %s: %s\n", area ? area : "", message ? message : "");
+void Xmpp::onLog(void *userData, xmpp_log_level_t level, const char *area, const char *message) {
+    auto *self = static_cast<Xmpp *>(userData);
+    if (!message) return;
+    // libstrophe says how the login went only in its log: the connection's errno, and a refused
+    // password. These few lines are looked at and never kept; no stanza is (the login's hold the
+    // password).
+    if (level == XMPP_LEVEL_DEBUG && area && std::strcmp(area, "xmpp") == 0 && self) {
+        if (std::strcmp(message, "connection successful") == 0) self->tcpUp_ = true;
+        if (std::sscanf(message, "connection failed, error %d", &self->connectErrno_) != 1 &&
+            std::strncmp(message, "SASL ", 5) == 0 && std::strstr(message, " auth failed"))
+            self->authFailed_ = true;
+        return;
+    }
+    // Warnings and errors, which carry no stanza, go to standard error, beside the client's own lines
+    // rather than among them; a refused password is the client's own line.
+    if (level < XMPP_LEVEL_WARN || (self && self->authFailed_ && area && std::strcmp(area, "auth") == 0))
+        return;
+    // What libstrophe says may quote what the server sent.
+    std::fprintf(stderr, "tqhost: xmpp %s: %s\n", printableLine(area ? area : "").c_str(),
+                 printableLine(message).c_str());
 }
 
 int Xmpp::onCertificateFailure(const xmpp_tlscert_t *, const char *error) {
+    if (theConnection) theConnection->certFailed_ = true;
     say(format("chat: the server's certificate is refused: %s", error ? error : "it does not verify"));
     return 0;
 }
@@ -78,9 +97,10 @@ int Xmpp::onSocket(xmpp_conn_t *conn, void *socket) {
 }
 
 bool Xmpp::connect(const Account &account, const std::string &password, std::string *error) {
-    static xmpp_log_t log = {&Xmpp::onLog, nullptr};
     domain_ = account.domain;
-    ctx_ = xmpp_ctx_new(nullptr, &log);
+    address_ = account.address;
+    where_ = format("%s:%u", account.host.c_str(), account.port);
+    ctx_ = xmpp_ctx_new(nullptr, &log_);
     conn_ = ctx_ ? xmpp_conn_new(ctx_) : nullptr;
     if (!conn_) {
         *error = "libstrophe cannot make a connection";
@@ -97,7 +117,10 @@ bool Xmpp::connect(const Account &account, const std::string &password, std::str
     xmpp_handler_add(conn_, &Xmpp::onIq, nullptr, "iq", nullptr, this);
     if (xmpp_connect_client(conn_, account.host.c_str(), static_cast<unsigned short>(account.port),
                             &Xmpp::onConnection, this) != XMPP_EOK) {
-        *error = format("cannot connect to %s port %u", account.host.c_str(), account.port);
+        // libstrophe looks the name up before it connects.
+        *error = "cannot connect to " + where_ + ": the name " + quoted(account.host.c_str()) +
+                 " has no address that can be reached";
+        ending_ = Ending::Connect;
         return false;
     }
     return true;
@@ -126,11 +149,38 @@ void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_
     const bool wasOnline = self->online_;
     self->online_ = false;
     self->gone_ = true;
-    std::string why = wasOnline ? "the connection was closed" : "the login did not succeed";
-    if (streamError && streamError->text)
-        why += std::string(": ") + streamError->text;
-    else if (error)
-        why += std::string(": ") + std::strerror(error);
+    std::string why;
+    if (streamError) {
+        // The condition is the name of the error's first child other than its text.
+        std::string condition = "undefined-condition";
+        for (xmpp_stanza_t *c = streamError->stanza ? xmpp_stanza_get_children(streamError->stanza) : nullptr;
+             c; c = xmpp_stanza_get_next(c))
+            if (const char *n = xmpp_stanza_get_name(c); n && std::strcmp(n, "text") != 0) {
+                condition = n;
+                break;
+            }
+        self->ending_ = Ending::Stream;
+        why = "the server ended the stream: " + terminalSafe(cutUtf8(condition, 64));
+        if (streamError->text)
+            why += " (" + quoted(terminalSafe(cutUtf8(streamError->text, 200)).c_str()) + ")";
+    } else if (self->certFailed_) {
+        self->ending_ = Ending::Certificate;
+        why = "the server's certificate is refused";
+    } else if (self->authFailed_) {
+        self->ending_ = Ending::Password;
+        why = "the server refused the password for " + self->address_;
+    } else if (!self->tcpUp_ && !wasOnline) {
+        self->ending_ = Ending::Connect;
+        const int e = self->connectErrno_ ? self->connectErrno_ : error;
+        std::string reason = e ? std::strerror(e) : "no answer";
+        if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+        why = "cannot connect to " + self->where_ + ": " + reason;
+    } else {
+        self->ending_ = Ending::Closed;
+        why = wasOnline ? "the server closed the connection"
+                        : "the server closed the connection during the login";
+        if (error) why += std::string(": ") + std::strerror(error);
+    }
     // Every question still open has its answer: none.
     auto pending = std::move(self->answers_);
     self->answers_.clear();
@@ -203,6 +253,7 @@ void Xmpp::discover() {
                     const char *var = xmpp_stanza_get_attribute(f, "var");
                     if (var && std::strcmp(var, kUploadNs) == 0 && uploadService_.empty())
                         uploadService_ = jid;
+                    if (var && std::strcmp(var, "msgoffline") == 0 && jid == domain_) keepsOffline_ = true;
                 }
             });
         }
@@ -315,6 +366,10 @@ int Xmpp::onMessage(xmpp_conn_t *, xmpp_stanza_t *stanza, void *userData) {
             m.size = m.hasSize ? std::stoll(s) : -1;
             if (!m.hasSize) m.hasSize = true; // announced but unreadable: refused below as a bad size
         }
+    }
+    if (xmpp_stanza_t *delay = xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", "urn:xmpp:delay")) {
+        const char *stamp = xmpp_stanza_get_attribute(delay, "stamp");
+        m.delayedFrom = stamp && *stamp ? stamp : "an earlier time";
     }
     if (!m.hasBody && m.url.empty()) return 1;
     self->listener_.message(m);

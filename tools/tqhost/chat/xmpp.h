@@ -26,6 +26,7 @@ struct IncomingMessage {
     bool hasSize = false;
     int64_t size = 0;
     std::string mediaType;
+    std::string delayedFrom; // urn:xmpp:delay: when the server kept it for us, the time it was sent
 };
 
 struct UploadSlot {
@@ -33,6 +34,16 @@ struct UploadSlot {
     std::string put, get;
     std::vector<std::string> headers; // "Name: value" lines for the PUT
     std::string error;
+};
+
+// Why the connection ended, each kind with an exit status of its own (tqhost(1)).
+enum class Ending {
+    None,
+    Connect,     // no connection came up: refused, unreachable, no address for the name
+    Certificate, // the server's certificate did not verify
+    Password,    // the server refused the account's password
+    Stream,      // the server ended the stream with an error (system-shutdown, conflict, ...)
+    Closed,      // the connection ended without a word from the server
 };
 
 class Xmpp {
@@ -56,6 +67,10 @@ class Xmpp {
     bool isOnline() const { return online_; }
     bool isGone() const { return gone_; }
     const std::string &uploadService() const { return uploadService_; }
+    // Once gone: why, and the line that says it.
+    Ending ending() const { return ending_; }
+    // Whether the server keeps messages for an account that is not logged in (its "msgoffline").
+    bool keepsOffline() const { return keepsOffline_; }
     bool discoveryDone() const { return discoveryPending_ == 0 && discoveryStarted_; }
 
     void sendPresence(const std::string &to);
@@ -83,6 +98,11 @@ class Xmpp {
     std::string textOf(xmpp_stanza_t *stanza);
 
     Listener &listener_;
+    xmpp_log_t log_{&Xmpp::onLog, this};
+    std::string address_, where_; // ann@localhost, 127.0.0.1:5222
+    bool tcpUp_ = false, authFailed_ = false, certFailed_ = false;
+    int connectErrno_ = 0;
+    Ending ending_ = Ending::None;
     xmpp_ctx_t *ctx_ = nullptr;
     xmpp_conn_t *conn_ = nullptr;
     std::string domain_;
@@ -92,6 +112,7 @@ class Xmpp {
     bool discoveryStarted_ = false;
     int discoveryPending_ = 0;
     std::string uploadService_;
+    bool keepsOffline_ = false;
     uint64_t nextId_ = 1;
     std::map<std::string, std::function<void(xmpp_stanza_t *)>> answers_;
 };

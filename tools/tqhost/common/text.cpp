@@ -184,13 +184,28 @@ void Terminal::finish(const std::string &sameLineEnd, const std::string &ownLine
 void Terminal::line(const std::string &text) {
     endBar();
     releaseHeld();
+    if (before_) before_();
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (after_) after_();
+}
+
+void Terminal::setAround(std::function<void()> before, std::function<void()> after,
+                         std::function<void(const std::string &)> showBar) {
+    endBar();
+    before_ = std::move(before);
+    after_ = std::move(after);
+    showBar_ = std::move(showBar);
 }
 
 void Terminal::bar(const std::string &text) {
     releaseHeld();
+    if (showBar_) {
+        barOpen_ = true;
+        showBar_(text);
+        return;
+    }
     if (!tty_) {
         line(text);
         return;
@@ -207,6 +222,10 @@ void Terminal::endBar() {
     if (!barOpen_) return;
     barOpen_ = false;
     barWidth_ = 0;
+    if (showBar_) {
+        showBar_("");
+        return;
+    }
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -6,6 +6,7 @@
 #include "tqsessionmanager_host.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class Terminal {
     void endBar();
     // Flushes, closing an open bar, before the program reads from the terminal.
     void beforeInput();
+    // For a prompt that stays on the screen while the program prints: `before` takes it away and `after`
+    // draws it again around each line, and `showBar` shows the bar (an empty text: none) in its place.
+    void setAround(std::function<void()> before, std::function<void()> after,
+                   std::function<void(const std::string &)> showBar = nullptr);
 
   private:
     void releaseHeld();
@@ -65,6 +70,8 @@ class Terminal {
     std::string heldText_;
     bool barOpen_ = false;
     size_t barWidth_ = 0;
+    std::function<void()> before_, after_;
+    std::function<void(const std::string &)> showBar_;
 };
 
 Terminal &terminal();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -206,6 +207,36 @@ bool prepareWorkspace(const std::string &install, const std::string &folder, con
         out->documents = text(documents);
         out->documentsOwn = true;
     }
+    return true;
+}
+
+bool userWorkspace(const std::string &install, Workspace *out, std::string *error) {
+    fs::path from = absoluteNormal(chooseInstall(install));
+    if (!checkInstall(from, error)) return false;
+    fs::path data;
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        data = xdg;
+    else if (const char *local = std::getenv("LOCALAPPDATA"); local && *local)
+        data = local;
+    else if (const char *home = std::getenv("HOME"); home && *home)
+        data = fs::path(home) / ".local" / "share";
+    if (data.empty()) {
+        *error = "no folder for tqhost's own files: neither $XDG_DATA_HOME nor $HOME is set";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(data / "tqhost", ec);
+    if (!fs::is_directory(data / "tqhost", ec)) {
+        *error = "cannot create the folder " + text(data / "tqhost") + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    out->install = text(from);
+    out->folder = text(absoluteNormal(text(data / "tqhost")));
+    out->app = text(from);
+    out->library = text(from / libraryFileName());
+    out->media = chooseMedia(from);
+    out->documents.clear();
+    out->documentsOwn = false;
     return true;
 }
 

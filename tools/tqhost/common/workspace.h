@@ -28,6 +28,12 @@ const char *libraryFileName();
 bool prepareWorkspace(const std::string &install, const std::string &folder, const char *purpose,
                       Workspace *out, std::string *error);
 
+// The user's own, for a client that a person uses: the library loaded from the install as it lies and
+// seeing the user's own documents folder (its defaults), and `folder` where tqhost keeps what is its own
+// ($XDG_DATA_HOME/tqhost, else ~/.local/share/tqhost; on Windows the local application data folder),
+// made when missing. No copy and no temporary folder. False with a message that says what is wrong.
+bool userWorkspace(const std::string &install, Workspace *out, std::string *error);
+
 // The library file that a run would load from (the install named, or the one found as above), without
 // checking it: what --version reports.
 std::string installedLibrary(const std::string &install);

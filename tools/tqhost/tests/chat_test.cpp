@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The chat mode's checks of what a peer sends and of the account it reads, without a network.
+// The chat mode's checks of what a peer sends and of the account it reads, without a network, and of what
+// its HTTP side does with a server's answer (a server of the test's own on loopback).
 #include "chat/account.h"
 #include "chat/address_guard.h"
+#include "chat/http.h"
 #include "chat/names.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -196,4 +205,77 @@ TEST(ChatAddressGuard, OnlyPublicAddressesMayBeReached) {
         // A truncated record is no address at all.
         EXPECT_EQ(forbiddenAddress(sa, length - 1), "no internet address") << r.address;
     }
+}
+
+// A server's answer to an upload is its own text: it may hold escape sequences, and it is no line of
+// the client's. It never reaches standard output; the client keeps its start for a failure's message.
+TEST(ChatHttp, AnUploadsAnswerNeverReachesStandardOutput) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length), 0);
+    const std::string answer = "Upload successful.\x1b[2J\x1b]0;owned\x07";
+    std::thread server([&] {
+        int c = ::accept(listener, nullptr, nullptr);
+        std::string request;
+        char buffer[4096];
+        // The headers, then the 1000 bytes of the body.
+        while (request.find("\r\n\r\n") == std::string::npos ||
+               request.size() < request.find("\r\n\r\n") + 4 + 1000) {
+            ssize_t n = ::read(c, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request.append(buffer, size_t(n));
+        }
+        const std::string reply = "HTTP/1.1 201 Created\r\nContent-Length: " + std::to_string(answer.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + answer;
+        (void)!::write(c, reply.data(), reply.size());
+        ::close(c);
+    });
+    const fs::path folder = fs::temp_directory_path() / ("tqhost-chat-http-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path clip = folder / "clip.mov", out = folder / "stdout";
+    std::ofstream(clip, std::ios::binary) << std::string(1000, 'x');
+
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int capture = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(capture, STDOUT_FILENO);
+    bool ended = false;
+    Http::Result result;
+    {
+        Http http(
+            "", 10, [](uint64_t, int64_t) {},
+            [&](uint64_t, const Http::Result &r) {
+                result = r;
+                ended = true;
+            });
+        std::string error;
+        const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/x.mov";
+        EXPECT_NE(http.startUpload(url, {}, clip.string(), 1000, &error), 0u) << error;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            http.perform();
+            http.wait(nullptr, 0, 50);
+        }
+    }
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(capture);
+    server.join();
+    ::close(listener);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.failure, Http::Failure::None) << result.message;
+    EXPECT_EQ(result.reply, answer);
+    EXPECT_EQ(fs::file_size(out), 0u) << "the answer went to standard output";
+    fs::remove_all(folder);
+}
+
+TEST(ChatNames, APrintableLineEscapesEveryControl) {
+    EXPECT_EQ(printableLine("ok \x1b[2J\r\n\x7f"), "ok \\x1b[2J\\x0d\\x0a\\x7f");
+    EXPECT_EQ(printableLine("caf\xc3\xa9 \xc2\x9b"), "caf\xc3\xa9 \\u009b");
 }
