@@ -58,6 +58,9 @@ conversation_check() {
     "Lovely view &lt;3 - now the long clip &amp; all of it." "The long clip arrived whole."; do
     grep -qF "$text" "$page" || { echo "conversation: FAILED: the archive's page lacks \"$text\"" >&2; return 1; }
   done
+  # Each line carries the time it was said.
+  grep -qE '\[[0-9]{2}:[0-9]{2}\] <B>ann:</B> Hi bob!' "$page" ||
+    { echo "conversation: FAILED: the archive's lines carry no time" >&2; return 1; }
   for clip in beach.mov view.jpg long.mov; do
     found=""
     while IFS= read -r -d '' copy; do

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -41,9 +42,22 @@ void Chat::loadTranscript(Peer &p) {
     }
 }
 
+namespace {
+
+// The local time of a line, as the saved page shows it before the speaker's name.
+std::string clockNow() {
+    // The loop is the client's one thread: localtime's shared result is safe here.
+    const std::time_t now = std::time(nullptr);
+    char text[16] = "";
+    if (const std::tm *local = std::localtime(&now)) std::strftime(text, sizeof text, "[%H:%M] ", local);
+    return text;
+}
+
+} // namespace
+
 void Chat::addToTranscript(Peer &p, bool mine, const std::string &html) {
     std::string who = htmlEscape(mine ? account_.localPart : p.screen);
-    std::string line = "<P><B>" + who + ":</B> " + html + "</P>\n";
+    std::string line = "<P>" + clockNow() + "<B>" + who + ":</B> " + html + "</P>\n";
     // Line breaks of a text show as such.
     for (size_t at = 0; (at = line.find('\n', at)) != std::string::npos && at + 1 < line.size();)
         line.replace(at, 1, "<BR>"), at += 4;
