@@ -260,7 +260,8 @@ async function checkHostile(browser, hostile, label = 'the hostile page') {
     const attributes = new Set(['src', 'srcset', 'srcdoc', 'poster', 'background', 'data', 'action',
       'formaction', 'ping', 'style', 'xlink:href', 'lowsrc', 'dynsrc', 'longdesc', 'manifest', 'codebase']);
     const bad = [];
-    for (const e of document.querySelectorAll('#transcript *')) {
+    // The clips that the library shows of its own (.tq-clip) are checked apart, below.
+    for (const e of document.querySelectorAll('#transcript *:not(.tq-clip)')) {
       const name = e.localName;
       const icon = name === 'img' && e.parentElement?.localName === 'a' &&
         /^images\/pictureMenu(Movie|Pict)\.gif$/.test(e.getAttribute('src') ?? '');
@@ -297,9 +298,19 @@ async function checkHostile(browser, hostile, label = 'the hostile page') {
   check(own.length === 1 + manifest.clips.length, `${label}: ${own.length} of the page's own images`);
   for (const img of own) check(img.loaded, `${label}: own image ${img.src} loads beside hostile markup`);
   const outside = await page.$$eval('img', (all) =>
-    all.filter((img) => img.complete && img.naturalWidth > 0 && !/^images\/[^/]+\.gif$/.test(img.getAttribute('src')))
+    all.filter((img) => img.complete && img.naturalWidth > 0 && !/^images\/[^/]+\.gif$/.test(img.getAttribute('src')) &&
+      !img.classList.contains('tq-clip'))
       .map((img) => img.getAttribute('src')));
   check(outside.length === 0, `${label}: no image from outside the archive shows (${outside.join(', ')})`);
+  // The clips that the page shows of its own name the copies in the archive's side folders, and nothing
+  // else: a relative path with no way out (whether they play is the tqhost archives' check; these clips
+  // hold no media).
+  const shown = await page.$$eval('.tq-clip', (all) => all.map((e) => ({ src: e.getAttribute('src'),
+    attributes: e.getAttributeNames().filter((n) => !['class', 'src', 'alt', 'style', 'controls', 'preload'].includes(n)) })));
+  check(shown.length === manifest.clips.length, `${label}: the page shows its ${shown.length} clips as well`);
+  for (const e of shown)
+    check(!/^[a-z]+:|^[\\/]|(^|[\\/])\.\.([\\/]|$)/i.test(e.src) && e.attributes.length === 0,
+      `${label}: shown clip ${e.src} lies in the archive and carries nothing else`);
   for (const clip of manifest.clips) {
     const copy = path.join(archive, path.relative(path.dirname(manifest.page), clip.copy));
     check(await opensCopy(browser, hostile.page, copy), `${label}: the link to ${clip.label} opens its copy`);

@@ -149,6 +149,8 @@ int main(int argc, char **argv) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (const Clip &c : clips)
             text += "<P><A HREF=\"" + c.link + "\">" + c.name + "</A></P>\n";
+        // Saved with its clips shown as well: what the page adds of its own must load nothing else.
+        tq.TQHostSetPageOptions(TQ_PAGE_INLINE_CLIPS);
         if (!in || !save(tq, hostile, text)) {
             std::fprintf(stderr, "make_archive: the hostile session was not saved\n");
             return 1;
