@@ -186,8 +186,8 @@ int resolveClipLink(const char *start, const char *end, char (&path)[kArchivePat
 
 namespace {
 
-// Whether the token is the start of a link as the spec's marker reads it: "<A HREF=" and a quote, in that
-// case, where a browser reads a tag.
+// Whether the token is the start of a link as the archive's link marker reads it: "<A HREF=" and a quote, in
+// that case, where a browser reads a tag.
 bool isLinkMarker(std::string_view all, const MarkupToken &t) {
     return (t.kind == MarkupToken::kStartTag || t.kind == MarkupToken::kOpenTag) &&
            all.compare(t.begin, kLinkMarker.size(), kLinkMarker) == 0;
