@@ -81,6 +81,13 @@ std::string parentOf(const std::string &path) {
 
 } // namespace
 
+bool changesDisk(const std::string &name) {
+    for (const char *n : {"createDirectory", "removeDirectory", "deleteFile", "copyFile", "moveFile",
+                          "openFile", "writeFile", "flushFile", "closeFile", "discardFile"})
+        if (name == n) return true;
+    return false;
+}
+
 tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree) {
     tqsweep::Tree out;
     for (const auto &[path, content] : tree)

@@ -36,6 +36,19 @@ void systemCallMade(const char *name);
 extern void (*cutPower)(const std::string &mount, bool flushLog);
 extern void (*settleDisk)();
 
+// The platform calls that change what is on the disk. A kill or a cut anywhere between two of them
+// leaves the disk as one just before the second does, so these are the calls the sweeps stop at.
+bool changesDisk(const std::string &name);
+
+// At most `most` of `all` (most >= 2), evenly spaced, the first and the last among them.
+template <typename T> std::vector<T> evenlySpaced(const std::vector<T> &all, size_t most) {
+    if (all.size() <= most) return all;
+    std::vector<T> chosen;
+    for (size_t i = 0; i < most; ++i)
+        chosen.push_back(all[i * (all.size() - 1) / (most - 1)]);
+    return chosen;
+}
+
 // What the kill and power-cut sweeps judge: the tree without the library's temporaries and its lock
 // file, and each folder that the run adds as a product, which must stand whole.
 tqsweep::Tree withoutTemporaries(const tqsweep::Tree &tree);

@@ -167,15 +167,7 @@ int tqprocess::killChild(const std::vector<std::string> &args) {
 
 namespace {
 
-// The calls that change what is on the disk. A kill anywhere between two of them leaves the disk as a
-// kill just before the second does, so these are the calls to be killed at; the ones with a middle (a
-// write, a copy) are killed in it too.
-bool changesDisk(const std::string &name) {
-    for (const char *n : {"createDirectory", "removeDirectory", "deleteFile", "copyFile", "moveFile",
-                          "openFile", "writeFile", "flushFile", "closeFile", "discardFile"})
-        if (name == n) return true;
-    return false;
-}
+// The calls with a middle (a write, a copy) are killed in it too.
 bool hasMiddle(const std::string &name) { return name == "writeFile" || name == "copyFile"; }
 
 // At most this many kills per scenario (each is a process): a scenario with more is thinned out.
@@ -190,7 +182,7 @@ struct Kill {
 std::vector<Kill> chooseKills(const std::vector<const char *> &names) {
     std::vector<Kill> all;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (!changesDisk(names[i])) continue;
+        if (!tqprocess::changesDisk(names[i])) continue;
         all.push_back({int(i + 1), false, std::string("before ") + names[i]});
         if (hasMiddle(names[i]))
             all.push_back({int(i + 1), true, std::string("in the middle of ") + names[i]});
@@ -199,12 +191,7 @@ std::vector<Kill> chooseKills(const std::vector<const char *> &names) {
     const bool readsOnly = all.empty();
     for (size_t i = 0; readsOnly && i < names.size(); ++i)
         all.push_back({int(i + 1), false, std::string("before ") + names[i]});
-    if (all.size() <= kMostKills) return all;
-    // Evenly spaced, the first and the last among them.
-    std::vector<Kill> chosen;
-    for (size_t i = 0; i < kMostKills; ++i)
-        chosen.push_back(all[i * (all.size() - 1) / (kMostKills - 1)]);
-    return chosen;
+    return tqprocess::evenlySpaced(all, kMostKills);
 }
 
 std::string temporariesIn(const tqsweep::Tree &tree) {

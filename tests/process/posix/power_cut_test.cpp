@@ -187,12 +187,6 @@ const std::vector<std::string> kPublishing = {
     "CreateSession", "CopyToLiveFolder", "ImportToLiveFolder", "ImportToMyClips", "SaveToMyClips",
     "SaveOverAClip", "RenameInMyClips",  "CreateTheme",        "ReplaceTheme",    "SaveArchive"};
 
-bool changesDisk(const std::string &name) {
-    for (const char *n : {"createDirectory", "removeDirectory", "deleteFile", "copyFile", "moveFile",
-                          "openFile", "writeFile", "flushFile", "closeFile", "discardFile"})
-        if (name == n) return true;
-    return false;
-}
 bool isSystemCall(const std::string &name) {
     for (const char *n : {"fsync", "fdatasync", "sync_file_range", "rename", "renameat2", "link"})
         if (name == n) return true;
@@ -210,17 +204,12 @@ constexpr size_t kMostCuts = 40;
 std::vector<Cut> chooseCuts(const std::vector<const char *> &names) {
     std::vector<Cut> all;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (changesDisk(names[i]))
+        if (tqprocess::changesDisk(names[i]))
             all.push_back({int(i + 1), std::string("before ") + names[i]});
         else if (isSystemCall(names[i]))
             all.push_back({int(i + 1), std::string("after ") + names[i]});
     }
-    std::vector<Cut> chosen;
-    if (all.size() <= kMostCuts)
-        chosen = all;
-    else
-        for (size_t i = 0; i < kMostCuts; ++i)
-            chosen.push_back(all[i * (all.size() - 1) / (kMostCuts - 1)]);
+    std::vector<Cut> chosen = tqprocess::evenlySpaced(all, kMostCuts);
     chosen.push_back({0, "once the run has returned"});
     return chosen;
 }
