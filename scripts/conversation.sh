@@ -10,6 +10,9 @@
 #   windows: ann is the Windows tqhost.exe under Wine, bob the Linux one
 #   wine: both are the Windows tqhost.exe under Wine
 #   TQ_CONVERSATION_DIR  where the run works (default build/conversation[-windows|-wine]; emptied first)
+#   TQ_CONVERSATION_IN   instead: a folder in which each run makes a work folder of its own, so that runs
+#                        side by side (a test of two suites at once) never share one; removed once the run
+#                        passed
 #   TQ_CONVERSATION_MB   the size of the large clip in MB (default 100)
 #   TQHOST               the Linux tqhost to run; without it, the build's own is built first (as
 #                        scripts/demo.sh does)
@@ -26,6 +29,10 @@ case "$target" in
   *) echo "usage: conversation.sh [linux|windows|wine]" >&2; exit 2 ;;
 esac
 megabytes=${TQ_CONVERSATION_MB:-100}
+if [ -n "${TQ_CONVERSATION_IN:-}" ]; then
+  mkdir -p "$TQ_CONVERSATION_IN"
+  dir=$(mktemp -d "$TQ_CONVERSATION_IN/run.XXXXXX")
+fi
 
 if [ -z "${TQHOST:-}" ] && [ "$target" != wine ]; then
   scripts/install-deps.sh linux tools chat
@@ -113,3 +120,4 @@ fi
 
 # What the conversation left: ann's archive with the text and a copy of each clip.
 conversation_check "$dir"
+if [ -n "${TQ_CONVERSATION_IN:-}" ]; then rm -rf "$dir"; fi
