@@ -462,6 +462,8 @@ async def run_case(name, args):
     ann = f'ann@{DOMAIN}'
     # The peers are online before ann starts, so that the presence she sends them on her first steps
     # reaches them.
+    eve_heard = []
+    eve.add_event_handler('message', lambda m: eve_heard.append(m['body']) if m['type'] == 'chat' else None)
     for peer in (bob, eve):
         await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
     proc = await asyncio.create_subprocess_exec(
@@ -500,6 +502,10 @@ async def run_case(name, args):
         before = tree(root)
         watch = asyncio.ensure_future(watch_folder(eve_folder if own_folder else None, seen := set()))
         kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay, who, eve_folder)
+        if refused_offer(client):
+            # A clip that was not kept is not lost without a word: its sender hears of it.
+            told = await until(lambda: any(re.match(r'The clip ".*" was not taken: ', t) for t in eve_heard), 15)
+            check(told, f'eve is told that her clip was not taken: {eve_heard[:3]}')
         if case.get('disconnect'):
             left = listing()
             check(not left, f'eve\'s folder is empty once the transfer has ended: {left}')
@@ -675,6 +681,14 @@ async def check_end(case, check, client, proc, listing, kept):
     transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
     transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
     check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
+    if refused_offer(client) and check('eve' in transcripts, f'eve\'s transcript is named: {transcripts}'):
+        # What eve offered stays in her conversation as plain text with the reason, never as a link.
+        text = transcripts['eve'].read_text(encoding='utf-8', errors='replace')
+        check('(a clip, not kept: ' in text, 'eve\'s transcript keeps the clip that was not kept, and why')
+        links = LinkParser()
+        links.feed(text)
+        kept_links = [h for h in links.hrefs if h.startswith('clip.html?lumo=')]
+        check(kept_links == links.hrefs, f'eve\'s transcript links only clips that were kept: {links.hrefs}')
     for peer, transcript in transcripts.items():
         faults = transcript_faults(transcript) if transcript.is_file() else ['missing']
         check(not faults, f'{peer}\'s transcript {transcript} is well formed: {faults[:5]}')
@@ -736,6 +750,20 @@ async def temporary_holds(folder, size, timeout):
             pass  # no folder yet, or a temporary that went between the listing and its size
         await asyncio.sleep(0.01)
     return False
+
+
+def refused_offer(client):
+    """Whether ann refused an offer of eve's (not her name, a text or a flood of texts)."""
+    return any(re.search(r'refused from eve\S* \[(?!peer|text|flood)', l) for l in client.lines)
+
+
+async def until(condition, timeout):
+    """Waits until condition() holds; whether it did in time."""
+    loop = asyncio.get_running_loop()
+    end = loop.time() + timeout
+    while not condition() and loop.time() < end:
+        await asyncio.sleep(0.05)
+    return condition()
 
 
 class CaseOver(Exception):

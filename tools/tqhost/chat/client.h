@@ -46,6 +46,9 @@ constexpr auto kTranscriptFlush = std::chrono::seconds(1);
 constexpr auto kBarRedraw = std::chrono::milliseconds(200);
 // - How long the end of a run waits for the transfers to end and the stream to close.
 constexpr auto kEndGrace = std::chrono::seconds(5);
+// - Replies that tell a sender a clip was not taken, per peer and minute: a peer that sends a flood of
+//   bad offers gets a few answers, not one message for each of its own.
+constexpr int kRefusalRepliesPerMinute = 5;
 
 // The library's bound of a path buffer and of a screen name, as its header names them.
 constexpr size_t kMaxPath = TQ_MAX_PATH;
@@ -74,6 +77,8 @@ struct Peer {
     size_t offersTaken = 0;
     std::vector<std::string> arrived; // paths of the clips that arrived whole
     int running = 0;                  // transfers under way with this peer
+    Clock::time_point repliesSince{}; // the minute of kRefusalRepliesPerMinute
+    int replies = 0;
 };
 
 struct Transfer {
@@ -204,6 +209,8 @@ class Chat : public Xmpp::Listener {
 
     // Transfers (transfers.cpp).
     void offer(Peer &p, const IncomingMessage &m);
+    void offerRefused(Peer &p, const std::string &url, const std::string &name, const char *kind,
+                      const std::string &why);
     bool startSend(Peer &p, const std::string &file);
     void slotAnswered(const std::string &peer, const std::string &path, const std::string &original,
                       const UploadSlot &slot);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -67,10 +68,7 @@ void Chat::unregister(Peer &p, const Transfer &t) {
 // ------------------------------------------------------------------------------------------------------
 
 void Chat::offer(Peer &p, const IncomingMessage &m) {
-    auto refuse = [&](const char *kind, const std::string &why) {
-        refused(p, kind, why);
-        p.offers.push_back({false, m.name});
-    };
+    auto refuse = [&](const char *kind, const std::string &why) { offerRefused(p, m.url, m.name, kind, why); };
     UrlParts url;
     if (!parseUrl(m.url, &url))
         return refuse("scheme", "the link " + quoted(cutUtf8(m.url, 200).c_str()) + " is no address");
@@ -155,6 +153,54 @@ void Chat::offer(Peer &p, const IncomingMessage &m) {
     transfers_[id] = t;
 }
 
+namespace {
+
+// What the sender of a clip that was not taken is told, by the kind of refusal: the reason in general
+// words, without what the receiver's own lines say (its folders, its network, its limits).
+const char *reasonForSender(const std::string &kind) {
+    static const std::map<std::string, const char *> reasons{
+        {"scheme", "its link is not one this client fetches (https only)"},
+        {"host", "its link leads to an address this client does not fetch from"},
+        {"redirect", "its link redirects too often or elsewhere"},
+        {"name", "its name cannot be stored here"},
+        {"kind", "it is neither a movie nor a picture"},
+        {"size", "it is larger than this client takes, or its size was wrong"},
+        {"busy", "too many clips are arriving at once; send it again later"},
+        {"exists", "a clip of that name has arrived already"},
+        {"stall", "its download stalled"},
+        {"cut", "its download was cut short"},
+        {"local", "it could not be stored here"},
+        {"ended", "the receiver ended before it arrived"},
+        {"disconnect", "the receiver's connection was lost"},
+    };
+    auto it = reasons.find(kind);
+    return it == reasons.end() ? "it could not be taken" : it->second;
+}
+
+} // namespace
+
+// A clip offered and not kept stays in the conversation as what the peer sent, its link as plain text
+// with why it was not kept, and the peer is told in a reply, so that neither side thinks it arrived.
+void Chat::offerRefused(Peer &p, const std::string &url, const std::string &name, const char *kind,
+                        const std::string &why) {
+    refused(p, kind, why);
+    p.offers.push_back({false, name});
+    const std::string link = printable(cutUtf8(url, 400));
+    const std::string shownName = printable(name.empty() ? lastComponent(link) : name);
+    std::string line = htmlEscape(link) + " <I>(a clip, not kept: " + htmlEscape(kind) + ", " +
+                       htmlEscape(terminalSafe(cutUtf8(why, 400))) + ")</I>";
+    // The transcript's bound holds for these lines as for texts.
+    if (p.transcriptBytes + line.size() <= account_.maxTranscript) addToTranscript(p, false, line);
+    const auto now = Clock::now();
+    if (now - p.repliesSince > std::chrono::minutes(1)) {
+        p.repliesSince = now;
+        p.replies = 0;
+    }
+    if (p.replies++ >= kRefusalRepliesPerMinute) return;
+    xmpp_.sendText(p.address, "The clip " + quoted(shownName.c_str()) + " was not taken: " +
+                                  reasonForSender(kind) + ".");
+}
+
 const char *Chat::failureKind(const Transfer &t, const Http::Result &r) const {
     if (t.lostConnection) return "disconnect";
     switch (r.failure) {
@@ -230,8 +276,7 @@ bool Chat::restartDownload(Transfer t, const std::string &to) {
     }
     if (!why.empty()) {
         unregister(p, t);
-        refused(p, kind, why);
-        p.offers.push_back({false, t.name});
+        offerRefused(p, t.url, t.shown, kind, why);
         return false;
     }
     say("  " + p.screen + "'s link is redirected to " + originOf(url));
@@ -263,9 +308,8 @@ void Chat::downloadEnded(Transfer &t, const Http::Result &r) {
     fs::remove(fs::path(t.temp), ec);
     unregister(p, t);
     if (!ok) {
-        refused(p, kind,
-                "the download of " + quoted(t.name.c_str()) + " failed: " + why + "; nothing is kept of it");
-        p.offers.push_back({false, t.name});
+        offerRefused(p, t.url, t.shown, kind,
+                     "the download of " + quoted(t.name.c_str()) + " failed: " + why + "; nothing is kept of it");
         return;
     }
     say(format("  clip from %s arrived: %s%s (%lld bytes) at %s", p.screen.c_str(), t.shown.c_str(),
