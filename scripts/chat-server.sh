@@ -22,7 +22,7 @@
 # DIR/server.env holds shell assignments while the server runs: TQ_CHAT_DOMAIN, TQ_CHAT_HOST,
 # TQ_CHAT_PORT (client connections, TLS required), TQ_CHAT_HTTPS_PORT (the upload service),
 # TQ_CHAT_UPLOAD (its address), TQ_CHAT_CA (the file that the clients check the server's certificate
-# against) and TQ_CHAT_DIR.
+# against), TQ_CHAT_DIR and TQ_CHAT_SERVE_PID (the serving process: SIGUSR1 restarts the server).
 # A password is never given on a command line, where every user of the machine could read it: it goes to
 # the server's tool through a pipe, and lives in files that only their owner may read.
 # Prosody refuses to run as root; as root the server runs as the unprivileged user that Debian's package
@@ -179,7 +179,9 @@ allow_registration = false
 -- offline: a message to someone who is away waits on the server and is delivered when they log in, as
 -- on any server that people use; a clip's message waits the same way, and its file waits on the upload
 -- service below.
-modules_enabled = { "roster", "saslauth", "tls", "disco", "ping", "posix", "admin_shell", "offline" }
+-- smacks: stream management, so that a client whose connection was cut resumes its stream where the
+-- server kept it (for ten minutes), losing nothing that was sent either way meanwhile.
+modules_enabled = { "roster", "saslauth", "tls", "disco", "ping", "posix", "admin_shell", "offline", "smacks" }
 modules_disabled = { "s2s" }
 
 VirtualHost "$domain"
@@ -238,6 +240,12 @@ EOF
   mv "$file.part" "$file"
 }
 
+# Starts Prosody in the background with this folder's configuration; it ends with this shell.
+run_prosody() {
+  setpriv --pdeathsig KILL "${user[@]}" -- \
+    prosody --config "$dir/prosody.cfg.lua" -F >>"$dir/prosody.out" 2>&1 </dev/null &
+}
+
 # Runs the server as a child of this shell until the server ends or this shell is told to stop. The
 # server asks the kernel to end it when this shell ends (pdeathsig), so a run that is killed outright
 # leaves no server listening. $1 is yes for a start that keeps its state.
@@ -261,8 +269,7 @@ serve() {
     [ "$ports" = reused ] && [ "$attempt" -eq 1 ] || read -r c2s https < <(free_ports 2)
     write_config "$c2s" "$https"
     [ "$(id -u)" -ne 0 ] || chown prosody:prosody "$dir/prosody.cfg.lua"
-    setpriv --pdeathsig KILL "${user[@]}" -- \
-      prosody --config "$dir/prosody.cfg.lua" -F >>"$dir/prosody.out" 2>&1 </dev/null &
+    run_prosody
     pid=$!
     for _ in $(seq 100); do
       if listening "$c2s" "$https"; then
@@ -279,9 +286,29 @@ serve() {
           printf 'certificates=%q\nports=%q\n' "$made_certs" "$ports" >"$dir/made"
         fi
         printf '%s\n' "TQ_CHAT_DIR=$dir" "TQ_CHAT_DOMAIN=$domain" "TQ_CHAT_HOST=$host" "TQ_CHAT_PORT=$c2s" \
-          "TQ_CHAT_HTTPS_PORT=$https" "TQ_CHAT_UPLOAD=$upload" "TQ_CHAT_CA=$dir/certs/ca.pem" >"$dir/server.env.part"
+          "TQ_CHAT_HTTPS_PORT=$https" "TQ_CHAT_UPLOAD=$upload" "TQ_CHAT_CA=$dir/certs/ca.pem" \
+          "TQ_CHAT_SERVE_PID=$$" >"$dir/server.env.part"
         mv "$dir/server.env.part" "$dir/server.env"
-        wait "$pid" || true
+        # SIGUSR1 restarts the server in place, on the same ports with the same data, as a server that
+        # people use is restarted: the clients' connections and transfers are cut.
+        restart=no
+        trap 'restart=yes; kill "$pid" 2>/dev/null || true' USR1
+        while true; do
+          wait "$pid" || true
+          # A signal ends the wait, not the server.
+          ! kill -0 "$pid" 2>/dev/null || continue
+          [ "$restart" = yes ] || break
+          restart=no
+          echo "$prog: restarting the server" >>"$dir/prosody.out"
+          run_prosody
+          pid=$!
+          for _ in $(seq 100); do
+            if listening "$c2s" "$https" || ! kill -0 "$pid" 2>/dev/null; then break; fi
+            sleep 0.1
+          done
+          # Told again meanwhile, it goes round once more.
+          [ "$restart" = yes ] || listening "$c2s" "$https" || break
+        done
         rm -f "$dir/server.env"
         return 0
       fi

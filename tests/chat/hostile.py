@@ -48,7 +48,7 @@ from pathlib import Path
 # The tests write nothing into the source tree, compiled modules included.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from peers import Downloads, Peer, case_arguments, make_ca  # noqa: E402
+from peers import Downloads, Peer, Relay, case_arguments, make_ca  # noqa: E402
 
 SKIP = 77
 DOMAIN = os.environ.get('TQ_CHAT_DOMAIN', 'localhost')
@@ -268,46 +268,6 @@ class Client:
                 await asyncio.wait_for(self.changed.wait(), max(0.05, end - loop.time()))
             except asyncio.TimeoutError:
                 pass
-
-
-class Relay:
-    """A TCP relay between the client and the chat server, so the test can cut the client's connection."""
-
-    def __init__(self, host, port):
-        self.target = (host, int(port))
-        self.pipes = set()
-
-    async def start(self):
-        self.server = await asyncio.start_server(self._accept, '127.0.0.1', 0)
-        self.port = self.server.sockets[0].getsockname()[1]
-        return self
-
-    async def _accept(self, reader, writer):
-        up_reader, up_writer = await asyncio.open_connection(*self.target)
-        self.pipes.update((writer, up_writer))
-
-        async def pump(src, dst):
-            try:
-                while data := await src.read(65536):
-                    dst.write(data)
-                    await dst.drain()
-            except (ConnectionError, OSError):
-                pass
-            finally:
-                dst.close()
-
-        await asyncio.gather(pump(reader, up_writer), pump(up_reader, writer))
-
-    def cut(self):
-        for w in list(self.pipes):
-            transport = w.transport
-            if transport is not None:
-                transport.abort()
-        self.pipes.clear()
-
-    def stop(self):
-        self.cut()
-        self.server.close()
 
 
 async def canary():

@@ -245,3 +245,43 @@ class Downloads:
         # stall: the connection stays open and silent until the client gives up (bounded by the test).
         await asyncio.sleep(row.get('stall', 60))
         return False
+
+
+class Relay:
+    """A TCP relay between the client and the chat server, so the test can cut the client's connection."""
+
+    def __init__(self, host, port):
+        self.target = (host, int(port))
+        self.pipes = set()
+
+    async def start(self):
+        self.server = await asyncio.start_server(self._accept, '127.0.0.1', 0)
+        self.port = self.server.sockets[0].getsockname()[1]
+        return self
+
+    async def _accept(self, reader, writer):
+        up_reader, up_writer = await asyncio.open_connection(*self.target)
+        self.pipes.update((writer, up_writer))
+
+        async def pump(src, dst):
+            try:
+                while data := await src.read(65536):
+                    dst.write(data)
+                    await dst.drain()
+            except (ConnectionError, OSError):
+                pass
+            finally:
+                dst.close()
+
+        await asyncio.gather(pump(reader, up_writer), pump(up_reader, writer))
+
+    def cut(self):
+        for w in list(self.pipes):
+            transport = w.transport
+            if transport is not None:
+                transport.abort()
+        self.pipes.clear()
+
+    def stop(self):
+        self.cut()
+        self.server.close()

@@ -90,6 +90,13 @@ bool readAccount(const std::string &path, Account *a, std::string *error) {
             if (!number(value, 1024, 64 << 20, &v))
                 return bad("max-transcript is no number from 1024 to 67108864");
             a->maxTranscript = size_t(v);
+        } else if (key == "reconnect-tries") {
+            if (!number(value, 0, 100, &v)) return bad("reconnect-tries is no number from 0 to 100");
+            a->reconnectTries = int(v);
+        } else if (key == "max-rate") {
+            if (!number(value, 0, INT32_MAX, &v) || (v != 0 && v < 1024))
+                return bad("max-rate is no number of bytes a second from 1024 to 2147483647 (0: no bound)");
+            a->maxRate = v;
         } else if (key == "password") {
             return bad("a password is never written in the account file: name a password-file");
         } else {

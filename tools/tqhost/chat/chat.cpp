@@ -166,6 +166,9 @@ int Chat::waitMs() const {
     };
     if (phase_ != Phase::Commands || command_) until(deadline_);
     if (command_ && command_->poll == &Chat::pollSleep) until(sleepUntil_);
+    if (away_ && xmpp_.isGone()) until(reconnectAt_);
+    for (const auto &[key, t] : waiting_)
+        if (!t.asking) until(t.retryAt);
     return int(ms);
 }
 
@@ -224,6 +227,8 @@ void Chat::advance() {
         }
         return;
     case Phase::Commands:
+        if (away_ && xmpp_.isGone() && Clock::now() >= reconnectAt_) tryReconnect();
+        startWaiting();
         advanceCommands();
         return;
     case Phase::Ending:
@@ -288,6 +293,8 @@ void Chat::endCommand(State state) {
 // The end: what still runs is ended, and every transfer is unregistered before the library stops.
 void Chat::beginEnd() {
     quitting_ = true;
+    endWaiting();
+    xmpp_.abandon();
     for (auto &[id, t] : transfers_)
         http_->cancel(id, Http::Failure::Cancelled, "the run ends");
     deadline_ = Clock::now() + kEndGrace;
@@ -333,6 +340,7 @@ int Chat::run() {
         return 2;
     }
     account_.uploadOrigin = originOf(origin);
+
     say("tqhost: chat, " + account_.address + " driven by " +
         (options_.script == "-" ? "standard input" : options_.script));
     if (ws_.documentsOwn || ws_.app != ws_.install)
@@ -347,6 +355,7 @@ int Chat::run() {
         [this](uint64_t id, const Http::Result &r) { done(id, r); });
     std::vector<std::string> trusted{account_.uploadOrigin};
     trusted.insert(trusted.end(), account_.trustedOrigins.begin(), account_.trustedOrigins.end());
+    http_->limitRate(account_.maxRate);
     if (!http_->ready() || !http_->trust(trusted, &error)) {
         say("chat: " + (http_->ready() ? "trusted-origin: " + error : std::string("libcurl cannot start")));
         stopLibrary();
@@ -441,15 +450,73 @@ void Chat::presence(const std::string &from, bool available) {
     if (available && news) xmpp_.sendPresence(p->address);
 }
 
+namespace {
+
+// Stream errors after which the same login may well work again: the server went down or let the
+// connection go. Any other (conflict: another login took the resource; not-authorized, policy-violation,
+// ...) ends the run, as trying again would only meet it again.
+bool passing(const std::string &condition) {
+    for (const char *c : {"system-shutdown", "connection-timeout", "reset", "internal-server-error",
+                          "resource-constraint", "remote-connection-failed"})
+        if (condition == c) return true;
+    return false;
+}
+
+} // namespace
+
+bool Chat::mayReconnect() const {
+    if (account_.reconnectTries <= 0 || quitting_) return false;
+    switch (xmpp_.ending()) {
+    case Ending::Closed:
+        return true;
+    case Ending::Connect: // the server is not back yet
+        return away_;
+    case Ending::Stream:
+        return passing(xmpp_.streamCondition());
+    default: // a refused certificate or password stays refused
+        return false;
+    }
+}
+
+Clock::duration Chat::pauseBefore(int tries) {
+    Clock::duration pause = kReconnectFirst * (1 << std::min(tries, 5));
+    pause = std::min<Clock::duration>(pause, kReconnectLongest);
+    // From three quarters to five quarters of it.
+    std::uniform_int_distribution<int> quarter(75, 125);
+    return pause * quarter(random_) / 100;
+}
+
 void Chat::lost(const std::string &why) {
     if (lost_) return;
+    // A login that fails is told once, by the login.
+    if (quitting_ || !http_ || phase_ == Phase::LoggingIn) {
+        lost_ = true;
+        lostWhy_ = why;
+        return;
+    }
+    terminal().endBar();
+    if (mayReconnect() && reconnectTries_ < account_.reconnectTries) {
+        const auto pause = pauseBefore(reconnectTries_);
+        reconnectAt_ = Clock::now() + pause;
+        const double seconds = std::chrono::duration<double>(pause).count();
+        if (!away_)
+            say(format("chat: the connection was lost: %s; connects again in %.1f s (try 1 of %d)",
+                       printableLine(why).c_str(), seconds, account_.reconnectTries));
+        else
+            say(format("chat: try %d of %d failed: %s; the next in %.1f s", reconnectTries_,
+                       account_.reconnectTries, printableLine(why).c_str(), seconds));
+        away_ = true;
+        return;
+    }
     lost_ = true;
     lostWhy_ = why;
-    // A login that fails is told once, by the login.
-    if (quitting_ || !http_ || phase_ == Phase::LoggingIn) return;
     status_ = exitStatusOf(xmpp_.ending());
-    terminal().endBar();
-    say("chat: the connection was lost: " + printableLine(why));
+    say("chat: the connection was lost: " + printableLine(why) +
+        (reconnectTries_ ? format(" (after %d tries to connect again)", reconnectTries_) : std::string()));
+    away_ = false;
+    // What waited for the connection fails now.
+    xmpp_.abandon();
+    endWaiting();
     // Every transfer ends with the connection: the next perform reports each one, outside libstrophe.
     for (auto &[id, t] : transfers_) {
         t.lostConnection = true;
@@ -457,6 +524,38 @@ void Chat::lost(const std::string &why) {
     }
     // Typed live, nothing more can be done: the run ends rather than fail each command that follows.
     if (input_.live()) beginEnd();
+}
+
+void Chat::tryReconnect() {
+    ++reconnectTries_;
+    say(format("chat: connects again to %s port %u (try %d of %d)", account_.host.c_str(), account_.port,
+               reconnectTries_, account_.reconnectTries));
+    // The password is read anew for each try, never kept between them.
+    std::string password, error;
+    if (!readPassword(account_.passwordFile, &password, &error)) {
+        reconnectTries_ = account_.reconnectTries; // no try can succeed without it
+        lost(error);
+        return;
+    }
+    const bool started = xmpp_.reconnect(password, &error);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!started) lost(error);
+}
+
+void Chat::online() {
+    if (!away_) return; // the first login: advance() says so
+    away_ = false;
+    const int tries = reconnectTries_;
+    reconnectTries_ = 0;
+    terminal().endBar();
+    say(format("chat: back online as %s after %d %s: %s", account_.address.c_str(), tries,
+               tries == 1 ? "try" : "tries",
+               xmpp_.resumed() ? "the stream was resumed, nothing sent or received is lost"
+                               : "a new session; what the server kept meanwhile follows"));
+    // A new session is a new presence: the peers learn that we are back.
+    if (!xmpp_.resumed())
+        for (auto &[a, p] : peers_)
+            xmpp_.sendPresence(p.address);
 }
 
 // ", sent while away at <time>" for what the server kept for us, else "".
@@ -472,6 +571,10 @@ std::string awayNote(const IncomingMessage &m) {
 
 // Before a text or a clip goes to a peer who is not online: where it goes meanwhile.
 void Chat::sayIfOffline(const Peer &p) {
+    if (away_) {
+        say("  not connected: it goes when the connection is back");
+        return;
+    }
     if (p.online) return;
     const std::string who = p.screen + (p.presenceKnown ? " is offline" : " has not been seen online");
     say("  " + who +

@@ -14,6 +14,10 @@ namespace tqhost::chat::os {
 // Opens `file` for writing, refusing a name that exists. Null on failure, with errno set.
 std::FILE *createNewFile(const std::string &file);
 
+// Opens the part of a download that a cut connection left, to go on writing at its end: `file` must be a
+// plain file of exactly `size` bytes. Null on failure, with errno set (ESPIPE for another size).
+std::FILE *openToContinue(const std::string &file, int64_t size);
+
 // Puts a whole download under its final name, never replacing, so that a power cut leaves the whole clip
 // under that name or none: the bytes reach the disk before the name appears, a name that appeared
 // meanwhile is refused (the file there is kept), and the name is on the disk before this returns, so

@@ -29,6 +29,24 @@ std::FILE *createNewFile(const std::string &file) {
     return f;
 }
 
+std::FILE *openToContinue(const std::string &file, int64_t size) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) {
+        ::close(fd);
+        errno = ESPIPE;
+        return nullptr;
+    }
+    std::FILE *f = fdopen(fd, "ab");
+    if (!f) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 int publishDurably(const std::string &temp, const std::string &path, const char **step) {
     int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {

@@ -109,6 +109,35 @@ std::FILE *createNewFile(const std::string &file) {
     return f;
 }
 
+std::FILE *openToContinue(const std::string &file, int64_t size) {
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return nullptr;
+    }
+    LARGE_INTEGER length{}, end{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &length) || length.QuadPart != size ||
+        !SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END)) {
+        CloseHandle(h);
+        errno = ESPIPE;
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY | _O_APPEND);
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::FILE *f = _fdopen(fd, "ab");
+    if (!f) {
+        int e = errno;
+        _close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 int publishDurably(const std::string &temp, const std::string &path, const char **step) {
     HANDLE h =
         CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

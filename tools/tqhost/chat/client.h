@@ -49,6 +49,16 @@ constexpr auto kEndGrace = std::chrono::seconds(5);
 // - Replies that tell a sender a clip was not taken, per peer and minute: a peer that sends a flood of
 //   bad offers gets a few answers, not one message for each of its own.
 constexpr int kRefusalRepliesPerMinute = 5;
+// - A connection that was cut is made again after a pause that doubles from the first to the longest,
+//   each a little shorter or longer at random, so that many clients cut at once by one server's restart
+//   do not all come back at the same moment; the account's reconnect-tries bounds the tries.
+constexpr auto kReconnectFirst = std::chrono::seconds(1);
+constexpr auto kReconnectLongest = std::chrono::seconds(30);
+// - A transfer that was cut goes on after the same kind of pause: a download from where it stopped (a
+//   range request), an upload from the start through a new slot. It ends for good after kContinueTries
+//   tries, or after kContinueIdleTries tries in a row that moved it no further.
+constexpr int kContinueTries = 12;
+constexpr int kContinueIdleTries = 4;
 
 // The library's bound of a path buffer and of a screen name, as its header names them.
 constexpr size_t kMaxPath = TQ_MAX_PATH;
@@ -90,8 +100,16 @@ struct Transfer {
     std::string name;  // the stored name
     std::string shown; // the name that the sender's file had, as it may be printed
     int64_t size = 0;  // announced (download) or the file's (upload); -1 when not announced
-    int64_t moved = 0;
+    int64_t moved = 0;    // bytes the library has heard of: the most that any try has moved
+    int64_t position = 0; // where this try is: a try that starts again from the start counts up anew
     int redirects = 0;
+    // Tries after a cut: how many, how many in a row moved nothing further, the bytes moved when this
+    // try began, when the next is due, and where a download goes on from (0: from the start).
+    int tries = 0, idleTries = 0;
+    int64_t movedAtTry = 0;
+    Clock::time_point retryAt{};
+    int64_t from = 0;
+    bool asking = false; // an upload's new slot has been asked for
     int32_t hostValue = 0;
     bool lostConnection = false;
     Clock::time_point started = Clock::now();
@@ -141,7 +159,6 @@ class Chat : public Xmpp::Listener {
     int run();
 
     // Xmpp::Listener: called from inside libstrophe's handlers, on the loop's thread.
-    void online() override {}
     void lost(const std::string &why) override;
     void presence(const std::string &from, bool available) override;
     void message(const IncomingMessage &m) override;
@@ -215,6 +232,12 @@ class Chat : public Xmpp::Listener {
     void slotAnswered(const std::string &peer, const std::string &path, const std::string &original,
                       const UploadSlot &slot);
     void chunk(uint64_t id, int64_t bytes);
+    bool mayGoOn(const Transfer &t, const Http::Result &r) const;
+    bool goOnLater(Transfer &t, const Http::Result &r);
+    void startWaiting();
+    void slotAgain(uint64_t key, const UploadSlot &slot);
+    bool startUpload(Transfer &t, const UploadSlot &slot, std::string *why);
+    void endWaiting();
     void done(uint64_t id, const Http::Result &r);
     void downloadEnded(Transfer &t, const Http::Result &r);
     void uploadEnded(Transfer &t, const Http::Result &r);
@@ -252,6 +275,17 @@ class Chat : public Xmpp::Listener {
 
     std::map<std::string, Peer> peers_;
     std::map<uint64_t, Transfer> transfers_;
+    // Transfers that were cut, until their next try (keyed by a number of their own).
+    std::map<uint64_t, Transfer> waiting_;
+    uint64_t nextWaiting_ = 1;
+    // The connection was cut and is being made again: when the next try is due and how many were made.
+    bool away_ = false;
+    int reconnectTries_ = 0;
+    Clock::time_point reconnectAt_{};
+    Clock::duration pauseBefore(int tries);
+    bool mayReconnect() const;
+    void tryReconnect();
+    void online() override;
     int32_t nextSession_ = 1;
     int32_t nextHostValue_ = 1;
     int registered_ = 0;

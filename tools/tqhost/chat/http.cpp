@@ -220,6 +220,10 @@ Http::Transfer *Http::add(std::unique_ptr<Transfer> t, std::string *error) {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Http::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    if (maxRate_ > 0) {
+        curl_easy_setopt(e, CURLOPT_MAX_SEND_SPEED_LARGE, curl_off_t(maxRate_));
+        curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(maxRate_));
+    }
     if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
         *error = "libcurl cannot take another transfer";
         return nullptr;
@@ -260,7 +264,7 @@ uint64_t Http::startUpload(const std::string &url, const std::vector<std::string
 }
 
 uint64_t Http::startDownload(const std::string &url, const std::string &file, int64_t limit,
-                             std::string *error) {
+                             std::string *error, int64_t from) {
     auto t = std::make_unique<Transfer>();
     t->http = this;
     t->id = nextId_++;
@@ -273,16 +277,20 @@ uint64_t Http::startDownload(const std::string &url, const std::string &file, in
     t->guarded = !trusts(parts);
     t->host = parts.host;
     t->easy = curl_easy_init();
-    t->file = os::createNewFile(file);
-    if (!t->easy || !t->file) {
-        *error = "cannot make " + file + ": " + std::strerror(errno);
+    t->file = from > 0 ? os::openToContinue(file, from) : os::createNewFile(file);
+    if (!t->easy || !t->file || from < 0 || from > limit) {
+        *error = (from > 0 ? "cannot go on writing " : "cannot make ") + file + ": " + std::strerror(errno);
         return 0;
     }
+    t->bytes = t->startedToDisk = from;
     CURL *e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Http::onWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
+    // libcurl refuses an answer that does not start where this one goes on (CURLE_RANGE_ERROR), and
+    // bounds the length that the answer announces, which is the rest.
+    if (from > 0) curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit - from));
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
     Transfer *added = add(std::move(t), error);
     return added ? added->id : 0;
@@ -325,6 +333,9 @@ void Http::finish(Transfer &t, CURLcode code) {
     } else if (code == CURLE_FILESIZE_EXCEEDED) {
         r.failure = Failure::TooLarge;
         r.message = format("the server announced more than %lld bytes", static_cast<long long>(t.limit));
+    } else if (code == CURLE_RANGE_ERROR) {
+        r.failure = Failure::Range;
+        r.message = format("the server does not go on from byte %lld", static_cast<long long>(t.bytes));
     } else if (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING) {
         r.failure = Failure::Cut;
         r.message = std::string("the connection ended early: ") +

@@ -34,7 +34,9 @@ class Http {
   public:
     // Address: a download's connection would have gone to an address that a peer's link may not reach
     // (address_guard.h); nothing was sent there.
-    enum class Failure { None, Stalled, TooLarge, Status, Redirect, Cut, Local, Cancelled, Network, Address };
+    // Range: a download that was to go on from where it stopped got no answer that does (the server
+    // sends the whole file again, or another part); nothing was written.
+    enum class Failure { None, Stalled, TooLarge, Status, Redirect, Cut, Local, Cancelled, Network, Address, Range };
     struct Result {
         Failure failure = Failure::None;
         long status = 0;
@@ -67,8 +69,12 @@ class Http {
     // A GET into `file`, which is made new (never replacing) and written only from a 2xx answer; at most
     // `limit` bytes. A redirect is not followed: it ends the transfer with Failure::Redirect, so that the
     // caller checks where it points before it asks again.
+    // With `from` > 0, `file` holds the first `from` bytes already, from a try that was cut: the rest is
+    // asked for (a range request) and written after them; `limit` counts them too.
     uint64_t startDownload(const std::string &url, const std::string &file, int64_t limit,
-                           std::string *error);
+                           std::string *error, int64_t from = 0);
+    // At most `bytesPerSecond` for each transfer from now on; 0 for no bound.
+    void limitRate(int64_t bytesPerSecond) { maxRate_ = bytesPerSecond; }
     // Ends a transfer at the next `perform` with Failure::Cancelled (or `failure` when given); safe from
     // anywhere, also from inside a Chunk.
     void cancel(uint64_t id, Failure failure = Failure::Cancelled, const std::string &message = "");
@@ -96,6 +102,7 @@ class Http {
     std::vector<std::string> trusted_;
     std::string caFile_;
     long stallSeconds_;
+    int64_t maxRate_ = 0;
     Chunk chunk_;
     Done done_;
     CURLM *multi_ = nullptr;

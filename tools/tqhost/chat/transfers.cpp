@@ -227,10 +227,14 @@ void Chat::chunk(uint64_t id, int64_t bytes) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
     Transfer &t = it->second;
-    t.moved += bytes;
+    // A try that starts again from the start moves bytes that the library has counted already.
+    t.position += bytes;
+    if (t.position <= t.moved) return;
+    const int64_t fresh = t.position - t.moved;
+    t.moved = t.position;
     barsChanged_ = true;
     const auto start = Clock::now();
-    L.TQFileTransferProgress(t.path.c_str(), 1, int32_t(bytes));
+    L.TQFileTransferProgress(t.path.c_str(), 1, int32_t(fresh));
     // What the library's progress path (its events, the control's callback) costs the loop.
     progressTime_ += Clock::now() - start;
     ++progressCalls_;
@@ -285,6 +289,7 @@ bool Chat::restartDownload(Transfer t, const std::string &to) {
 }
 
 void Chat::downloadEnded(Transfer &t, const Http::Result &r) {
+    if (mayGoOn(t, r) && goOnLater(t, r)) return;
     Peer &p = peers_[t.peer];
     std::error_code ec;
     std::string why = r.message;
@@ -388,16 +393,11 @@ void Chat::slotAnswered(const std::string &peer, const std::string &path, const 
         sendDone_ = true;
     };
     if (!slot.ok) return fail(slot.error);
-    UrlParts put, get;
-    if (!parseUrl(slot.put, &put) || !parseUrl(slot.get, &get) ||
-        (put.scheme != "https" && put.scheme != "http"))
-        return fail("the slot's addresses are not http or https");
     std::error_code ec;
     Transfer t;
     t.upload = true;
     t.peer = peer;
     t.path = path;
-    t.url = slot.get;
     t.name = lastComponent(path);
     t.shown = original;
     t.size = int64_t(fs::file_size(fs::path(path), ec));
@@ -409,22 +409,43 @@ void Chat::slotAnswered(const std::string &peer, const std::string &path, const 
         return fail("the library did not register the transfer: " + codeText(r));
     ++registered_;
     ++p.running;
-    std::vector<std::string> headers = slot.headers;
-    headers.push_back("Content-Type: " + mediaTypeOf(path));
-    std::string error;
-    uint64_t id = http_->startUpload(slot.put, headers, path, t.size, &error);
-    if (!id) {
+    std::string why;
+    if (!startUpload(t, slot, &why)) {
         unregister(p, t);
-        return fail("the upload cannot start: " + error);
+        return fail(why);
     }
-    say(format("  uploads %s to %s", t.name.c_str(), originOf(put).c_str()));
     // The slot came within the command's time; a large clip through a slow server takes longer, and the
     // upload's stall timeout bounds it instead.
     deadline_ = Clock::now() + std::chrono::hours(24);
+}
+
+// The upload of a registered clip through `slot`, from its first byte.
+bool Chat::startUpload(Transfer &t, const UploadSlot &slot, std::string *why) {
+    UrlParts put, get;
+    if (!parseUrl(slot.put, &put) || !parseUrl(slot.get, &get) ||
+        (put.scheme != "https" && put.scheme != "http")) {
+        *why = "the slot's addresses are not http or https";
+        return false;
+    }
+    std::vector<std::string> headers = slot.headers;
+    headers.push_back("Content-Type: " + mediaTypeOf(t.path));
+    std::string error;
+    uint64_t id = http_->startUpload(slot.put, headers, t.path, t.size, &error);
+    if (!id) {
+        *why = "the upload cannot start: " + error;
+        return false;
+    }
+    say(format("  uploads %s to %s", t.name.c_str(), originOf(put).c_str()));
+    t.url = slot.get;
+    t.position = 0;
+    t.movedAtTry = t.moved;
+    t.asking = false;
     transfers_[id] = t;
+    return true;
 }
 
 void Chat::uploadEnded(Transfer &t, const Http::Result &r) {
+    if (mayGoOn(t, r) && goOnLater(t, r)) return;
     Peer &p = peers_[t.peer];
     unregister(p, t);
     sendDone_ = true;
@@ -440,6 +461,125 @@ void Chat::uploadEnded(Transfer &t, const Http::Result &r) {
     say(format("  clip to %s sent: %s%s (%lld bytes)", p.screen.c_str(), t.shown.c_str(),
                t.shown == t.name ? "" : (" as " + t.name).c_str(), static_cast<long long>(t.size)));
     addClipToTranscript(p, true, t.path, t.shown);
+}
+
+// ------------------------------------------------------------------------------------------------------
+// Transfers that were cut
+// ------------------------------------------------------------------------------------------------------
+
+// Whether a transfer that ended so may be tried again: a connection cut or refused (the server went
+// down), a server error, or a server that would not go on from the middle. Not what a peer or the
+// user decided: a stall, too many bytes, an address or an answer that refuses it.
+bool Chat::mayGoOn(const Transfer &t, const Http::Result &r) const {
+    if (quitting_ || lost_ || t.lostConnection) return false;
+    switch (r.failure) {
+    case Http::Failure::Cut:
+    case Http::Failure::Network:
+    case Http::Failure::Range:
+        return true;
+    case Http::Failure::Status:
+        return r.status >= 500 && r.status <= 599;
+    default:
+        return false;
+    }
+}
+
+// Keeps a cut transfer for its next try; false when it has had its tries.
+bool Chat::goOnLater(Transfer &t, const Http::Result &r) {
+    t.idleTries = t.moved > t.movedAtTry ? 0 : t.idleTries + 1;
+    if (++t.tries > kContinueTries || t.idleTries >= kContinueIdleTries) return false;
+    const auto pause = pauseBefore(t.idleTries);
+    t.retryAt = Clock::now() + pause;
+    const Peer &p = peers_[t.peer];
+    const double seconds = std::chrono::duration<double>(pause).count();
+    std::error_code ec;
+    if (t.upload) {
+        say(format("  the upload of %s to %s was cut (%s); a new slot in %.1f s, and the clip again from "
+                   "its start (try %d)",
+                   t.name.c_str(), p.screen.c_str(), printableLine(r.message).c_str(), seconds, t.tries));
+    } else {
+        // A server that does not go on from the middle sends the whole clip again, into a new file.
+        t.from = r.failure == Http::Failure::Range ? 0 : r.bytes;
+        if (t.from == 0) {
+            fs::remove(fs::path(t.temp), ec);
+            t.temp = newTemp(fs::path(t.path).parent_path().string());
+        }
+        say(format("  the download of %s from %s was cut at %lld bytes (%s); it goes on from byte %lld in "
+                   "%.1f s (try %d)",
+                   t.name.c_str(), p.screen.c_str(), static_cast<long long>(r.bytes),
+                   printableLine(r.message).c_str(), static_cast<long long>(t.from), seconds, t.tries));
+    }
+    waiting_[nextWaiting_++] = std::move(t);
+    return true;
+}
+
+// The tries that are due: a download asks for the rest, an upload for a new slot (which waits for the
+// connection, when that is cut too).
+void Chat::startWaiting() {
+    const auto now = Clock::now();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        Transfer &t = it->second;
+        if (t.asking || now < t.retryAt) {
+            ++it;
+            continue;
+        }
+        if (t.upload) {
+            t.asking = true;
+            const uint64_t key = it->first;
+            say("  asks the upload service for a new slot for " + t.name);
+            xmpp_.requestSlot(t.name, t.size, mediaTypeOf(t.name),
+                              [this, key](const UploadSlot &slot) { slotAgain(key, slot); });
+            ++it;
+            continue;
+        }
+        Transfer d = std::move(t);
+        it = waiting_.erase(it);
+        std::string error;
+        const uint64_t id =
+            http_->startDownload(d.url, d.temp, d.size >= 0 ? d.size : account_.maxDownload, &error, d.from);
+        if (!id) {
+            Http::Result r;
+            r.failure = Http::Failure::Local;
+            r.message = "the download cannot go on: " + error;
+            d.tries = kContinueTries;
+            downloadEnded(d, r);
+            continue;
+        }
+        d.position = d.from;
+        d.movedAtTry = d.moved;
+        transfers_[id] = std::move(d);
+    }
+}
+
+void Chat::slotAgain(uint64_t key, const UploadSlot &slot) {
+    auto it = waiting_.find(key);
+    if (it == waiting_.end()) return; // ended meanwhile
+    Transfer t = std::move(it->second);
+    waiting_.erase(it);
+    std::string why = slot.ok ? "" : slot.error;
+    if (slot.ok && startUpload(t, slot, &why)) return;
+    Peer &p = peers_[t.peer];
+    unregister(p, t);
+    sendDone_ = true;
+    sendFailure_ = "the upload of " + t.name + " could not go on: " + why;
+}
+
+// The run ends, or the connection is lost for good: what waits for a try ends as a transfer that was
+// ended.
+void Chat::endWaiting() {
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto &[key, t] : waiting) {
+        Http::Result r;
+        r.failure = Http::Failure::Cancelled;
+        r.message = quitting_ ? "the run ends" : "the connection was lost";
+        r.bytes = t.moved;
+        t.lostConnection = !quitting_;
+        if (t.upload)
+            uploadEnded(t, r);
+        else
+            downloadEnded(t, r);
+    }
 }
 
 // ------------------------------------------------------------------------------------------------------

@@ -70,6 +70,7 @@ void Xmpp::onLog(void *userData, xmpp_log_level_t level, const char *area, const
     // password).
     if (level == XMPP_LEVEL_DEBUG && area && std::strcmp(area, "xmpp") == 0 && self) {
         if (std::strcmp(message, "connection successful") == 0) self->tcpUp_ = true;
+        if (std::strcmp(message, "Session resumed successfully.") == 0) self->resumeSeen_ = true;
         if (std::sscanf(message, "connection failed, error %d", &self->connectErrno_) != 1 &&
             std::strncmp(message, "SASL ", 5) == 0 && std::strstr(message, " auth failed"))
             self->authFailed_ = true;
@@ -97,33 +98,75 @@ int Xmpp::onSocket(xmpp_conn_t *conn, void *socket) {
 }
 
 bool Xmpp::connect(const Account &account, const std::string &password, std::string *error) {
+    account_ = account;
     domain_ = account.domain;
     address_ = account.address;
     where_ = format("%s:%u", account.host.c_str(), account.port);
     ctx_ = xmpp_ctx_new(nullptr, &log_);
-    conn_ = ctx_ ? xmpp_conn_new(ctx_) : nullptr;
-    if (!conn_) {
+    if (!ctx_) {
         *error = "libstrophe cannot make a connection";
         return false;
     }
+    return startConnection(password, error);
+}
+
+// A connection object of its own for each try: libstrophe hands the stream's state (what the server
+// acknowledged, what it did not) from the one that was cut to the next.
+bool Xmpp::startConnection(const std::string &password, std::string *error) {
+    xmpp_sm_state_t *kept = conn_ ? xmpp_conn_get_sm_state(conn_) : nullptr;
+    if (conn_) xmpp_conn_release(conn_);
+    conn_ = xmpp_conn_new(ctx_);
+    if (!conn_) {
+        if (kept) xmpp_free_sm_state(kept);
+        *error = "libstrophe cannot make a connection";
+        ending_ = Ending::Connect;
+        gone_ = true;
+        return false;
+    }
+    if (kept && xmpp_conn_set_sm_state(conn_, kept) != XMPP_EOK) xmpp_free_sm_state(kept);
     xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_MANDATORY_TLS);
-    xmpp_conn_set_cafile(conn_, account.caFile.c_str());
+    xmpp_conn_set_cafile(conn_, account_.caFile.c_str());
     xmpp_conn_set_certfail_handler(conn_, &Xmpp::onCertificateFailure);
     xmpp_conn_set_sockopt_callback(conn_, &Xmpp::onSocket);
-    xmpp_conn_set_jid(conn_, (account.address + "/tqhost").c_str());
+    xmpp_conn_set_jid(conn_, (account_.address + "/tqhost").c_str());
     xmpp_conn_set_pass(conn_, password.c_str());
     xmpp_handler_add(conn_, &Xmpp::onMessage, nullptr, "message", nullptr, this);
     xmpp_handler_add(conn_, &Xmpp::onPresence, nullptr, "presence", nullptr, this);
     xmpp_handler_add(conn_, &Xmpp::onIq, nullptr, "iq", nullptr, this);
-    if (xmpp_connect_client(conn_, account.host.c_str(), static_cast<unsigned short>(account.port),
+    if (xmpp_connect_client(conn_, account_.host.c_str(), static_cast<unsigned short>(account_.port),
                             &Xmpp::onConnection, this) != XMPP_EOK) {
         // libstrophe looks the name up before it connects.
-        *error = "cannot connect to " + where_ + ": the name " + quoted(account.host.c_str()) +
+        *error = "cannot connect to " + where_ + ": the name " + quoted(account_.host.c_str()) +
                  " has no address that can be reached";
         ending_ = Ending::Connect;
+        gone_ = true;
         return false;
     }
     return true;
+}
+
+bool Xmpp::reconnect(const std::string &password, std::string *error) {
+    if (!ctx_ || !gone_) return false;
+    gone_ = online_ = false;
+    tcpUp_ = authFailed_ = certFailed_ = resumeSeen_ = false;
+    connectErrno_ = 0;
+    ending_ = Ending::None;
+    condition_.clear();
+    socket_ = -1;
+    return startConnection(password, error);
+}
+
+bool Xmpp::deferred(Deferred d) {
+    if (online_) return false;
+    deferred_.push_back(std::move(d));
+    return true;
+}
+
+void Xmpp::abandon() {
+    auto waiting = std::move(deferred_);
+    deferred_.clear();
+    for (Deferred &d : waiting)
+        if (d.abandoned) d.abandoned();
 }
 
 void Xmpp::serve() {
@@ -137,11 +180,18 @@ void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_
     if (self->gone_) return;
     if (event == XMPP_CONN_CONNECT) {
         self->online_ = true;
+        self->resumed_ = self->resumeSeen_;
         // Available, so that the server hands us messages to our bare address.
         xmpp_stanza_t *p = xmpp_presence_new(self->ctx_);
         xmpp_send(self->conn_, p);
         xmpp_stanza_release(p);
         self->discover();
+        // What waited for the connection goes now, in the order it was sent, after what the resumed
+        // stream sent again of its own.
+        auto waiting = std::move(self->deferred_);
+        self->deferred_.clear();
+        for (Deferred &d : waiting)
+            d.send();
         self->listener_.online();
         return;
     }
@@ -149,6 +199,7 @@ void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_
     const bool wasOnline = self->online_;
     self->online_ = false;
     self->gone_ = true;
+    self->socket_ = -1;
     std::string why;
     if (streamError) {
         // The condition is the name of the error's first child other than its text.
@@ -160,6 +211,7 @@ void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_
                 break;
             }
         self->ending_ = Ending::Stream;
+        self->condition_ = condition;
         why = "the server ended the stream: " + terminalSafe(cutUtf8(condition, 64));
         if (streamError->text)
             why += " (" + quoted(terminalSafe(cutUtf8(streamError->text, 200)).c_str()) + ")";
@@ -179,13 +231,22 @@ void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_
         self->ending_ = Ending::Closed;
         why = wasOnline ? "the server closed the connection"
                         : "the server closed the connection during the login";
-        if (error) why += std::string(": ") + std::strerror(error);
+        // Once TLS is up, libstrophe's error is TLS's own code rather than an errno value.
+        if (error && !wasOnline) why += std::string(": ") + std::strerror(error);
     }
-    // Every question still open has its answer: none.
+    // Every question still open has its answer: none; or, where it can be asked again, it waits for the
+    // connection to come back (and has its null answer only if it never does).
     auto pending = std::move(self->answers_);
+    auto again = std::move(self->again_);
     self->answers_.clear();
-    for (auto &[id, answer] : pending)
-        answer(nullptr);
+    self->again_.clear();
+    for (auto &[id, answer] : pending) {
+        auto it = again.find(id);
+        if (it != again.end())
+            self->deferred_.push_back({std::move(it->second), [answer] { answer(nullptr); }});
+        else
+            answer(nullptr);
+    }
     self->listener_.lost(why);
 }
 
@@ -199,10 +260,11 @@ std::string Xmpp::textOf(xmpp_stanza_t *stanza) {
     return s;
 }
 
-void Xmpp::ask(xmpp_stanza_t *iq, std::function<void(xmpp_stanza_t *)> answer) {
+void Xmpp::ask(xmpp_stanza_t *iq, std::function<void(xmpp_stanza_t *)> answer, std::function<void()> again) {
     std::string id = newId();
     xmpp_stanza_set_id(iq, id.c_str());
     answers_[id] = std::move(answer);
+    if (again) again_[id] = std::move(again);
     xmpp_id_handler_add(conn_, &Xmpp::onAnswer, id.c_str(), this);
     xmpp_send(conn_, iq);
     xmpp_stanza_release(iq);
@@ -217,6 +279,7 @@ int Xmpp::onAnswer(xmpp_conn_t *, xmpp_stanza_t *stanza, void *userData) {
     // server's own components and our account are asked anything.
     auto answer = std::move(it->second);
     self->answers_.erase(it);
+    self->again_.erase(id);
     answer(stanza);
     return 0; // one answer per question
 }
@@ -269,7 +332,7 @@ void Xmpp::sendPresence(const std::string &to) {
 }
 
 void Xmpp::sendText(const std::string &to, const std::string &body) {
-    if (!online_) return;
+    if (deferred({[this, to, body] { sendText(to, body); }, {}})) return;
     xmpp_stanza_t *m = xmpp_message_new(ctx_, "chat", to.c_str(), newId().c_str());
     xmpp_message_set_body(m, body.c_str());
     xmpp_send(conn_, m);
@@ -278,7 +341,8 @@ void Xmpp::sendText(const std::string &to, const std::string &body) {
 
 void Xmpp::sendClip(const std::string &to, const std::string &url, const std::string &name, int64_t size,
                     const std::string &mediaType) {
-    if (!online_) return;
+    if (deferred({[this, to, url, name, size, mediaType] { sendClip(to, url, name, size, mediaType); }, {}}))
+        return;
     xmpp_stanza_t *m = xmpp_message_new(ctx_, "chat", to.c_str(), newId().c_str());
     // Clients that know no link element show the address as the text.
     xmpp_message_set_body(m, url.c_str());
@@ -298,8 +362,12 @@ void Xmpp::sendClip(const std::string &to, const std::string &url, const std::st
 void Xmpp::requestSlot(const std::string &name, int64_t size, const std::string &mediaType,
                        std::function<void(const UploadSlot &)> answer) {
     UploadSlot failed;
-    if (!online_ || uploadService_.empty()) {
-        failed.error = online_ ? "the server offers no HTTP upload service" : "not connected";
+    failed.error = "not connected";
+    if (deferred({[this, name, size, mediaType, answer] { requestSlot(name, size, mediaType, answer); },
+                  [answer, failed] { answer(failed); }}))
+        return;
+    if (uploadService_.empty()) {
+        failed.error = "the server offers no HTTP upload service";
         answer(failed);
         return;
     }
@@ -340,7 +408,7 @@ void Xmpp::requestSlot(const std::string &name, int64_t size, const std::string 
         slot.ok = !slot.put.empty() && !slot.get.empty();
         if (!slot.ok) slot.error = "the slot names no address";
         answer(slot);
-    });
+    }, [this, name, size, mediaType, answer] { requestSlot(name, size, mediaType, answer); });
 }
 
 int Xmpp::onMessage(xmpp_conn_t *, xmpp_stanza_t *stanza, void *userData) {

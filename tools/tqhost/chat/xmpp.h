@@ -62,6 +62,16 @@ class Xmpp {
 
     // Starts the connection; `online` or `lost` follow from `serve`.
     bool connect(const Account &account, const std::string &password, std::string *error);
+    // Once gone: connects again to the same server, resuming the stream where the server kept it (stream
+    // management) and else starting a new session; `online` or `lost` follow as after `connect`. What was
+    // sent meanwhile, and the questions that had no answer yet, go out once the connection is up.
+    bool reconnect(const std::string &password, std::string *error);
+    // Whether the last `online` resumed the stream that was cut (nothing sent or received was lost)
+    // rather than starting a new session.
+    bool resumed() const { return resumed_; }
+    // No reconnection follows: what waits for the connection fails now (its slot requests are answered
+    // with an error) or is dropped.
+    void abandon();
     void serve();
     int socket() const { return socket_; }
     bool isOnline() const { return online_; }
@@ -69,6 +79,8 @@ class Xmpp {
     const std::string &uploadService() const { return uploadService_; }
     // Once gone: why, and the line that says it.
     Ending ending() const { return ending_; }
+    // For Ending::Stream: the condition the server named (system-shutdown, conflict, ...).
+    const std::string &streamCondition() const { return condition_; }
     // Whether the server keeps messages for an account that is not logged in (its "msgoffline").
     bool keepsOffline() const { return keepsOffline_; }
     bool discoveryDone() const { return discoveryPending_ == 0 && discoveryStarted_; }
@@ -93,16 +105,32 @@ class Xmpp {
     static int onCertificateFailure(const xmpp_tlscert_t *cert, const char *error);
 
     std::string newId();
-    void ask(xmpp_stanza_t *iq, std::function<void(xmpp_stanza_t *)> answer);
+    bool startConnection(const std::string &password, std::string *error);
+    // Sends `iq` and hands its answer to `answer` (null when the connection ended first). `again`, when
+    // given, asks the question anew once a cut connection is back, in place of the null answer.
+    void ask(xmpp_stanza_t *iq, std::function<void(xmpp_stanza_t *)> answer,
+             std::function<void()> again = {});
+    // What is to be sent once the connection is up; `abandoned` runs when it never will be.
+    struct Deferred {
+        std::function<void()> send;
+        std::function<void()> abandoned;
+    };
+    // True (and `d` kept for later) when the connection is not up.
+    bool deferred(Deferred d);
     void discover();
     std::string textOf(xmpp_stanza_t *stanza);
 
     Listener &listener_;
     xmpp_log_t log_{&Xmpp::onLog, this};
+    Account account_;
+    bool resumed_ = false, resumeSeen_ = false;
+    std::vector<Deferred> deferred_;
+    std::map<std::string, std::function<void()>> again_; // by the id of the question
     std::string address_, where_; // ann@localhost, 127.0.0.1:5222
     bool tcpUp_ = false, authFailed_ = false, certFailed_ = false;
     int connectErrno_ = 0;
     Ending ending_ = Ending::None;
+    std::string condition_;
     xmpp_ctx_t *ctx_ = nullptr;
     xmpp_conn_t *conn_ = nullptr;
     std::string domain_;
