@@ -187,7 +187,7 @@ async def run(args, work, how):
         else:
             check(c.count(r'the stream was resumed') == 2, f'{c.name} resumes the stream after each cut')
             check(c.count(r'was cut') == 0, f'no transfer of {c.name}\'s was cut by the relay')
-    check(bob.count(r'^  text from ann: "typed while away"') == 1, 'what ann typed while away reached bob once')
+    check(bob.count(r'^  text from ann\b.*: "typed while away"') == 1, 'what ann typed while away reached bob once')
     return failures
 
 

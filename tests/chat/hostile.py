@@ -171,13 +171,27 @@ def build_cases():
     # down without flushing its log): each clip that arrived is there whole after the image is mounted
     # again, so the client made its bytes durable before the name and the name durable after it.
     cases['power-cut'] = dict(kind=None, power_cut=True)
-    # The stall outlasts the cut by far, so that only the lost connection can end the download.
-    cases['disconnect'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30)
-    # The server stopped in the middle of the download: the stream ends in order, not with a reset.
+    # ann's connection cut (by a relay between her and the server) while eve's download is under way:
+    # she connects again and resumes the stream, and the download, which does not go through the
+    # relay, arrives whole.
+    cases['disconnect'] = dict(kind=None, how='hold', relay_cut=True, name='cut.mov')
+    # The same while ann's own upload of 64 MiB is under way: the clip's message goes once she is back,
+    # and bob is offered it once.
+    cases['disconnect-upload'] = dict(kind=None, relay_cut=True, upload=64 << 20)
+    # The server stopped for good in the middle of the download (the stream ends in order, not with a
+    # reset): after her tries to connect again the run ends, and the download with it. The stall
+    # outlasts the tries, so that only the lost connection can end it.
     cases['server-stopped'] = dict(kind={'disconnect'}, how='stall', disconnect=True, stall_timeout=30,
-                                   stop_server=True)
-    # The relay cut while ann's own upload of 64 MiB is under way.
-    cases['disconnect-upload'] = dict(kind=None, disconnect=True, upload=64 << 20, stall_timeout=30)
+                                   stop_server=True, reconnect_tries=2)
+    # A download cut in the middle goes on where it stopped: the rest with a range request where the
+    # server answers one; from the start again where it sends the whole clip instead; and never with a
+    # part that does not start where it stopped.
+    cases['resume-range'] = dict(kind=None, how='cut-once', arrives=True, name='resumed.mov', body=OTHER * 64,
+                                 ranges='honour')
+    cases['resume-whole'] = dict(kind=None, how='cut-once', arrives=True, name='again.mov', body=OTHER * 64,
+                                 ranges='ignore')
+    cases['resume-wrong-part'] = dict(kind=None, how='cut-once', arrives=True, name='wrong.mov', body=OTHER * 64,
+                                      ranges='wrong')
     # Twelve downloads at once, each stalled: those over the client's bound are refused at once, the rest
     # when they stall; then the table is empty again.
     cases['busy'] = dict(kind={'busy'}, how='stall', many=12)
@@ -392,7 +406,8 @@ async def run_case(name, args):
     bundle.write_text(Path(env['TQ_CHAT_CA']).read_text() + ca.read_text())
     downloads = await Downloads(cert, key, env['TQ_CHAT_CA']).start()
     canaries, canary_port, canary_heard = await canary()
-    relay = await Relay(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT']).start() if case.get('disconnect') else None
+    relay = (await Relay(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT']).start()
+             if case.get('disconnect') or case.get('relay_cut') else None)
 
     write_private(accounts / 'ann.account', '\n'.join([
         f'address = ann@{DOMAIN}',
@@ -404,6 +419,7 @@ async def run_case(name, args):
         f'max-download = {MAX_DOWNLOAD}',
         f'stall-timeout = {case.get("stall_timeout", 2)}',
         'max-text = 65536',
+        f'reconnect-tries = {case.get("reconnect_tries", 8)}',
     ] + ([f'max-transcript = {case["transcript_bound"]}'] if 'transcript_bound' in case else [])) + '\n')
     steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
@@ -422,7 +438,8 @@ async def run_case(name, args):
     ann = f'ann@{DOMAIN}'
     # The peers are online before ann starts, so that the presence she sends them on her first steps
     # reaches them.
-    eve_heard = []
+    eve_heard, bob_links = [], []
+    bob.add_event_handler('message', lambda m: bob_links.append(m['body']) if '://' in m['body'] else None)
     eve.add_event_handler('message', lambda m: eve_heard.append(m['body']) if m['type'] == 'chat' else None)
     for peer in (bob, eve):
         await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
@@ -462,8 +479,9 @@ async def run_case(name, args):
         before = tree(root)
         watch = asyncio.ensure_future(watch_folder(eve_folder if own_folder else None, seen := set()))
         kept = await harm(case, eve, ann, downloads, canary_port, client, check, relay, who, eve_folder)
-        if refused_offer(client):
-            # A clip that was not kept is not lost without a word: its sender hears of it.
+        if refused_offer(client) and not case.get('disconnect'):
+            # A clip that was not kept is not lost without a word: its sender hears of it (unless the
+            # connection that would tell her is what was lost).
             told = await until(lambda: any(re.match(r'The clip ".*" was not taken: ', t) for t in eve_heard), 15)
             check(told, f'eve is told that her clip was not taken: {eve_heard[:3]}')
         if case.get('disconnect'):
@@ -475,6 +493,13 @@ async def run_case(name, args):
         check(not finals, f'no file of eve\'s stood under a final name, even for a moment: {finals}')
         if case.get('disconnect'):
             return check
+        if case.get('relay_cut'):
+            back = await client.wait_line(r'^chat: back online as .*the stream was resumed', 30)
+            check(back is not None, 'ann connects again and resumes her stream')
+        if case.get('upload'):
+            offered = await until(lambda: len(bob_links) >= 1, 60)
+            await asyncio.sleep(1)
+            check(offered and len(bob_links) == 1, f'bob is offered ann\'s upload once: {bob_links}')
         bob.say(ann, 'hostile-done')
         second = await good_clip('good2')
 
@@ -616,7 +641,9 @@ def check_disk(case, check, root, folder, before, bobs, eve_folder, eve_files, k
     check(eve_files == sorted(kept), f'eve\'s folder holds {sorted(kept)}: {eve_files}')
     for kept_name, bodies in kept.items():
         check((eve_folder / kept_name).read_bytes() in bodies, f'eve\'s {kept_name} is whole')
-    stray = [str(p) for p in tree(root) if p not in before and p.parent not in (bob_folder, eve_folder)
+    # ann's own clip, where she sends one, is copied into her side of bob's session.
+    own = bob_folder.parent / 'ann'
+    stray = [str(p) for p in tree(root) if p not in before and p.parent not in (bob_folder, eve_folder, own)
              and p.parent != folder / 'transcripts']
     check(not stray, f'nothing new outside the session folders: {stray}')
     if 'name' in case and case['name'] not in kept:
@@ -792,7 +819,7 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
         ended = await client.wait_count(rf'refused from {w} \[(busy|stall)\]', case['many'], 30, start)
         check(ended == case['many'], f'each of the {case["many"]} downloads ended refused, not {ended}')
     else:
-        row = dict(how=case.get('how', 'whole'), body=case.get('body', GOOD))
+        row = dict(how=case.get('how', 'whole'), body=case.get('body', GOOD), ranges=case.get('ranges'))
         if row['how'] == 'redirect':
             row['location'] = case['location'](downloads, canary_port)
         downloads.rows['h'] = row
@@ -812,6 +839,26 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
             line = await client.wait_line(rf'clip from {w} arrived: {re.escape(name)} |refused from {w}', 30, start)
             check(line is not None and 'arrived' in line, f'eve\'s {name} of {len(row["body"])} bytes arrived: {line}')
             if line is not None and 'arrived' in line:
+                kept[name] = {row['body']}
+            if 'ranges' in case:
+                # What the client asked for after the cut: the rest from where it stopped, or, where the
+                # server would not answer so, the whole clip again; no part was put where it does not go.
+                half = len(row['body']) // 2
+                asked = [r for i, r in downloads.ranges if i == 'h']
+                check(asked[:2] == [None, f'bytes={half}-'], f'the download went on from byte {half}: {asked}')
+                if case['ranges'] != 'honour':
+                    check(asked[2:3] == [None], f'then it started again from the start: {asked}')
+            return kept
+        if row['how'] == 'hold' and case.get('relay_cut'):
+            # ann's connection is cut while the first half is in; the rest comes once she is back.
+            began = await temporary_holds(eve_folder, len(row['body']) // 2, 30)
+            check(began, 'the download began into a temporary')
+            relay.cut()
+            back = await client.wait_line(r'^chat: back online as ', 30, start)
+            check(back is not None, 'ann is back online')
+            row['release'].set()
+            line = await client.wait_line(rf'clip from {w} arrived: {re.escape(name)} ', 30, start)
+            if check(line is not None, f'eve\'s {name} arrived after the cut'):
                 kept[name] = {row['body']}
             return kept
         if row['how'] == 'hold':
@@ -851,11 +898,12 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
 
 async def after_disconnect(client, check, proc, stopped=False):
     """The connection was cut in the middle of a download: the transfer is ended and the run fails, with
-    the status of a server that ended the stream (6) or of a connection that closed without a word (7)."""
+    the status of a server that ended the stream (6) or of a connection that closed without a word (7);
+    a server that stops may close its streams either way."""
     check(await client.wait_line(r'^chat: the connection was lost', 30) is not None, 'ann says the connection was lost')
     code = await asyncio.wait_for(proc.wait(), 60)
     await client.reader
-    check(code == (6 if stopped else 7), f'ann ends with {6 if stopped else 7}, not {code}')
+    check(code in ((6, 7) if stopped else (7,)), f'ann ends with {"6 or 7" if stopped else 7}, not {code}')
     check(any(re.search(r'^chat: 0 transfers still registered', l) for l in client.lines),
           'no transfer is still registered')
     check(not any(re.search(r'clip from eve\S* arrived', l) for l in client.lines), 'nothing arrived from eve')

@@ -135,13 +135,17 @@ def make_ca(folder):
 class Downloads:
     """An HTTPS server on 127.0.0.1 whose every path is a row: /f/<id>/<name>.
 
-    A row is a dict: body (bytes), how ('whole', 'close', 'hold', 'stall', 'cut', 'overfill', 'unbounded',
-    'redirect', 'relay'), for a relay the upload service's link, and for a hold the asyncio.Event
-    (release) that lets the rest of the body go. heard lists the ids that were asked for."""
+    A row is a dict: body (bytes), how ('whole', 'close', 'hold', 'stall', 'cut', 'cut-once', 'overfill',
+    'unbounded', 'redirect', 'relay'), for a relay the upload service's link, for a hold the asyncio.Event
+    (release) that lets the rest of the body go, and for cut-once (half the body, then the end of the
+    connection, once) how later answers take a Range header: ranges 'honour' (206 with the rest), 'ignore'
+    (200 with the whole body) or 'wrong' (206 with a part that starts elsewhere). heard lists the ids that
+    were asked for, ranges each id with its Range header (None without one)."""
 
     def __init__(self, cert, key, upstream_ca):
         self.rows = {}
         self.heard = []
+        self.ranges = []
         self.cert, self.key, self.upstream_ca = cert, key, upstream_ca
         self.port = None
         self.server = None
@@ -170,20 +174,24 @@ class Downloads:
                 line = await asyncio.wait_for(reader.readline(), 30)
                 if not line:
                     return
-                while (await asyncio.wait_for(reader.readline(), 30)) not in (b'\r\n', b'\n', b''):
-                    pass
+                asked_range = None
+                while (header := await asyncio.wait_for(reader.readline(), 30)) not in (b'\r\n', b'\n', b''):
+                    name, _, value = header.decode('latin-1').partition(':')
+                    if name.strip().lower() == 'range':
+                        asked_range = value.strip()
                 parts = line.decode('latin-1').split()
                 if len(parts) < 2:
                     return
                 path = parts[1].split('/')
                 row_id = path[2] if len(path) > 2 else ''
                 self.heard.append(row_id)
+                self.ranges.append((row_id, asked_range))
                 row = self.rows.get(row_id)
                 if row is None:
                     writer.write(b'HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n')
                     await writer.drain()
                     continue
-                if not await self._answer(row, writer):
+                if not await self._answer(row, writer, asked_range):
                     return
         except (asyncio.TimeoutError, ConnectionError, ssl.SSLError):
             return
@@ -191,10 +199,27 @@ class Downloads:
             self.open.discard(writer)
             writer.close()
 
-    async def _answer(self, row, writer):
+    async def _answer(self, row, writer, asked_range=None):
         """Writes one answer; False when the connection is to end after it."""
         how = row.get('how', 'whole')
         body = row.get('body', b'')
+        if how == 'cut-once':
+            if not row.get('was_cut'):
+                row['was_cut'] = True
+                how = 'cut'
+            elif asked_range and row['ranges'] != 'ignore':
+                start = int(asked_range.removeprefix('bytes=').split('-')[0])
+                if row['ranges'] == 'wrong':
+                    start //= 2  # a part that does not start where the client stopped
+                part = body[start:]
+                writer.write((f'HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\n'
+                              f'Content-Range: bytes {start}-{len(body) - 1}/{len(body)}\r\n'
+                              f'Content-Length: {len(part)}\r\n\r\n').encode('latin-1'))
+                writer.write(part)
+                await writer.drain()
+                return True
+            else:
+                how = 'whole'
         if how == 'relay':
             context = ssl.create_default_context(cafile=self.upstream_ca)
 
@@ -260,7 +285,11 @@ class Relay:
         return self
 
     async def _accept(self, reader, writer):
-        up_reader, up_writer = await asyncio.open_connection(*self.target)
+        try:
+            up_reader, up_writer = await asyncio.open_connection(*self.target)
+        except OSError:
+            writer.close()  # the server is gone: the client's connection ends as it would without us
+            return
         self.pipes.update((writer, up_writer))
 
         async def pump(src, dst):

@@ -25,8 +25,8 @@ struct Account {
     long stallSeconds = 10;
     size_t maxText = 65536;
     size_t maxTranscript = 4u << 20;
-    int reconnectTries = 8;  // after a cut connection; 0: the run ends with it
-    int64_t maxRate = 0;     // bytes a second, each transfer; 0: as fast as the network goes
+    int reconnectTries = 8; // after a cut connection; 0: the run ends with it
+    int64_t maxRate = 0;    // bytes a second, each transfer; 0: as fast as the network goes
 };
 
 // Reads the account file; relative paths are taken from its folder. False with a message naming the line.

@@ -228,6 +228,8 @@ void Chat::advance() {
         return;
     case Phase::Commands:
         if (away_ && xmpp_.isGone() && Clock::now() >= reconnectAt_) tryReconnect();
+        // A server that takes the connection and never answers holds no try for long.
+        if (away_ && !xmpp_.isGone() && !xmpp_.isOnline() && Clock::now() > tryDeadline_) xmpp_.giveUp();
         startWaiting();
         advanceCommands();
         return;
@@ -505,12 +507,14 @@ void Chat::lost(const std::string &why) {
         else
             say(format("chat: try %d of %d failed: %s; the next in %.1f s", reconnectTries_,
                        account_.reconnectTries, printableLine(why).c_str(), seconds));
+        if (!away_) awayEnding_ = xmpp_.ending();
         away_ = true;
         return;
     }
     lost_ = true;
     lostWhy_ = why;
-    status_ = exitStatusOf(xmpp_.ending());
+    // The run ends as the connection was cut, not as the last try to make it again failed.
+    status_ = exitStatusOf(away_ ? awayEnding_ : xmpp_.ending());
     say("chat: the connection was lost: " + printableLine(why) +
         (reconnectTries_ ? format(" (after %d tries to connect again)", reconnectTries_) : std::string()));
     away_ = false;
@@ -537,6 +541,8 @@ void Chat::tryReconnect() {
         lost(error);
         return;
     }
+    tryDeadline_ =
+        Clock::now() + std::min<Clock::duration>(kTryLogin, std::chrono::seconds(options_.timeoutSeconds));
     const bool started = xmpp_.reconnect(password, &error);
     std::fill(password.begin(), password.end(), '\0');
     if (!started) lost(error);

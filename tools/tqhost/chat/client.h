@@ -54,6 +54,9 @@ constexpr int kRefusalRepliesPerMinute = 5;
 //   do not all come back at the same moment; the account's reconnect-tries bounds the tries.
 constexpr auto kReconnectFirst = std::chrono::seconds(1);
 constexpr auto kReconnectLongest = std::chrono::seconds(30);
+// - A try that has not logged in after this long is given up, as a server may take the connection and
+//   never answer it.
+constexpr auto kTryLogin = std::chrono::seconds(15);
 // - A transfer that was cut goes on after the same kind of pause: a download from where it stopped (a
 //   range request), an upload from the start through a new slot. It ends for good after kContinueTries
 //   tries, or after kContinueIdleTries tries in a row that moved it no further.
@@ -97,9 +100,9 @@ struct Transfer {
     std::string path; // the registered, final name
     std::string temp; // downloads: where the bytes go until they are whole
     std::string url;
-    std::string name;  // the stored name
-    std::string shown; // the name that the sender's file had, as it may be printed
-    int64_t size = 0;  // announced (download) or the file's (upload); -1 when not announced
+    std::string name;     // the stored name
+    std::string shown;    // the name that the sender's file had, as it may be printed
+    int64_t size = 0;     // announced (download) or the file's (upload); -1 when not announced
     int64_t moved = 0;    // bytes the library has heard of: the most that any try has moved
     int64_t position = 0; // where this try is: a try that starts again from the start counts up anew
     int redirects = 0;
@@ -280,8 +283,10 @@ class Chat : public Xmpp::Listener {
     uint64_t nextWaiting_ = 1;
     // The connection was cut and is being made again: when the next try is due and how many were made.
     bool away_ = false;
+    Ending awayEnding_ = Ending::None; // how the connection was cut, which the run's status says
     int reconnectTries_ = 0;
     Clock::time_point reconnectAt_{};
+    Clock::time_point tryDeadline_{}; // a try that has not logged in by then is given up
     Clock::duration pauseBefore(int tries);
     bool mayReconnect() const;
     void tryReconnect();

@@ -287,10 +287,13 @@ uint64_t Http::startDownload(const std::string &url, const std::string &file, in
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Http::onWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    // libcurl refuses an answer that does not start where this one goes on (CURLE_RANGE_ERROR), and
-    // bounds the length that the answer announces, which is the rest.
-    if (from > 0) curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit - from));
+    // libcurl refuses an answer that does not start where this one goes on (CURLE_RANGE_ERROR). It
+    // bounds the length that a first answer announces; that of one which goes on may be the whole
+    // file's, sent again, which is refused as a range, not as too large: onWrite holds the bound.
+    if (from > 0)
+        curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, curl_off_t(from));
+    else
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
     Transfer *added = add(std::move(t), error);
     return added ? added->id : 0;

@@ -36,7 +36,19 @@ class Http {
     // (address_guard.h); nothing was sent there.
     // Range: a download that was to go on from where it stopped got no answer that does (the server
     // sends the whole file again, or another part); nothing was written.
-    enum class Failure { None, Stalled, TooLarge, Status, Redirect, Cut, Local, Cancelled, Network, Address, Range };
+    enum class Failure {
+        None,
+        Stalled,
+        TooLarge,
+        Status,
+        Redirect,
+        Cut,
+        Local,
+        Cancelled,
+        Network,
+        Address,
+        Range
+    };
     struct Result {
         Failure failure = Failure::None;
         long status = 0;
@@ -71,8 +83,8 @@ class Http {
     // caller checks where it points before it asks again.
     // With `from` > 0, `file` holds the first `from` bytes already, from a try that was cut: the rest is
     // asked for (a range request) and written after them; `limit` counts them too.
-    uint64_t startDownload(const std::string &url, const std::string &file, int64_t limit,
-                           std::string *error, int64_t from = 0);
+    uint64_t startDownload(const std::string &url, const std::string &file, int64_t limit, std::string *error,
+                           int64_t from = 0);
     // At most `bytesPerSecond` for each transfer from now on; 0 for no bound.
     void limitRate(int64_t bytesPerSecond) { maxRate_ = bytesPerSecond; }
     // Ends a transfer at the next `perform` with Failure::Cancelled (or `failure` when given); safe from

@@ -68,7 +68,9 @@ void Chat::unregister(Peer &p, const Transfer &t) {
 // ------------------------------------------------------------------------------------------------------
 
 void Chat::offer(Peer &p, const IncomingMessage &m) {
-    auto refuse = [&](const char *kind, const std::string &why) { offerRefused(p, m.url, m.name, kind, why); };
+    auto refuse = [&](const char *kind, const std::string &why) {
+        offerRefused(p, m.url, m.name, kind, why);
+    };
     UrlParts url;
     if (!parseUrl(m.url, &url))
         return refuse("scheme", "the link " + quoted(cutUtf8(m.url, 200).c_str()) + " is no address");
@@ -197,8 +199,8 @@ void Chat::offerRefused(Peer &p, const std::string &url, const std::string &name
         p.replies = 0;
     }
     if (p.replies++ >= kRefusalRepliesPerMinute) return;
-    xmpp_.sendText(p.address, "The clip " + quoted(shownName.c_str()) + " was not taken: " +
-                                  reasonForSender(kind) + ".");
+    xmpp_.sendText(p.address, "The clip " + quoted(shownName.c_str()) +
+                                  " was not taken: " + reasonForSender(kind) + ".");
 }
 
 const char *Chat::failureKind(const Transfer &t, const Http::Result &r) const {
@@ -314,7 +316,8 @@ void Chat::downloadEnded(Transfer &t, const Http::Result &r) {
     unregister(p, t);
     if (!ok) {
         offerRefused(p, t.url, t.shown, kind,
-                     "the download of " + quoted(t.name.c_str()) + " failed: " + why + "; nothing is kept of it");
+                     "the download of " + quoted(t.name.c_str()) + " failed: " + why +
+                         "; nothing is kept of it");
         return;
     }
     say(format("  clip from %s arrived: %s%s (%lld bytes) at %s", p.screen.c_str(), t.shown.c_str(),

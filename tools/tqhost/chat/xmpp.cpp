@@ -80,6 +80,9 @@ void Xmpp::onLog(void *userData, xmpp_log_level_t level, const char *area, const
     // rather than among them; a refused password is the client's own line.
     if (level < XMPP_LEVEL_WARN || (self && self->authFailed_ && area && std::strcmp(area, "auth") == 0))
         return;
+    // A stream that the server no longer has is answered with a new session, which the client's own
+    // line reports.
+    if (std::strncmp(message, "SM error: Stanza received was: <failed", 38) == 0) return;
     // What libstrophe says may quote what the server sent.
     std::fprintf(stderr, "tqhost: xmpp %s: %s\n", printableLine(area ? area : "").c_str(),
                  printableLine(message).c_str());
@@ -148,7 +151,7 @@ bool Xmpp::startConnection(const std::string &password, std::string *error) {
 bool Xmpp::reconnect(const std::string &password, std::string *error) {
     if (!ctx_ || !gone_) return false;
     gone_ = online_ = false;
-    tcpUp_ = authFailed_ = certFailed_ = resumeSeen_ = false;
+    tcpUp_ = authFailed_ = certFailed_ = resumeSeen_ = givingUp_ = false;
     connectErrno_ = 0;
     ending_ = Ending::None;
     condition_.clear();
@@ -378,37 +381,41 @@ void Xmpp::requestSlot(const std::string &name, int64_t size, const std::string 
     xmpp_stanza_set_attribute(request, "size", std::to_string(size).c_str());
     xmpp_stanza_set_attribute(request, "content-type", mediaType.c_str());
     xmpp_stanza_add_child_ex(iq, request, 0);
-    ask(iq, [this, answer](xmpp_stanza_t *reply) {
-        UploadSlot slot;
-        const char *type = reply ? xmpp_stanza_get_type(reply) : nullptr;
-        xmpp_stanza_t *s = reply ? xmpp_stanza_get_child_by_name_and_ns(reply, "slot", kUploadNs) : nullptr;
-        xmpp_stanza_t *put = s ? xmpp_stanza_get_child_by_name(s, "put") : nullptr;
-        xmpp_stanza_t *get = s ? xmpp_stanza_get_child_by_name(s, "get") : nullptr;
-        if (!reply || !type || std::strcmp(type, "result") != 0 || !put || !get) {
-            xmpp_stanza_t *e = reply ? xmpp_stanza_get_child_by_name(reply, "error") : nullptr;
-            xmpp_stanza_t *why = e ? xmpp_stanza_get_child_by_name(e, "text") : nullptr;
-            slot.error =
-                !reply ? "no answer (the connection ended)"
-                       : "the upload service refused the slot" + (why ? ": " + textOf(why) : std::string());
+    ask(
+        iq,
+        [this, answer](xmpp_stanza_t *reply) {
+            UploadSlot slot;
+            const char *type = reply ? xmpp_stanza_get_type(reply) : nullptr;
+            xmpp_stanza_t *s =
+                reply ? xmpp_stanza_get_child_by_name_and_ns(reply, "slot", kUploadNs) : nullptr;
+            xmpp_stanza_t *put = s ? xmpp_stanza_get_child_by_name(s, "put") : nullptr;
+            xmpp_stanza_t *get = s ? xmpp_stanza_get_child_by_name(s, "get") : nullptr;
+            if (!reply || !type || std::strcmp(type, "result") != 0 || !put || !get) {
+                xmpp_stanza_t *e = reply ? xmpp_stanza_get_child_by_name(reply, "error") : nullptr;
+                xmpp_stanza_t *why = e ? xmpp_stanza_get_child_by_name(e, "text") : nullptr;
+                slot.error = !reply ? "no answer (the connection ended)"
+                                    : "the upload service refused the slot" +
+                                          (why ? ": " + textOf(why) : std::string());
+                answer(slot);
+                return;
+            }
+            slot.put = xmpp_stanza_get_attribute(put, "url") ? xmpp_stanza_get_attribute(put, "url") : "";
+            slot.get = xmpp_stanza_get_attribute(get, "url") ? xmpp_stanza_get_attribute(get, "url") : "";
+            for (xmpp_stanza_t *h = xmpp_stanza_get_children(put); h; h = xmpp_stanza_get_next(h)) {
+                const char *hname = xmpp_stanza_get_attribute(h, "name");
+                if (!hname) continue;
+                std::string value = textOf(h);
+                // Only the headers that an upload slot may carry, and no line break that would start another.
+                const std::string n = lower(hname);
+                if ((n == "authorization" || n == "cookie" || n == "expires") &&
+                    value.find_first_of("\r\n") == std::string::npos)
+                    slot.headers.push_back(std::string(hname) + ": " + value);
+            }
+            slot.ok = !slot.put.empty() && !slot.get.empty();
+            if (!slot.ok) slot.error = "the slot names no address";
             answer(slot);
-            return;
-        }
-        slot.put = xmpp_stanza_get_attribute(put, "url") ? xmpp_stanza_get_attribute(put, "url") : "";
-        slot.get = xmpp_stanza_get_attribute(get, "url") ? xmpp_stanza_get_attribute(get, "url") : "";
-        for (xmpp_stanza_t *h = xmpp_stanza_get_children(put); h; h = xmpp_stanza_get_next(h)) {
-            const char *hname = xmpp_stanza_get_attribute(h, "name");
-            if (!hname) continue;
-            std::string value = textOf(h);
-            // Only the headers that an upload slot may carry, and no line break that would start another.
-            const std::string n = lower(hname);
-            if ((n == "authorization" || n == "cookie" || n == "expires") &&
-                value.find_first_of("\r\n") == std::string::npos)
-                slot.headers.push_back(std::string(hname) + ": " + value);
-        }
-        slot.ok = !slot.put.empty() && !slot.get.empty();
-        if (!slot.ok) slot.error = "the slot names no address";
-        answer(slot);
-    }, [this, name, size, mediaType, answer] { requestSlot(name, size, mediaType, answer); });
+        },
+        [this, name, size, mediaType, answer] { requestSlot(name, size, mediaType, answer); });
 }
 
 int Xmpp::onMessage(xmpp_conn_t *, xmpp_stanza_t *stanza, void *userData) {
@@ -471,6 +478,15 @@ int Xmpp::onIq(xmpp_conn_t *, xmpp_stanza_t *stanza, void *userData) {
     xmpp_send(self->conn_, reply);
     xmpp_stanza_release(reply);
     return 1;
+}
+
+void Xmpp::giveUp() {
+    // libstrophe closes the stream and, when the server does not answer, the socket within a few
+    // seconds; the end is then reported as any other.
+    if (conn_ && !gone_ && !online_ && !givingUp_) {
+        givingUp_ = true;
+        xmpp_disconnect(conn_);
+    }
 }
 
 void Xmpp::disconnect() {

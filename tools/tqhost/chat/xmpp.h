@@ -92,6 +92,8 @@ class Xmpp {
     void requestSlot(const std::string &name, int64_t size, const std::string &mediaType,
                      std::function<void(const UploadSlot &)> answer);
     void disconnect();
+    // Drops a connection that is not up yet at once, as a connection that failed.
+    void giveUp();
 
   private:
     static int onMessage(xmpp_conn_t *conn, xmpp_stanza_t *stanza, void *userData);
@@ -123,10 +125,10 @@ class Xmpp {
     Listener &listener_;
     xmpp_log_t log_{&Xmpp::onLog, this};
     Account account_;
-    bool resumed_ = false, resumeSeen_ = false;
+    bool resumed_ = false, resumeSeen_ = false, givingUp_ = false;
     std::vector<Deferred> deferred_;
     std::map<std::string, std::function<void()>> again_; // by the id of the question
-    std::string address_, where_; // ann@localhost, 127.0.0.1:5222
+    std::string address_, where_;                        // ann@localhost, 127.0.0.1:5222
     bool tcpUp_ = false, authFailed_ = false, certFailed_ = false;
     int connectErrno_ = 0;
     Ending ending_ = Ending::None;
