@@ -101,7 +101,7 @@ TEST_F(ChatAccount, ReadsTheFileWithPathsFromItsFolder) {
     std::string error;
     ASSERT_TRUE(readAccount(write("ann.account", "# ann\naddress = ann@localhost\nport = 5299\n"
                                                  "password-file = ann.password\nca-file = ca.pem\n"
-                                                 "stall-timeout = 3\n"),
+                                                 "stall-timeout = 3\nreconnect-tries = 0\nmax-rate = 1024\n"),
                             &a, &error))
         << error;
     EXPECT_EQ(a.localPart, "ann");
@@ -109,6 +109,8 @@ TEST_F(ChatAccount, ReadsTheFileWithPathsFromItsFolder) {
     EXPECT_EQ(a.port, 5299u);
     EXPECT_EQ(a.passwordFile, (folder / "ann.password").string());
     EXPECT_EQ(a.stallSeconds, 3);
+    EXPECT_EQ(a.reconnectTries, 0);
+    EXPECT_EQ(a.maxRate, 1024);
     EXPECT_EQ(a.uploadOrigin, "https://localhost");
 }
 
@@ -119,6 +121,8 @@ TEST_F(ChatAccount, RefusesWhatWouldLeakOrBreak) {
         "address = ann@localhost\nport = 70000\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\nmax-download = 4294967296\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\npassword-file = p\n",
+        "address = ann@localhost\nreconnect-tries = 101\npassword-file = p\nca-file = c\n",
+        "address = ann@localhost\nmax-rate = 10\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\nfoo = 1\n"};
     for (const char *text : bad) {
         Account a;
