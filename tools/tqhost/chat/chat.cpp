@@ -342,7 +342,6 @@ int Chat::run() {
         return 2;
     }
     account_.uploadOrigin = originOf(origin);
-
     say("tqhost: chat, " + account_.address + " driven by " +
         (options_.script == "-" ? "standard input" : options_.script));
     if (ws_.documentsOwn || ws_.app != ws_.install)
