@@ -134,6 +134,16 @@ TEST_F(ChatFilesWin32, ADownloadIsMadeFreshAndNeverReplacesAName) {
     EXPECT_EQ(os::createNewFile(temp), nullptr);
     EXPECT_EQ(errno, EEXIST);
 
+    // A cut download goes on at the end of its part, and only where the part holds what was written.
+    errno = 0;
+    EXPECT_EQ(os::openToContinue(temp, 3), nullptr);
+    EXPECT_EQ(errno, ESPIPE);
+    EXPECT_EQ(os::openToContinue((folder / "missing").string(), 0), nullptr);
+    f = os::openToContinue(temp, 4);
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(std::fputs("-end", f), 0);
+    std::fclose(f);
+
     const char *step = "";
     const std::string taken = write("taken.mov", "theirs");
     EXPECT_EQ(os::publishDurably(temp, taken, &step), EEXIST);
@@ -144,5 +154,5 @@ TEST_F(ChatFilesWin32, ADownloadIsMadeFreshAndNeverReplacesAName) {
     EXPECT_EQ(os::publishDurably(temp, path, &step), 0) << step;
     EXPECT_FALSE(fs::exists(temp));
     std::ifstream published(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(published), {}), "clip");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(published), {}), "clip-end");
 }

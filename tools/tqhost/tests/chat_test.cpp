@@ -3,6 +3,7 @@
 // its HTTP side does with a server's answer (a server of the test's own on loopback).
 #include "chat/account.h"
 #include "chat/address_guard.h"
+#include "chat/chat_os.h"
 #include "chat/http.h"
 #include "chat/names.h"
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -130,6 +132,24 @@ TEST_F(ChatAccount, RefusesWhatWouldLeakOrBreak) {
         EXPECT_FALSE(readAccount(write("bad.account", text), &a, &error)) << text;
         EXPECT_EQ(error.find("secret"), std::string::npos);
     }
+}
+
+// The same folder of files of the test's own.
+using ChatFiles = ChatAccount;
+
+TEST_F(ChatFiles, ACutDownloadGoesOnOnlyAtTheEndOfWhatItWrote) {
+    const std::string part = write("clip.part", "clip");
+    errno = 0;
+    EXPECT_EQ(os::openToContinue(part, 3), nullptr);
+    EXPECT_EQ(errno, ESPIPE);
+    fs::create_symlink(part, folder / "link.part");
+    EXPECT_EQ(os::openToContinue((folder / "link.part").string(), 4), nullptr);
+    std::FILE *f = os::openToContinue(part, 4);
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(std::fputs("-end", f), 0);
+    std::fclose(f);
+    std::ifstream in(part, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "clip-end");
 }
 
 TEST_F(ChatAccount, APasswordFileThatOthersCanReadIsRefused) {
