@@ -20,7 +20,8 @@
 # DIR defaults to build/chat-server in the source tree and to $XDG_STATE_HOME/tqhost-chat-server
 # (~/.local/state/tqhost-chat-server) when installed.
 # DIR/server.env holds shell assignments while the server runs: TQ_CHAT_DOMAIN, TQ_CHAT_HOST,
-# TQ_CHAT_PORT (client connections, TLS required), TQ_CHAT_HTTPS_PORT (the upload service),
+# TQ_CHAT_PORT (client connections, STARTTLS required), TQ_CHAT_DIRECT_TLS_PORT (client connections
+# over direct TLS, `tls = direct` in an account file), TQ_CHAT_HTTPS_PORT (the upload service),
 # TQ_CHAT_UPLOAD (its address), TQ_CHAT_CA (the file that the clients check the server's certificate
 # against), TQ_CHAT_DIR and TQ_CHAT_SERVE_PID (the serving process: SIGUSR1 restarts the server).
 # A password is never given on a command line, where every user of the machine could read it: it goes to
@@ -142,7 +143,7 @@ certificates_good() {
 }
 
 write_config() {
-  local c2s=$1 https=$2
+  local c2s=$1 https=$2 direct=$3
   cat >"$dir/prosody.cfg.lua" <<EOF
 -- Made by $prog for the folder it lies in: loopback only, nothing outside this folder.
 pidfile = "$dir/prosody.pid"
@@ -155,6 +156,10 @@ local_interfaces = { "$host" }
 c2s_ports = { $c2s }
 c2s_interfaces = { "$host" }
 c2s_require_encryption = true
+-- Clients that speak TLS from the first byte (direct TLS), with the same certificate.
+c2s_direct_tls_ports = { $direct }
+c2s_direct_tls_interfaces = { "$host" }
+c2s_direct_tls_ssl = { certificate = "$dir/certs/$domain.crt", key = "$dir/certs/$domain.key" }
 s2s_ports = {}
 component_ports = {}
 http_ports = {}
@@ -254,29 +259,31 @@ serve() {
   prepare "$keep"
   local user=()
   [ "$(id -u)" -eq 0 ] && user=(--reuid=prosody --regid=prosody --init-groups)
-  local attempt c2s="" https="" ports=new
+  local attempt c2s="" https="" direct="" ports=new
   if [ "$keep" = yes ] && [ -f "$dir/ports" ]; then
-    read -r c2s https <"$dir/ports" || true
-    if [ -n "$c2s" ] && [ -n "$https" ] && ports_free "$c2s" "$https"; then
+    read -r c2s https direct <"$dir/ports" || true
+    # A folder from before the direct TLS port keeps its other ports and takes a new one for it.
+    [ -n "$direct" ] || [ -z "$https" ] || read -r direct < <(free_ports 1)
+    if [ -n "$c2s" ] && [ -n "$https" ] && [ -n "$direct" ] && ports_free "$c2s" "$https" "$direct"; then
       ports=reused
     else
-      ports="moved from $c2s and $https, which another program holds"
+      ports="moved from $c2s, $https and $direct, which another program holds"
     fi
   fi
   pid=
   trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi; rm -f "$dir/server.env"; exit 0' TERM INT HUP
   for attempt in 1 2 3; do
-    [ "$ports" = reused ] && [ "$attempt" -eq 1 ] || read -r c2s https < <(free_ports 2)
-    write_config "$c2s" "$https"
+    [ "$ports" = reused ] && [ "$attempt" -eq 1 ] || read -r c2s https direct < <(free_ports 3)
+    write_config "$c2s" "$https" "$direct"
     [ "$(id -u)" -ne 0 ] || chown prosody:prosody "$dir/prosody.cfg.lua"
     run_prosody
     pid=$!
     for _ in $(seq 100); do
-      if listening "$c2s" "$https"; then
+      if listening "$c2s" "$https" "$direct"; then
         TQ_CHAT_PORT=$c2s
         TQ_CHAT_HTTPS_PORT=$https
         if [ "$keep" = yes ]; then
-          echo "$c2s $https" >"$dir/ports"
+          echo "$c2s $https $direct" >"$dir/ports"
           local account
           for account in "$dir"/accounts/*.account; do
             [ -e "$account" ] || continue
@@ -286,8 +293,8 @@ serve() {
           printf 'certificates=%q\nports=%q\n' "$made_certs" "$ports" >"$dir/made"
         fi
         printf '%s\n' "TQ_CHAT_DIR=$dir" "TQ_CHAT_DOMAIN=$domain" "TQ_CHAT_HOST=$host" "TQ_CHAT_PORT=$c2s" \
-          "TQ_CHAT_HTTPS_PORT=$https" "TQ_CHAT_UPLOAD=$upload" "TQ_CHAT_CA=$dir/certs/ca.pem" \
-          "TQ_CHAT_SERVE_PID=$$" >"$dir/server.env.part"
+          "TQ_CHAT_DIRECT_TLS_PORT=$direct" "TQ_CHAT_HTTPS_PORT=$https" "TQ_CHAT_UPLOAD=$upload" \
+          "TQ_CHAT_CA=$dir/certs/ca.pem" "TQ_CHAT_SERVE_PID=$$" >"$dir/server.env.part"
         mv "$dir/server.env.part" "$dir/server.env"
         # SIGUSR1 restarts the server in place, on the same ports with the same data, as a server that
         # people use is restarted: the clients' connections and transfers are cut.
@@ -303,11 +310,11 @@ serve() {
           run_prosody
           pid=$!
           for _ in $(seq 100); do
-            if listening "$c2s" "$https" || ! kill -0 "$pid" 2>/dev/null; then break; fi
+            if listening "$c2s" "$https" "$direct" || ! kill -0 "$pid" 2>/dev/null; then break; fi
             sleep 0.1
           done
           # Told again meanwhile, it goes round once more.
-          [ "$restart" = yes ] || listening "$c2s" "$https" || break
+          [ "$restart" = yes ] || listening "$c2s" "$https" "$direct" || break
         done
         rm -f "$dir/server.env"
         return 0
@@ -318,7 +325,7 @@ serve() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=
-    [ "$ports" = reused ] && ports="moved from $c2s and $https, which the server could not take"
+    [ "$ports" = reused ] && ports="moved from $c2s, $https and $direct, which the server could not take"
     echo "$prog: attempt $attempt did not come up; its log:" >&2
     tail -n 5 "$dir/prosody.log" "$dir/prosody.out" >&2 2>/dev/null || true
   done
@@ -360,7 +367,8 @@ describe() {
   # shellcheck disable=SC1091
   . "$dir/server.env"
   echo "The chat server in $dir listens on $host only:"
-  echo "  chat (XMPP, TLS required)  $host port $TQ_CHAT_PORT, for addresses NAME@$domain"
+  echo "  chat (XMPP, STARTTLS)      $host port $TQ_CHAT_PORT, for addresses NAME@$domain"
+  echo "  chat (XMPP, direct TLS)    $host port $TQ_CHAT_DIRECT_TLS_PORT (tls = direct in an account file)"
   echo "  file uploads (HTTPS)       https://$domain:$TQ_CHAT_HTTPS_PORT/ ($upload)"
   echo "  certificate authority      $dir/certs/ca.pem"
   local names=() account
@@ -431,7 +439,7 @@ account() {
     # shellcheck disable=SC1091
     . "$dir/server.env"
   else
-    read -r TQ_CHAT_PORT TQ_CHAT_HTTPS_PORT <"$dir/ports"
+    read -r TQ_CHAT_PORT TQ_CHAT_HTTPS_PORT _ <"$dir/ports"
   fi
   write_account "$name"
   echo "  account file   $dir/accounts/$name.account"

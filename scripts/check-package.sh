@@ -190,7 +190,7 @@ check_windows() {
   local exe imports foreign
   exe=$(find "$work/zip-tree" -path '*/bin/tqhost.exe' | head -n1)
   imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}')
-  foreign=$(grep -vxE 'kernel32\.dll|user32\.dll|shell32\.dll|advapi32\.dll|msvcrt\.dll|ws2_32\.dll|crypt32\.dll|bcrypt\.dll|secur32\.dll|iphlpapi\.dll' \
+  foreign=$(grep -vxE 'kernel32\.dll|user32\.dll|shell32\.dll|advapi32\.dll|msvcrt\.dll|ws2_32\.dll|crypt32\.dll|bcrypt\.dll|secur32\.dll|iphlpapi\.dll|dnsapi\.dll' \
     <<<"$imports" || true)
   [ -z "$foreign" ] || die "tqhost.exe needs DLLs that do not come with Windows: $(tr '\n' ' ' <<<"$foreign")"
   tests/support/win32/wine-run.sh build/windows/wine "$(dirname "$exe")" "$exe" --help >"$work/out" 2>&1 ||

@@ -6,8 +6,9 @@
 # runs in namespaces of the run's own (scripts/netns.sh): the network has loopback only, north.example is
 # 127.0.0.2 and south.example 127.0.0.3, and the names, with their service records, are answered by a
 # resolver of the run's own. Before the clients start, every listening socket of the run must be on
-# loopback. Then a third-party client (go-sendxmpp) sends a clip and a text to tqhost and takes one
-# from it, through each server.
+# loopback. ann and bob log in over direct TLS to the servers that the _xmpps-client service records
+# name; then a third-party client (go-sendxmpp) sends a clip and a text to tqhost (over STARTTLS) and
+# takes one from it, through each server.
 # Usage: scripts/federation.sh
 #   TQ_FEDERATION_DIR  where the run works (default build/federation; emptied first)
 #   TQ_CONVERSATION_MB the size of the large clip in MB (default 100)
@@ -55,6 +56,10 @@ if [ "${1:-}" != --inside ]; then
     "--address=/$north/$north_ip" "--address=/$south/$south_ip" \
     "--srv-host=_xmpp-client._tcp.$north,$north,5222" "--srv-host=_xmpp-server._tcp.$north,$north,5269" \
     "--srv-host=_xmpp-client._tcp.$south,$south,5222" "--srv-host=_xmpp-server._tcp.$south,$south,5269" \
+    "--srv-host=_xmpps-client._tcp.$north,$north,5223,10" "--srv-host=_xmpps-client._tcp.$north,$north,5299,0" \
+    "--srv-host=_xmpps-client._tcp.$south,$south,5223" \
+    "--address=/plain.example/$north_ip" "--local=/plain.example/" "--srv-host=_xmpps-client._tcp.closed.example" \
+    "--srv-host=_xmpps-client._tcp.elsewhere.example,$south,5223" \
     "$dir/netns" "$0" --inside "$dir"
 fi
 
@@ -96,6 +101,8 @@ interfaces = { "$north_ip" }
 local_interfaces = { "$north_ip" }
 c2s_ports = { 5222 }
 c2s_interfaces = { "$north_ip" }
+c2s_direct_tls_ports = { 5223 }
+c2s_direct_tls_interfaces = { "$north_ip" }
 s2s_ports = { 5269 }
 s2s_interfaces = { "$north_ip" }
 component_ports = {}
@@ -185,6 +192,12 @@ listen:
     starttls_required: true
     max_stanza_size: 8388608
   -
+    port: 5223
+    ip: "$south_ip"
+    module: ejabberd_c2s
+    tls: true
+    max_stanza_size: 8388608
+  -
     port: 5269
     ip: "$south_ip"
     module: ejabberd_s2s_in
@@ -230,8 +243,8 @@ for spot in sys.argv[1:]:
         sys.exit(1)
 PY
 }
-spots=("$north_ip:5222" "$north_ip:5269" "$north_ip:$north_https" "$south_ip:5222" "$south_ip:5269"
-  "$south_ip:$south_https")
+spots=("$north_ip:5222" "$north_ip:5223" "$north_ip:5269" "$north_ip:$north_https" "$south_ip:5222"
+  "$south_ip:5223" "$south_ip:5269" "$south_ip:$south_https")
 for _ in $(seq 300); do
   listening "${spots[@]}" && break
   sleep 0.1
@@ -274,11 +287,13 @@ done
 say "ann and carl on $north, bob and dave on $south"
 
 # ann on north.example, bob on south.example, each trusting the other server's upload service, which is on
-# loopback here as everything is.
+# loopback here as everything is; no host line, so that the servers are found through the domain's
+# records ($4: the TLS mode).
 account() {
-  local user=$1 domain=$2 other=$3
+  local user=$1 domain=$2 other=$3 tls=$4
   cat <<ACCOUNT
 address = $user@$domain
+tls = $tls
 password-file = accounts/$user@$domain.password
 ca-file = certs/ca.pem
 upload-origin = https://upload.$domain:$( [ "$domain" = $north ] && echo $north_https || echo $south_https)
@@ -286,8 +301,42 @@ trusted-origin = https://upload.$other:$( [ "$other" = $north ] && echo $north_h
 stall-timeout = 30
 ACCOUNT
 }
-account ann $north $south >"$dir/ann.account"
-account bob $south $north >"$dir/bob.account"
+account ann $north $south direct >"$dir/ann.account"
+account bob $south $north direct >"$dir/bob.account"
+account ann $north $south starttls >"$dir/ann-starttls.account"
+account bob $south $north starttls >"$dir/bob-starttls.account"
+
+# Each logs in over direct TLS at the server that its domain's _xmpps-client records name; north.example's
+# first record (priority 0) names a port where nothing listens, and the client goes on to the next.
+echo quit >"$dir/quit.steps"
+for login in "ann@$north|$north port 5299, $north port 5223" "bob@$south|$south port 5223"; do
+  IFS='|' read -r login servers <<<"$login"
+  user=${login%@*} domain=${login#*@}
+  out=$("$TQHOST" --folder "$dir/login-$user" chat --account "$dir/$user.account" --script "$dir/quit.steps" 2>&1) ||
+    die "$user did not log in over direct TLS: $out"
+  grep -qxF "chat: _xmpps-client._tcp.$domain names $servers" <<<"$out" ||
+    die "$user did not take the servers from the service records in their order: $out"
+  grep -qF "chat: $login connects to $domain port 5223 (direct TLS, checked against $dir/certs/ca.pem)" <<<"$out" ||
+    die "$user did not connect over direct TLS: $out"
+done
+# A domain without the record is tried itself on port 5223 (plain.example, whose address north.example's
+# server holds, and which refuses the name in the TLS handshake); a record of "." alone says that there
+# is no service, and nothing is tried; a record that leads elsewhere.example to south.example's server,
+# whose certificate is good for south.example only, is refused: the certificate must name the account's
+# domain, not the record's target, which anyone who answers the look-up could choose.
+for row in "plain.example|3|plain.example has no service record; the domain itself is tried on port 5223" \
+  "closed.example|3|says that the domain offers no direct TLS" \
+  "elsewhere.example|4|chat: not logged in: the server's certificate is refused"; do
+  IFS='|' read -r domain status line <<<"$row"
+  sed "s/^address = .*/address = ann@$domain/" "$dir/ann.account" >"$dir/$domain.account"
+  rc=0
+  out=$("$TQHOST" --folder "$dir/login-$domain" chat --account "$dir/$domain.account" --script "$dir/quit.steps" 2>&1) ||
+    rc=$?
+  if [ "$rc" -ne "$status" ] || ! grep -qF "$line" <<<"$out"; then
+    die "ann@$domain: not exit $status and \"$line\": $out"
+  fi
+done
+say "ann and bob log in over direct TLS at the servers that their domains' service records name"
 
 # shellcheck source=scripts/conversation-steps.sh
 . "$root/scripts/conversation-steps.sh"
@@ -322,7 +371,7 @@ STEPS
   # The third-party client's listener first, so that it is online when tqhost answers; then tqhost.
   HOME=$work go-sendxmpp -f "$work/config" -d -l "$tq@$tqdomain" >"$work/listen.out" 2>"$work/listen.err" &
   listener=$!
-  "$TQHOST" --folder "$work/$tq" chat --account "$dir/$tq.account" --script "$work/tq.script" \
+  "$TQHOST" --folder "$work/$tq" chat --account "$dir/$tq-starttls.account" --script "$work/tq.script" \
     >"$work/$tq.out" 2>&1 &
   client=$!
   for _ in $(seq 300); do

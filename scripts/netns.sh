@@ -7,10 +7,13 @@
 # The command's processes live in the process namespace, whose end (the command's end, or this script
 # killed outright) ends every one of them, servers included.
 #
-#   scripts/netns.sh [--optional] [--address=/NAME/ADDR]... [--srv-host=SRV,TARGET,PORT]... DIR CMD [ARGS...]
+#   scripts/netns.sh [--optional] [--address=/NAME/ADDR]... [--srv-host=SRV,TARGET,PORT]...
+#                    [--local=/NAME/]... DIR CMD [ARGS...]
 #
-# --address and --srv-host are dnsmasq's own options, as records of the resolver (a name and every name
-# under it; a service record). Without any, no resolver runs and every look-up fails at once.
+# --address, --srv-host and --local are dnsmasq's own options, as records of the resolver (a name and
+# every name under it; a service record; a domain whose names it knows all of, so that any other name
+# under it does not exist, where without it the resolver refuses to answer). Without any, no resolver
+# runs and every look-up fails at once.
 # The command sees TQ_NETNS=1. Its exit status is this script's. Where namespaces cannot be made (they
 # need root, or user namespaces), the script says so and exits 77 (SKIPPED), or with --optional runs
 # the command as it is (for tests that look up no name and talk to 127.0.0.1 only).
@@ -32,6 +35,7 @@ while [ $# -gt 0 ]; do
     --optional) optional=1 ;;
     --address=/*/*) records+=("$1") ;;
     --srv-host=*) records+=("$1") ;;
+    --local=/*/) records+=("$1") ;;
     --*) die "unknown option $1" ;;
     *) break ;;
   esac

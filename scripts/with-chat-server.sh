@@ -8,7 +8,8 @@
 #   scripts/with-chat-server.sh DIR CMD [ARGS...]
 #
 # The command sees the server's address in the environment (TQ_CHAT_DIR, TQ_CHAT_DOMAIN, TQ_CHAT_HOST,
-# TQ_CHAT_PORT, TQ_CHAT_HTTPS_PORT, TQ_CHAT_UPLOAD, TQ_CHAT_CA); its exit status is this script's.
+# TQ_CHAT_PORT, TQ_CHAT_DIRECT_TLS_PORT, TQ_CHAT_HTTPS_PORT, TQ_CHAT_UPLOAD, TQ_CHAT_CA); its exit
+# status is this script's.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: with-chat-server.sh DIR CMD [ARGS...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)

@@ -8,6 +8,8 @@ scripts/with-chat-server.sh). ann is `tqhost chat` without a script; bob is a pe
   stream    ann's standard input a pipe that stays open: each command runs when its line arrives, a file
             name with a blank is quoted, an empty or missing file is refused before anything is sent, and
             the sender's own file name reaches bob; the end of input ends the run.
+  direct    ann over direct TLS (tls = direct, the server's port for it): she logs in, and texts go both
+            ways.
 
 Usage: live.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scripts DIR]; live.py --list
 """
@@ -237,6 +239,9 @@ async def case_errors(args, work):
         s.bind(('127.0.0.1', 0))
         free = s.getsockname()[1]
     other_ca, _, _ = make_ca(work / 'other-ca')
+    port, direct = f'port = {env["TQ_CHAT_PORT"]}', f'port = {env["TQ_CHAT_DIRECT_TLS_PORT"]}'
+    # Each kind of TLS at the other kind's port, and direct TLS checked against the CA as STARTTLS is.
+    direct_account = account.replace(port, direct) + 'tls = direct\n'
     variants = {
         'password': (account.replace('password-file = ann.password', 'password-file = wrong.password'), 5,
                      'chat: not logged in: the server refused the password for ann@localhost'),
@@ -244,6 +249,16 @@ async def case_errors(args, work):
                     f'chat: not logged in: cannot connect to {env["TQ_CHAT_HOST"]}:{free}: connection refused'),
         'certificate': (account.replace(f'ca-file = {env["TQ_CHAT_CA"]}', f'ca-file = {other_ca}'), 4,
                         'chat: not logged in: the server\'s certificate is refused'),
+        'direct-at-starttls': (account + 'tls = direct\n', 3,
+                               f'chat: not logged in: cannot connect to {env["TQ_CHAT_HOST"]}:{env["TQ_CHAT_PORT"]}: '
+                               'the TLS handshake failed (wrong version number): is it a port for STARTTLS '
+                               '(tls = starttls) rather than direct TLS?'),
+        'starttls-at-direct': (account.replace(port, direct), 7,
+                               re.compile(r'chat: not logged in: the server closed the connection before it said a '
+                                          r'word( \(connection reset by peer\))?: is it a port for direct TLS '
+                                          r'\(tls = direct\)\?')),
+        'direct-certificate': (direct_account.replace(f'ca-file = {env["TQ_CHAT_CA"]}', f'ca-file = {other_ca}'), 4,
+                               'chat: not logged in: the server\'s certificate is refused'),
     }
     (accounts / 'quit.steps').write_text('quit\n')
     for label, (text, status, line) in variants.items():
@@ -254,7 +269,8 @@ async def case_errors(args, work):
         print(run.stdout + run.stderr)
         lines = [l for l in run.stdout.splitlines() if l.startswith('chat: not logged in') or 'login' in l]
         assert run.returncode == status, f'{label}: exit {status}, not {run.returncode}'
-        assert lines == [line], f'{label}: one line that says which: {lines}'
+        said = len(lines) == 1 and line.fullmatch(lines[0]) if isinstance(line, re.Pattern) else lines == [line]
+        assert said, f'{label}: one line that says which: {lines}'
         assert 'tqhost: xmpp' not in run.stderr, f'{label}: nothing more on standard error: {run.stderr}'
     # The server ends ann's stream when the same resource logs in again (conflict).
     (accounts / 'wait.steps').write_text('sleep 60\n')
@@ -268,6 +284,26 @@ async def case_errors(args, work):
     assert code == 6, f'conflict: exit 6, not {code}'
     assert any(l.startswith('chat: the connection was lost: the server ended the stream: conflict') for l in out), out
     again.disconnect()
+    bob.disconnect()
+
+
+async def case_direct(args, work):
+    accounts, bob, media = await setup(args, work)
+    env = os.environ
+    text = (accounts / 'ann.account').read_text().replace(f'port = {env["TQ_CHAT_PORT"]}',
+                                                          f'port = {env["TQ_CHAT_DIRECT_TLS_PORT"]}')
+    write_private(accounts / 'ann.account', text + 'tls = direct\n')
+    (accounts / 'direct.steps').write_text('wait-online bob 30\nsay bob over direct TLS\nwait-text bob 30 back\nquit\n')
+    proc, out, reader = await spawn(command(args, work, accounts) + ['--script', str(accounts / 'direct.steps')])
+    await announce(bob)
+    await until(lambda: 'over direct TLS' in bob.texts, 30, 'bob has the text sent over direct TLS')
+    bob.say(f'ann@{DOMAIN}', 'back')
+    code = await asyncio.wait_for(proc.wait(), 60)
+    await reader
+    assert code == 0, f'ann ends with 0, not {code}'
+    said = f'chat: ann@{DOMAIN} connects to {env["TQ_CHAT_HOST"]} port {env["TQ_CHAT_DIRECT_TLS_PORT"]} (direct TLS, '
+    assert any(l.startswith(said) for l in out), f'the login line says direct TLS: {out}'
+    assert any('text from bob: "back"' in l for l in out), 'ann has bob\'s answer'
     bob.disconnect()
 
 
@@ -399,7 +435,7 @@ class Skip(Exception):
     pass
 
 
-CASES = {'stream': case_stream, 'terminal': case_terminal, 'errors': case_errors, 'signals': case_signals, 'own': case_own, 'offline': case_offline}
+CASES = {'stream': case_stream, 'terminal': case_terminal, 'errors': case_errors, 'direct': case_direct, 'signals': case_signals, 'own': case_own, 'offline': case_offline}
 
 
 def main():

@@ -168,7 +168,7 @@ int main(int argc, char **argv) {
         "of the account's domain or a whole address; quote as a shell does):\n" +
         chatCommandHelp());
     chat->add_option("--account", chatOptions.account,
-                     "the account file (address, host, port, password-file, ca-file, upload-origin, "
+                     "the account file (address, host, port, tls, password-file, ca-file, upload-origin, "
                      "trusted-origin, limits)")
         ->required();
     chat->add_option("--script", chatOptions.script, "the file of steps (- or none: standard input)");

@@ -42,6 +42,7 @@ bool readAccount(const std::string &path, Account *a, std::string *error) {
     const fs::path folder = fs::absolute(fs::path(path)).parent_path();
     auto pathValue = [&](const std::string &v) { return (folder / fs::path(v)).lexically_normal().string(); };
     std::string line;
+    bool portGiven = false;
     for (int n = 1; std::getline(in, line); ++n) {
         std::string text = trimmed(line);
         if (text.empty() || text[0] == '#') continue;
@@ -66,6 +67,14 @@ bool readAccount(const std::string &path, Account *a, std::string *error) {
         } else if (key == "port") {
             if (!number(value, 1, 65535, &v)) return bad("the port is no number from 1 to 65535");
             a->port = unsigned(v);
+            portGiven = true;
+        } else if (key == "tls") {
+            if (value == "starttls")
+                a->tls = TlsMode::StartTls;
+            else if (value == "direct")
+                a->tls = TlsMode::Direct;
+            else
+                return bad("tls is starttls or direct");
         } else if (key == "password-file") {
             a->passwordFile = pathValue(value);
         } else if (key == "ca-file") {
@@ -111,7 +120,9 @@ bool readAccount(const std::string &path, Account *a, std::string *error) {
         *error = path + ": password-file and ca-file are both needed (TLS is checked against the CA)";
         return false;
     }
-    if (a->host.empty()) a->host = a->domain;
+    if (!portGiven) a->port = a->tls == TlsMode::Direct ? 5223 : 5222;
+    // A port given without a host pins the domain's own address: no service records are looked up.
+    if (a->host.empty() && (a->tls == TlsMode::StartTls || portGiven)) a->host = a->domain;
     if (a->uploadOrigin.empty()) a->uploadOrigin = "https://" + a->domain;
     return true;
 }

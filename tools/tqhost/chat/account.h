@@ -9,12 +9,19 @@
 
 namespace tqhost::chat {
 
+// How the connection becomes private: STARTTLS on the usual port, or TLS from the first byte on a port of
+// its own ("direct TLS"). Either way TLS is required and the certificate is checked against the CA.
+enum class TlsMode { StartTls, Direct };
+
 struct Account {
     std::string address;   // ann@localhost
     std::string domain;    // localhost
     std::string localPart; // ann
-    std::string host;      // where to connect; the domain when not given
-    unsigned port = 5222;
+    TlsMode tls = TlsMode::StartTls;
+    // Where to connect. Not given: the domain, but for direct TLS without a port empty, and the servers
+    // are looked up in the domain's _xmpps-client._tcp service records.
+    std::string host;
+    unsigned port = 5222; // not given: 5222 for STARTTLS, 5223 for direct TLS
     std::string passwordFile;
     std::string caFile;
     std::string uploadOrigin; // scheme://host:port of the account's own upload service

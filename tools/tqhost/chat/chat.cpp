@@ -122,22 +122,75 @@ void Chat::stopLibrary() {
             if (c) host_.destroyControl(c);
 }
 
+// The servers to try: the account's own host, else (direct TLS) those that the domain's service records
+// name, else the domain itself. False, with the line said and the status set, when none is left to try.
 bool Chat::startLogin() {
-    std::string password, error;
-    if (!readPassword(account_.passwordFile, &password, &error)) {
-        say("chat: " + error);
+    servers_.clear();
+    nextServer_ = 0;
+    if (!account_.host.empty()) {
+        servers_.push_back({account_.host, account_.port});
+        return connectNext();
+    }
+    const std::string name = "_xmpps-client._tcp." + account_.domain;
+    std::vector<os::ServiceRecord> records;
+    std::string error = "the domain is no host name";
+    const os::LookUp found = isHostName(account_.domain)
+                                 ? os::lookUpService(name, kMostServiceRecords, &records, &error)
+                                 : os::LookUp::Failed;
+    if (found != os::LookUp::Found) {
+        say("chat: " + printableLine(name) +
+            (found == os::LookUp::Failed ? " cannot be looked up (" + error + ")"
+                                         : " has no service record") +
+            format("; the domain itself is tried on port %u", account_.port));
+        servers_.push_back({account_.domain, account_.port});
+        return connectNext();
+    }
+    ServerOrder order = orderServers(std::move(records), [this](uint64_t n) {
+        return std::uniform_int_distribution<uint64_t>(0, n)(random_);
+    });
+    for (const std::string &why : order.skipped)
+        say("chat: a service record of " + printableLine(name) + " is left out: " + why);
+    if (order.servers.empty()) {
+        say("chat: not logged in: " + printableLine(name) +
+            (order.refused ? " says that the domain offers no direct TLS (its target is \".\")"
+                           : " names no server that can be used"));
+        status_ = int(Exit::Connect);
         return false;
     }
-    say(format("chat: %s connects to %s port %u (TLS required, checked against %s)", account_.address.c_str(),
-               account_.host.c_str(), account_.port, account_.caFile.c_str()));
-    bool started = xmpp_.connect(account_, password, &error);
-    std::fill(password.begin(), password.end(), '\0');
-    if (!started) {
+    servers_ = std::move(order.servers);
+    std::string list;
+    for (const Server &s : servers_)
+        list += format("%s%s port %u", list.empty() ? "" : ", ", s.host.c_str(), s.port);
+    say("chat: " + printableLine(name) + " names " + list);
+    return connectNext();
+}
+
+// Connects to the next server of the list; a server whose name has no address gives way to the next.
+bool Chat::connectNext() {
+    while (nextServer_ < servers_.size()) {
+        const Server &server = servers_[nextServer_++];
+        std::string password, error;
+        if (!readPassword(account_.passwordFile, &password, &error)) {
+            say("chat: " + error);
+            status_ = int(Exit::Start);
+            return false;
+        }
+        say(format("chat: %s connects to %s port %u (%s, checked against %s)", account_.address.c_str(),
+                   server.host.c_str(), server.port,
+                   account_.tls == TlsMode::Direct ? "direct TLS" : "STARTTLS, TLS required",
+                   account_.caFile.c_str()));
+        lost_ = false;
+        lostWhy_.clear();
+        bool started = xmpp_.connect(account_, server.host, server.port, password, &error);
+        std::fill(password.begin(), password.end(), '\0');
+        if (started) {
+            deadline_ = Clock::now() + std::chrono::seconds(options_.timeoutSeconds);
+            return true;
+        }
         say("chat: " + error);
-        return false;
+        status_ = int(xmpp_.ending() == Ending::Connect ? Exit::Connect : Exit::Start);
     }
-    deadline_ = Clock::now() + std::chrono::seconds(options_.timeoutSeconds);
-    return true;
+    return false;
 }
 
 int exitStatusOf(Ending e) {
@@ -216,11 +269,16 @@ void Chat::advance() {
                 say("chat: type a command, help for the list of them, quit or Ctrl-D to end");
                 input_.start(Input::Kind::Terminal, account_.localPart + "> ");
             }
+        } else if (xmpp_.isGone() && xmpp_.ending() == Ending::Connect && nextServer_ < servers_.size()) {
+            // A server that cannot be reached gives way to the next of the domain's.
+            say("chat: " + printableLine(lostWhy_) + "; the next server is tried");
+            if (!connectNext()) beginEnd();
         } else if (xmpp_.isGone() || Clock::now() > deadline_) {
             // One line that says what went wrong, and an exit status of its kind.
             if (!lost_)
-                lostWhy_ = format("no answer from %s:%u within %d seconds", account_.host.c_str(),
-                                  account_.port, options_.timeoutSeconds);
+                lostWhy_ =
+                    format("no answer from %s:%u within %d seconds", servers_[nextServer_ - 1].host.c_str(),
+                           servers_[nextServer_ - 1].port, options_.timeoutSeconds);
             say("chat: not logged in: " + printableLine(lostWhy_));
             status_ = exitStatusOf(lost_ ? xmpp_.ending() : Ending::Connect);
             beginEnd();
@@ -368,7 +426,7 @@ int Chat::run() {
     if (!startLogin()) {
         http_.reset();
         stopLibrary();
-        return 2;
+        return status_ ? status_ : int(Exit::Start);
     }
     while (phase_ != Phase::Over)
         turn();
@@ -531,7 +589,9 @@ void Chat::lost(const std::string &why) {
 
 void Chat::tryReconnect() {
     ++reconnectTries_;
-    say(format("chat: connects again to %s port %u (try %d of %d)", account_.host.c_str(), account_.port,
+    // The server that the login reached (the account's own, or one that the domain's records name).
+    const Server &server = servers_[nextServer_ - 1];
+    say(format("chat: connects again to %s port %u (try %d of %d)", server.host.c_str(), server.port,
                reconnectTries_, account_.reconnectTries));
     // The password is read anew for each try, never kept between them.
     std::string password, error;

@@ -1,13 +1,14 @@
 /* SPDX-License-Identifier: MIT */
 // What the chat client needs of the file system beyond standard C++, one file per system
 // (chat_os_posix.cpp, chat_os_win32.cpp): a download made under a fresh name, put under its final name
-// so that a power cut leaves all of it or nothing, and the check that the password file is its user's
-// alone.
+// so that a power cut leaves all of it or nothing, the check that the password file is its user's
+// alone, and the look-up of a domain's service records.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tqhost::chat::os {
 
@@ -46,5 +47,19 @@ void drainWake();
 // A socket for libcurl that no child process inherits: the socket, or -1 (INVALID_SOCKET on Windows)
 // when it cannot be made.
 intptr_t openSocket(int family, int type, int protocol);
+
+// One SRV record as the resolver answered it; the target is the server's answer, unchecked.
+struct ServiceRecord {
+    unsigned priority = 0, weight = 0, port = 0;
+    std::string target;
+};
+
+enum class LookUp { Found, None, Failed };
+
+// The SRV records of `name` (such as _xmpps-client._tcp.example.org) from the system's resolver, at most
+// `limit` of them. None when the name or its records do not exist; Failed with the reason in `error`
+// when no answer came or it could not be read. It waits for the resolver.
+LookUp lookUpService(const std::string &name, size_t limit, std::vector<ServiceRecord> *records,
+                     std::string *error);
 
 } // namespace tqhost::chat::os

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // POSIX: link() refuses a name that exists, fsync on the folder makes a name durable, the mode bits say
-// who may read a file.
+// who may read a file, and the resolver library answers a service record's question.
 #include "chat/chat_os.h"
 
 #include "common/text.h"
 
+#include <arpa/nameser.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <resolv.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +138,43 @@ void startWriteBack(std::FILE *file, int64_t offset, int64_t length) {
 
 intptr_t openSocket(int family, int type, int protocol) {
     return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
+LookUp lookUpService(const std::string &name, size_t limit, std::vector<ServiceRecord> *records,
+                     std::string *error) {
+    records->clear();
+    // The largest answer a resolver hands over (over TCP when it did not fit a datagram).
+    std::vector<unsigned char> answer(65535);
+    h_errno = 0;
+    const int length = ::res_query(name.c_str(), ns_c_in, ns_t_srv, answer.data(), int(answer.size()));
+    if (length < 0) {
+        if (h_errno == HOST_NOT_FOUND || h_errno == NO_DATA) return LookUp::None;
+        *error = h_errno == TRY_AGAIN ? "the resolver has no answer now" : "the resolver refused to answer";
+        return LookUp::Failed;
+    }
+    ns_msg message;
+    if (::ns_initparse(answer.data(), std::min(length, int(answer.size())), &message) != 0) {
+        *error = "the resolver's answer cannot be read";
+        return LookUp::Failed;
+    }
+    for (int i = 0; i < ns_msg_count(message, ns_s_an) && records->size() < limit; ++i) {
+        ns_rr rr;
+        if (::ns_parserr(&message, ns_s_an, i, &rr) != 0) break;
+        // Priority, weight and port, then the target as a compressed name.
+        if (ns_rr_type(rr) != ns_t_srv || ns_rr_class(rr) != ns_c_in || ns_rr_rdlen(rr) < 7) continue;
+        const unsigned char *data = ns_rr_rdata(rr);
+        char target[NS_MAXDNAME];
+        if (::dn_expand(ns_msg_base(message), ns_msg_end(message), data + 6, target, sizeof target) < 0)
+            continue;
+        ServiceRecord r;
+        r.priority = ns_get16(data);
+        r.weight = ns_get16(data + 2);
+        r.port = ns_get16(data + 4);
+        // dn_expand writes the root as the empty name.
+        r.target = target[0] ? target : ".";
+        records->push_back(std::move(r));
+    }
+    return records->empty() ? LookUp::None : LookUp::Found;
 }
 
 } // namespace tqhost::chat::os

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Windows: CREATE_NEW refuses a name that exists, MoveFileEx without replacing and written through makes
-// a name durable, and the file's access list says who may read it.
+// a name durable, the file's access list says who may read it, and the system's DNS client answers a
+// service record's question.
 #include "chat/chat_os.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <windns.h>
 
 #include <vector>
 
@@ -237,6 +239,32 @@ void startWriteBack(std::FILE *, int64_t, int64_t) {}
 intptr_t openSocket(int family, int type, int protocol) {
     return intptr_t(
         WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+}
+
+LookUp lookUpService(const std::string &name, size_t limit, std::vector<ServiceRecord> *records,
+                     std::string *error) {
+    records->clear();
+    PDNS_RECORDA result = nullptr;
+    const DNS_STATUS status = DnsQuery_A(name.c_str(), DNS_TYPE_SRV, DNS_QUERY_STANDARD, nullptr,
+                                         reinterpret_cast<PDNS_RECORD *>(&result), nullptr);
+    if (status == DNS_ERROR_RCODE_NAME_ERROR || status == DNS_INFO_NO_RECORDS) return LookUp::None;
+    if (status != 0) {
+        *error = systemMessage(DWORD(status));
+        return LookUp::Failed;
+    }
+    // The list holds the answer's records and those that came beside them: only the answer's SRV records
+    // count.
+    for (PDNS_RECORDA r = result; r && records->size() < limit; r = r->pNext) {
+        if (r->wType != DNS_TYPE_SRV || r->Flags.S.Section != DnsSectionAnswer) continue;
+        ServiceRecord record;
+        record.priority = r->Data.SRV.wPriority;
+        record.weight = r->Data.SRV.wWeight;
+        record.port = r->Data.SRV.wPort;
+        record.target = r->Data.SRV.pNameTarget && r->Data.SRV.pNameTarget[0] ? r->Data.SRV.pNameTarget : ".";
+        records->push_back(std::move(record));
+    }
+    DnsRecordListFree(reinterpret_cast<PDNS_RECORD>(result), DnsFreeRecordList);
+    return records->empty() ? LookUp::None : LookUp::Found;
 }
 
 } // namespace tqhost::chat::os

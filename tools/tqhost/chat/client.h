@@ -11,6 +11,7 @@
 #include "chat/chat.h"
 #include "chat/http.h"
 #include "chat/input.h"
+#include "chat/servers.h"
 #include "chat/xmpp.h"
 
 #include "tqsessionmanager.h"
@@ -195,6 +196,7 @@ class Chat : public Xmpp::Listener {
     bool startLibrary();
     void stopLibrary();
     bool startLogin();
+    bool connectNext();
     void turn();
     void advance();
     void advanceCommands();
@@ -262,6 +264,9 @@ class Chat : public Xmpp::Listener {
     ChatOptions options_;
     Account account_;
     Xmpp xmpp_;
+    // Where the login goes, in the order to try; the one under way is servers_[nextServer_ - 1].
+    std::vector<Server> servers_;
+    size_t nextServer_ = 0;
     std::unique_ptr<Http> http_;
     std::mt19937_64 random_;
 

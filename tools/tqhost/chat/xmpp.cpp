@@ -65,11 +65,20 @@ Xmpp::~Xmpp() {
 void Xmpp::onLog(void *userData, xmpp_log_level_t level, const char *area, const char *message) {
     auto *self = static_cast<Xmpp *>(userData);
     if (!message) return;
-    // libstrophe says how the login went only in its log: the connection's errno, and a refused
-    // password. These few lines are looked at and never kept; no stanza is (the login's hold the
-    // password).
+    // libstrophe says how the login went only in its log: the connection's errno, a refused password,
+    // whether the server said anything at all, and why a TLS handshake failed. These few lines are looked
+    // at and never kept; no stanza is (the login's hold the password).
+    if (level == XMPP_LEVEL_DEBUG && area && std::strcmp(area, "tls") == 0 && self) {
+        // OpenSSL's reason, such as "error:0A00010B:SSL routines::wrong version number".
+        if (std::strncmp(message, "error:", 6) == 0) {
+            const char *reason = std::strrchr(message, ':');
+            self->tlsError_ = printableLine(cutUtf8(reason[1] ? reason + 1 : message, 120));
+        }
+        return;
+    }
     if (level == XMPP_LEVEL_DEBUG && area && std::strcmp(area, "xmpp") == 0 && self) {
         if (std::strcmp(message, "connection successful") == 0) self->tcpUp_ = true;
+        if (std::strncmp(message, "RECV: ", 6) == 0) self->heard_ = true;
         if (std::strcmp(message, "Session resumed successfully.") == 0) self->resumeSeen_ = true;
         if (std::sscanf(message, "connection failed, error %d", &self->connectErrno_) != 1 &&
             std::strncmp(message, "SASL ", 5) == 0 && std::strstr(message, " auth failed"))
@@ -100,12 +109,20 @@ int Xmpp::onSocket(xmpp_conn_t *conn, void *socket) {
     return xmpp_sockopt_cb_keepalive(conn, socket);
 }
 
-bool Xmpp::connect(const Account &account, const std::string &password, std::string *error) {
+bool Xmpp::connect(const Account &account, const std::string &host, unsigned port,
+                   const std::string &password, std::string *error) {
+    // The server to connect to, and to connect to again after a cut.
     account_ = account;
+    account_.host = host;
+    account_.port = port;
     domain_ = account.domain;
     address_ = account.address;
-    where_ = format("%s:%u", account.host.c_str(), account.port);
-    ctx_ = xmpp_ctx_new(nullptr, &log_);
+    where_ = format("%s:%u", host.c_str(), port);
+    // A server tried before that could not be reached: a new session for the next, nothing carried over.
+    if (conn_) xmpp_conn_release(conn_);
+    conn_ = nullptr;
+    reconnecting_ = false;
+    if (!ctx_) ctx_ = xmpp_ctx_new(nullptr, &log_);
     if (!ctx_) {
         *error = "libstrophe cannot make a connection";
         return false;
@@ -116,6 +133,14 @@ bool Xmpp::connect(const Account &account, const std::string &password, std::str
 // A connection object of its own for each try: libstrophe hands the stream's state (what the server
 // acknowledged, what it did not) from the one that was cut to the next.
 bool Xmpp::startConnection(const std::string &password, std::string *error) {
+    // What the last try learnt goes with it.
+    gone_ = online_ = false;
+    tcpUp_ = authFailed_ = certFailed_ = resumeSeen_ = givingUp_ = heard_ = false;
+    tlsError_.clear();
+    connectErrno_ = 0;
+    ending_ = Ending::None;
+    condition_.clear();
+    socket_ = -1;
     xmpp_sm_state_t *kept = conn_ ? xmpp_conn_get_sm_state(conn_) : nullptr;
     if (conn_) xmpp_conn_release(conn_);
     conn_ = xmpp_conn_new(ctx_);
@@ -127,7 +152,9 @@ bool Xmpp::startConnection(const std::string &password, std::string *error) {
         return false;
     }
     if (kept && xmpp_conn_set_sm_state(conn_, kept) != XMPP_EOK) xmpp_free_sm_state(kept);
-    xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_MANDATORY_TLS);
+    // Direct TLS: the handshake comes first, on a port of its own, checked as STARTTLS's is.
+    xmpp_conn_set_flags(conn_, XMPP_CONN_FLAG_MANDATORY_TLS |
+                                   (account_.tls == TlsMode::Direct ? XMPP_CONN_FLAG_LEGACY_SSL : 0));
     xmpp_conn_set_cafile(conn_, account_.caFile.c_str());
     xmpp_conn_set_certfail_handler(conn_, &Xmpp::onCertificateFailure);
     xmpp_conn_set_sockopt_callback(conn_, &Xmpp::onSocket);
@@ -150,12 +177,7 @@ bool Xmpp::startConnection(const std::string &password, std::string *error) {
 
 bool Xmpp::reconnect(const std::string &password, std::string *error) {
     if (!ctx_ || !gone_) return false;
-    gone_ = online_ = false;
-    tcpUp_ = authFailed_ = certFailed_ = resumeSeen_ = givingUp_ = false;
-    connectErrno_ = 0;
-    ending_ = Ending::None;
-    condition_.clear();
-    socket_ = -1;
+    reconnecting_ = true;
     return startConnection(password, error);
 }
 
@@ -224,6 +246,25 @@ void Xmpp::onConnection(xmpp_conn_t *, xmpp_conn_event_t event, int error, xmpp_
     } else if (self->authFailed_) {
         self->ending_ = Ending::Password;
         why = "the server refused the password for " + self->address_;
+    } else if (!self->tlsError_.empty() && !wasOnline) {
+        // A direct TLS handshake sent to a port that speaks XMPP in plain text first ends so, with what
+        // OpenSSL calls a wrong version number (the server's first bytes are no TLS record).
+        self->ending_ = Ending::Connect;
+        why = "cannot connect to " + self->where_ + ": the TLS handshake failed (" + self->tlsError_ + ")" +
+              (self->account_.tls == TlsMode::Direct && self->tlsError_ == "wrong version number"
+                   ? ": is it a port for STARTTLS (tls = starttls) rather than direct TLS?"
+                   : "");
+    } else if (self->tcpUp_ && !self->heard_ && !wasOnline && !self->reconnecting_) {
+        // As a port for direct TLS ends a stream that opens in plain text (at the first login: a server
+        // that the client connects to again was the right kind before).
+        self->ending_ = Ending::Closed;
+        why = "the server closed the connection before it said a word";
+        if (error) {
+            std::string reason = std::strerror(error);
+            reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+            why += " (" + reason + ")";
+        }
+        if (self->account_.tls != TlsMode::Direct) why += ": is it a port for direct TLS (tls = direct)?";
     } else if (!self->tcpUp_ && !wasOnline) {
         self->ending_ = Ending::Connect;
         const int e = self->connectErrno_ ? self->connectErrno_ : error;

@@ -60,8 +60,11 @@ class Xmpp {
     Xmpp(const Xmpp &) = delete;
     Xmpp &operator=(const Xmpp &) = delete;
 
-    // Starts the connection; `online` or `lost` follow from `serve`.
-    bool connect(const Account &account, const std::string &password, std::string *error);
+    // Starts the connection to `host` and `port` (direct TLS when the account says so); `online` or
+    // `lost` follow from `serve`. Once gone it may be called again, for the next server to try: a new
+    // session, nothing carried over.
+    bool connect(const Account &account, const std::string &host, unsigned port, const std::string &password,
+                 std::string *error);
     // Once gone: connects again to the same server, resuming the stream where the server kept it (stream
     // management) and else starting a new session; `online` or `lost` follow as after `connect`. What was
     // sent meanwhile, and the questions that had no answer yet, go out once the connection is up.
@@ -130,6 +133,9 @@ class Xmpp {
     std::map<std::string, std::function<void()>> again_; // by the id of the question
     std::string address_, where_;                        // ann@localhost, 127.0.0.1:5222
     bool tcpUp_ = false, authFailed_ = false, certFailed_ = false;
+    bool heard_ = false;        // the server sent something
+    bool reconnecting_ = false; // the server was reached before: this is a try to connect again
+    std::string tlsError_;      // why the TLS handshake failed, when it did
     int connectErrno_ = 0;
     Ending ending_ = Ending::None;
     std::string condition_;

@@ -6,6 +6,7 @@
 #include "chat/chat_os.h"
 #include "chat/http.h"
 #include "chat/names.h"
+#include "chat/servers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <random>
 #include <cstdio>
 #include <thread>
 
@@ -123,6 +125,7 @@ TEST_F(ChatAccount, RefusesWhatWouldLeakOrBreak) {
         "address = ann@localhost\nport = 70000\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\nmax-download = 4294967296\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\npassword-file = p\n",
+        "address = ann@localhost\ntls = ssl\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\nreconnect-tries = 101\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\nmax-rate = 10\npassword-file = p\nca-file = c\n",
         "address = ann@localhost\nfoo = 1\n"};
@@ -132,6 +135,100 @@ TEST_F(ChatAccount, RefusesWhatWouldLeakOrBreak) {
         EXPECT_FALSE(readAccount(write("bad.account", text), &a, &error)) << text;
         EXPECT_EQ(error.find("secret"), std::string::npos);
     }
+}
+
+// Direct TLS takes its own default port, and without a host (nor a port) leaves the servers to the
+// domain's service records.
+TEST_F(ChatAccount, TheTlsModeSetsWhereTheClientConnects) {
+    const std::string base = "address = ann@north.example\npassword-file = p\nca-file = c\n";
+    struct Row {
+        const char *lines;
+        TlsMode tls;
+        const char *host;
+        unsigned port;
+    } rows[] = {
+        {"", TlsMode::StartTls, "north.example", 5222},
+        {"tls = starttls\n", TlsMode::StartTls, "north.example", 5222},
+        {"tls = direct\n", TlsMode::Direct, "", 5223},
+        {"tls = direct\nhost = 127.0.0.2\n", TlsMode::Direct, "127.0.0.2", 5223},
+        {"tls = direct\nport = 5999\n", TlsMode::Direct, "north.example", 5999},
+    };
+    for (const Row &r : rows) {
+        Account a;
+        std::string error;
+        ASSERT_TRUE(readAccount(write("tls.account", base + r.lines), &a, &error)) << error;
+        EXPECT_EQ(a.tls, r.tls) << r.lines;
+        EXPECT_EQ(a.host, r.host) << r.lines;
+        EXPECT_EQ(a.port, r.port) << r.lines;
+    }
+}
+
+TEST(ChatServers, OnlyHostNamesAreTargets) {
+    const std::string label63(63, 'a'), label64(64, 'a');
+    std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b'); // 253
+    for (const std::string &good :
+         {std::string("xmpp.example.org"), std::string("xmpp.example.org."), std::string("a-b.c9"),
+          std::string("localhost"), label63, longest, longest + "."})
+        EXPECT_TRUE(isHostName(good)) << good;
+    for (const std::string &bad :
+         {std::string(""), std::string("."), std::string(".."), std::string("a..b"), std::string(".a"),
+          std::string("-a.org"), std::string("a-.org"), std::string("a_b.org"), std::string("a b.org"),
+          std::string("a/b"), std::string("caf\xc3\xa9.org"), std::string("a\nb.org"), std::string("a\0b", 3),
+          std::string("a.org.."), label64, longest + "b", std::string("x\x1b[2J.org")})
+        EXPECT_FALSE(isHostName(bad)) << '"' << bad << '"';
+}
+
+TEST(ChatServers, RecordsAreTriedByPriorityThenWeight) {
+    using os::ServiceRecord;
+    auto low = [](uint64_t) { return uint64_t(0); };
+    auto high = [](uint64_t n) { return n; };
+    auto hosts = [](const ServerOrder &o) {
+        std::string s;
+        for (const Server &server : o.servers)
+            s += server.host + ":" + std::to_string(server.port) + " ";
+        return s;
+    };
+    const std::vector<ServiceRecord> records = {{20, 0, 5223, "c.example"},
+                                                {10, 1, 5223, "a.example"},
+                                                {10, 3, 5224, "b.example."},
+                                                {10, 0, 5225, "zero.example"},
+                                                {30, 5, 5223, "d.example"}};
+    // A draw of 0 takes the record of weight 0 first; the highest draw the last record of the running sum.
+    EXPECT_EQ(hosts(orderServers(records, low)),
+              "zero.example:5225 a.example:5223 b.example:5224 c.example:5223 d.example:5223 ");
+    EXPECT_EQ(hosts(orderServers(records, high)),
+              "b.example:5224 a.example:5223 zero.example:5225 c.example:5223 d.example:5223 ");
+    // Over many draws the weights hold as the draw from 0 to the sum gives them: of the five draws for
+    // weights 1 and 3, three take b first.
+    std::mt19937_64 random(7);
+    auto draw = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n)(random); };
+    int bFirst = 0;
+    for (int i = 0; i < 4000; ++i)
+        bFirst += orderServers({{10, 1, 1, "a.example"}, {10, 3, 1, "b.example"}}, draw).servers[0].host ==
+                  "b.example";
+    EXPECT_NEAR(bFirst, 2400, 150);
+}
+
+TEST(ChatServers, WhatARecordMayNotDo) {
+    using os::ServiceRecord;
+    auto low = [](uint64_t) { return uint64_t(0); };
+    // "." alone: the domain offers no such service.
+    ServerOrder none = orderServers({{0, 0, 0, "."}}, low);
+    EXPECT_TRUE(none.refused);
+    EXPECT_TRUE(none.servers.empty());
+    // A target that is no host name or a port of 0 is left out, said safely; the rest is tried.
+    ServerOrder some = orderServers(
+        {{0, 0, 5223, "\x1b[2J../etc"}, {0, 0, 0, "b.example"}, {1, 0, 5223, "ok.example"}}, low);
+    EXPECT_FALSE(some.refused);
+    ASSERT_EQ(some.servers.size(), 1u);
+    EXPECT_EQ(some.servers[0].host, "ok.example");
+    ASSERT_EQ(some.skipped.size(), 2u);
+    EXPECT_EQ(some.skipped[0].find('\x1b'), std::string::npos) << some.skipped[0];
+    // Bad records with "." are no refusal: what the domain meant cannot be told.
+    EXPECT_FALSE(orderServers({{0, 0, 0, "."}, {0, 0, 5223, "a_b"}}, low).refused);
+    // No more records are kept than the bound, however many the answer holds.
+    std::vector<ServiceRecord> many(1000, ServiceRecord{0, 1, 5223, "x.example"});
+    EXPECT_EQ(orderServers(many, low).servers.size(), kMostServiceRecords);
 }
 
 // The same folder of files of the test's own.
