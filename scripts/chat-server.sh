@@ -26,6 +26,9 @@
 # against), TQ_CHAT_DIR and TQ_CHAT_SERVE_PID (the serving process: SIGUSR1 restarts the server).
 # A password is never given on a command line, where every user of the machine could read it: it goes to
 # the server's tool through a pipe, and lives in files that only their owner may read.
+# TQ_CHAT_KEY, when set, is the kind of key of the CA and the server as openssl's -newkey names it
+# (rsa:2048) in place of P-256: Wine's check of a certificate chain fails an ECDSA signature whose r or s
+# is shorter than 32 bytes, so the tests of Windows clients under Wine take RSA.
 # Prosody refuses to run as root; as root the server runs as the unprivileged user that Debian's package
 # made (prosody), and DIR is given to that user (its accounts folder stays the caller's).
 set -euo pipefail
@@ -121,9 +124,11 @@ make_certificates() {
   # A CA of this folder's own, and a server certificate that it signs for the name and the address the
   # clients connect to. The CA's key is dropped once it has signed, so that nothing else can be signed
   # with it; new certificates come with a new CA.
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days "$cert_days" \
+  local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1)
+  [ -z "${TQ_CHAT_KEY:-}" ] || key=(-newkey "$TQ_CHAT_KEY")
+  openssl req -x509 "${key[@]}" -nodes -days "$cert_days" \
     -subj "/CN=tqhost chat server CA" -keyout "$certs/ca.key" -out "$certs/ca.pem" 2>/dev/null
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  openssl req "${key[@]}" -nodes \
     -subj "/CN=$domain" -keyout "$certs/$domain.key" -out "$certs/$domain.csr" 2>/dev/null
   printf 'subjectAltName=DNS:%s,DNS:%s,IP:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
     "$domain" "$upload" "$host" >"$certs/ext.cnf"

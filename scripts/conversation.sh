@@ -109,6 +109,8 @@ RUN
 chmod +x "$dir/run.sh"
 
 echo "conversation: ann and bob ($target) talk through a chat server of their own in $dir"
+# A Windows client under Wine checks the server's chain with Wine's code: keys it checks right.
+if [ "$target" != linux ]; then export TQ_CHAT_KEY=rsa:2048; fi
 status=0
 TQ_ROOT=$root TQHOST_ANN=$ann_host TQHOST_BOB=$bob_host scripts/with-chat-server.sh "$dir/server" "$dir/run.sh" ||
   status=$?

@@ -91,11 +91,17 @@ case "$target" in
     run_suite build/i386
     ;;
   windows)
-    # chat: the server that the conversation of two Windows clients talks through.
-    scripts/install-deps.sh linux tools locales windows chat
+    # chat: the server that the Windows client talks through in the conversations and the hostile
+    # cases, and their peers; browser: Chromium for the archive of a conversation of Windows clients.
+    scripts/install-deps.sh linux tools locales windows chat browser
     scripts/build-windows-deps.sh "$PWD/build/windows-deps/prefix"
+    # The conversation of a Windows and a Linux client (chat.conversation.windows) takes its Linux tqhost
+    # from the Linux suite's build, configured as that suite configures it (after it, nothing to build).
+    cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror" >/dev/null
+    cmake --build build/linux -j"$jobs" --target tqhost
     cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-      -DTQ_WINDOWS_DEPS="$PWD/build/windows-deps/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror"
+      -DTQ_WINDOWS_DEPS="$PWD/build/windows-deps/prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR="$werror" \
+      -DTQ_LINUX_TQHOST="$PWD/build/linux/tools/tqhost/tqhost"
     cmake --build build/windows -j"$jobs"
     # Every test program runs under Wine in build/windows/wine (see tests/support/win32/wine-run.sh).
     run_suite build/windows

@@ -19,8 +19,8 @@
 // Exits 77 (skipped) when Debian's chromium or playwright-core is missing, or the maker exits 77.
 import { execFileSync } from 'node:child_process';
 import {
-  copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, realpathSync, renameSync, rmSync, statSync,
-  symlinkSync, writeFileSync,
+  copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, renameSync, rmSync,
+  statSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import os from 'node:os';
 import http from 'node:http';
@@ -344,18 +344,21 @@ async function checkNoMarkupShown(page, said, label) {
 // the picture rendered, the movie's player with the copy's first frame and length loaded. A host that did
 // not ask gets none.
 async function checkClipsShown(page, folder, label) {
-  const shown = await page.$$eval('.tq-clip', (all) => all.map((e) => ({ tag: e.tagName, src: e.getAttribute('src') })));
+  // Each element with the address the browser reads from its src (where a backslash is a slash too).
+  const shown = await page.$$eval('.tq-clip', (all) => all.map((e) => ({ tag: e.tagName, url: e.src })));
   if (!manifest.clipsShown) {
     check(shown.length === 0, `${label}: no clip is shown inline for a host that did not ask (${shown.length})`);
     return;
   }
   check(shown.length === manifest.clips.length, `${label}: ${shown.length} clips shown inline`);
+  const elements = await page.$$('.tq-clip');
   for (const clip of manifest.clips) {
-    const copy = path.relative(path.dirname(manifest.page), clip.copy).split(path.sep).join('/');
-    const element = shown.find((e) => decodeURIComponent(e.src) === copy);
+    const copy = path.relative(path.dirname(manifest.page), clip.copy);
+    const at = shown.findIndex((e) => e.url.startsWith('file:') && fileURLToPath(e.url) === path.join(folder, copy));
+    const element = shown[at];
     check(element?.tag === (clip.movie ? 'VIDEO' : 'IMG'), `${label}: ${clip.label} is shown as ${clip.movie ? 'a player' : 'a picture'}`);
     if (!element) continue;
-    const state = await page.$eval(`.tq-clip[src="${element.src}"]`, (e) => e.tagName === 'IMG'
+    const state = await elements[at].evaluate((e) => e.tagName === 'IMG'
       ? Promise.resolve({ ok: e.complete && e.naturalWidth > 0 })
       : new Promise((done) => {
         const end = () => done({ ok: e.readyState >= 1 && !e.error && e.videoWidth > 0 });
@@ -390,9 +393,9 @@ function anotherDisk() {
   for (const candidate of ['/dev/shm', os.tmpdir(), '/var/tmp']) {
     try {
       if (statSync(candidate).dev === dev) continue;
-      const folder = path.join(candidate, `tq-archive-page-${process.pid}`);
-      mkdirSync(folder, { recursive: true });
-      return folder;
+      // A folder of its own: in a process namespace of its own the test's process number is no name
+      // that another run beside it cannot have too.
+      return mkdtempSync(path.join(candidate, 'tq-archive-page-'));
     } catch {
       // not there, or not ours to write in
     }

@@ -28,8 +28,13 @@ Links to any other origin are fetched only from public addresses: the guard rows
 loopback (and at the private network, only inside a namespace that has loopback alone) that must never
 hear a connection, and the refusal must give the guard's reason.
 
-Usage: hostile.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scripts DIR]
-       hostile.py --list
+The client may be the Windows tqhost.exe under Wine (--wine, a folder for its Wine prefix): it is given
+the test's paths as Wine shows them (the Linux tree as drive Z:) and its lines name Windows paths, which
+the checks read back as the Linux paths they are; the peers, the servers and every check stay here. The
+rows that concern its own checks of names, links, sizes and transfers run so (--list --wine names them).
+
+Usage: hostile.py --case NAME --tqhost PROGRAM --install DIR --work DIR [--scripts DIR] [--wine DIR]
+       hostile.py --list [--wine DIR]
 Exits 0 when the case holds, 1 when it does not (each failure on a FAILED: line), 77 when the client
 cannot run here (no chat mode in this tqhost).
 """
@@ -86,6 +91,9 @@ OTHER = GOOD[::-1]
 MARKUP_NAMES = [('quote', 'x".mov'), ('angle', '<i>x.mov'), ('amp', 'a&amp;b.mov'), ('apostrophe', "it's.mov"),
                 ('query', 'x?lumo=y.mov'), ('percent', 'x%2e%2e%2fy.mov'), ('colon', 'a:b.mov'),
                 ('unicode', 'café – ünï.mov')]
+# Of these, the names that no Windows file may have (a colon would name a stream of the file before it):
+# the Windows client must refuse them, where the Linux one may keep them.
+WINDOWS_REFUSED = {'quote', 'angle', 'query', 'colon'}
 
 
 def build_cases():
@@ -96,6 +104,8 @@ def build_cases():
         cases[f'name-{label}'] = dict(kind={'name', 'kind'}, name=name, how='whole', meta_name=False)
     for label, name in MARKUP_NAMES:
         cases[f'name-{label}'] = dict(kind={'name'}, name=name, how='whole', either=True, archive=True)
+        if label in WINDOWS_REFUSED:
+            cases[f'name-{label}']['windows'] = dict(either=False)
     schemes = {
         'file': lambda d, c: 'file:///etc/passwd',
         'ftp': lambda d, c: f'ftp://127.0.0.1:{c}/x.mov',
@@ -214,6 +224,21 @@ def build_cases():
 
 
 CASES = build_cases()
+# The rows that the Windows client runs too (--list --wine): its own checks of a peer's name, link, size
+# and redirects, and downloads that stall, are cut, meet a file of their name or are ended at quit, where
+# the file system and the sockets are Windows'. The texts, floods, senders, lost connections and the
+# power cut go through the same code on either system and stay with the Linux client. A row's 'windows'
+# entries are what the Windows client must do otherwise.
+WINDOWS_ROWS = re.compile(r'(name|scheme|host|guard|redirect|size)-|(stall|cut|not-found|exists.*|quit-midway)$')
+# Of those, the rows left out, each with its reason.
+WINDOWS_LEFT_OUT = {
+    # Wine's Schannel reports no close_notify, so libcurl rightly takes a body that only the end of the
+    # connection ends as cut short: under Wine it cannot arrive (the row with a length does).
+    'size-unannounced-at-limit',
+    # The Windows client hands a peer's UTF-8 name to the library and the file system, which read it in
+    # the ANSI code page: the clip is kept under a garbled name. Left out until names are converted.
+    'name-unicode',
+}
 
 
 class Checks:
@@ -233,8 +258,10 @@ class Checks:
 class Client:
     """ann: the `tqhost chat` process, its lines read as they come."""
 
-    def __init__(self, proc):
+    def __init__(self, proc, folder, windows):
         self.proc = proc
+        self.folder = folder
+        self.windows = windows
         self.lines = []
         self.changed = asyncio.Event()
         self.reader = asyncio.ensure_future(self._read())
@@ -245,10 +272,21 @@ class Client:
             if not raw:
                 break
             line = raw.decode('utf-8', 'replace').rstrip('\n')
+            if self.windows:
+                line = line.removesuffix('\r')
             self.lines.append(line)
             print(f'ann| {line}', flush=True)
             self.changed.set()
         self.changed.set()
+
+    def disk(self, shown):
+        """The file that a path in ann's lines names: she writes her work folder as $work, and on Windows
+        a path of the Linux tree as Z:\\... (or /Z:/... in a file address)."""
+        if shown.startswith('$work'):
+            shown = str(self.folder) + shown[len('$work'):]
+        if self.windows:
+            shown = re.sub(r'^/?[Zz]:', '', shown.replace('\\', '/'))
+        return Path(shown)
 
     async def wait_count(self, pattern, n, timeout, start=0):
         """Waits until n lines from index start match pattern; the number that did."""
@@ -368,6 +406,52 @@ def add_account(scripts, server, name, password_file):
                    input=f'{password}\n{password}\n', text=True, check=True, capture_output=True)
 
 
+def client_command(args):
+    """The command that runs the client: the tqhost itself, or tqhost.exe under Wine in the row's own
+    prefix, finding the library's DLLs in the install folder."""
+    if not args.wine:
+        return [args.tqhost]
+    wine_run = Path(__file__).resolve().parents[2] / 'tests' / 'support' / 'win32' / 'wine-run.sh'
+    return [str(wine_run), str(row_wine(args)), args.install, args.tqhost]
+
+
+def client_environment(args):
+    """Under Wine, ann's lines are read as they come: wine-run.sh's live mode, whose Wine server the row
+    stops at its end (stop_wine)."""
+    return dict(os.environ, TQ_WINE_LIVE='1') if args.wine else None
+
+
+def client_path(path, wine):
+    """A path of ours as the client takes it: as it is, or on drive Z: for the Windows client."""
+    return 'Z:' + str(Path(path).resolve()).replace('/', '\\') if wine else str(path)
+
+
+def row_wine(args):
+    return Path(args.work).resolve().parent / 'wine'
+
+
+def make_row_wine(args):
+    """A Wine prefix of the row's own, so that its Wine server and the processes it starts live and end
+    with the row (in the row's process namespace, where it has one): a copy of the ready prefix of
+    --wine, its files linked, its registry copied (the Wine server rewrites it)."""
+    template, wine = Path(args.wine) / 'prefix', row_wine(args)
+    if not (template / '.tq-ready').is_file():
+        raise RuntimeError(f'{template} is no ready Wine prefix (the chat.hostile.wine-prefix test makes it)')
+    shutil.rmtree(wine, ignore_errors=True)
+    wine.mkdir(parents=True)
+    subprocess.run(['cp', '-al', str(template), str(wine / 'prefix')], check=True)
+    for reg in (wine / 'prefix').glob('*.reg'):
+        data = reg.read_bytes()
+        reg.unlink()
+        reg.write_bytes(data)
+
+
+def stop_wine(args):
+    if args.wine:
+        subprocess.run(['wineserver', '-k'], env=dict(os.environ, WINEPREFIX=str(row_wine(args) / 'prefix')),
+                       capture_output=True)
+
+
 def write_private(path, text):
     path = Path(path)
     path.write_text(text)
@@ -375,7 +459,7 @@ def write_private(path, text):
 
 
 async def run_case(name, args):
-    case = CASES[name]
+    case = dict(CASES[name], **(CASES[name].get('windows', {}) if args.wine else {}))
     if case.get('netns') and os.environ.get('TQ_NETNS') != '1':
         raise Skip('this row\'s link leads off loopback, which only a network namespace of the test\'s own keeps '
                    'on this machine, and none can be made here (scripts/netns.sh: it needs root)')
@@ -401,7 +485,10 @@ async def run_case(name, args):
         write_private(accounts / f'{user}.password', passwords[user] + '\n')
         add_account(scripts, env['TQ_CHAT_DIR'], user, accounts / f'{user}.password')
 
-    ca, cert, key = make_ca(root / 'ca')
+    given = lambda path: client_path(path, args.wine)
+    # Wine's check of a certificate chain fails an ECDSA signature whose r or s is shorter than 32 bytes
+    # (about one chain in sixty): the Windows client's downloads come from a server with RSA keys.
+    ca, cert, key = make_ca(root / 'ca', 'rsa:2048' if args.wine else 'ec')
     bundle = accounts / 'ca-bundle.pem'
     bundle.write_text(Path(env['TQ_CHAT_CA']).read_text() + ca.read_text())
     downloads = await Downloads(cert, key, env['TQ_CHAT_CA']).start()
@@ -414,7 +501,7 @@ async def run_case(name, args):
         f'host = {env["TQ_CHAT_HOST"]}',
         f'port = {relay.port if relay else env["TQ_CHAT_PORT"]}',
         'password-file = ann.password',
-        f'ca-file = {bundle}',
+        f'ca-file = {given(bundle)}',
         f'upload-origin = https://localhost:{downloads.port}',
         f'max-download = {MAX_DOWNLOAD}',
         f'stall-timeout = {case.get("stall_timeout", 2)}',
@@ -429,7 +516,7 @@ async def run_case(name, args):
         big = accounts / 'big.mov'
         with open(big, 'wb') as f:
             f.truncate(case['upload'])
-        steps.insert(steps.index('wait-clip bob 60') + 1, f'send bob {big}')
+        steps.insert(steps.index('wait-clip bob 60') + 1, f'send bob {given(big)}')
     (accounts / 'ann.steps').write_text('\n'.join(steps) + '\n')
 
     loop = asyncio.get_running_loop()
@@ -444,11 +531,11 @@ async def run_case(name, args):
     for peer in (bob, eve):
         await peer.login(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT'])
     proc = await asyncio.create_subprocess_exec(
-        args.tqhost, '--install', args.install, '--folder', str(folder), 'chat',
-        '--account', str(accounts / 'ann.account'), '--script', str(accounts / 'ann.steps'),
+        *client_command(args), '--install', given(args.install), '--folder', given(folder), 'chat',
+        '--account', given(accounts / 'ann.account'), '--script', given(accounts / 'ann.steps'),
         '--timeout', '60', stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-        start_new_session=True)
-    client = Client(proc)
+        start_new_session=True, env=client_environment(args))
+    client = Client(proc, folder, bool(args.wine))
     try:
         if who == 'eve':
             await asyncio.gather(announce(bob, ann, client), announce(eve, ann, client))
@@ -464,8 +551,7 @@ async def run_case(name, args):
             line = await client.wait_line(rf'clip from bob\S* arrived: {label}\.mov .* at (.*)$', 60, start)
             if not check(line is not None, f'bob\'s {label}.mov arrived'):
                 raise CaseOver()
-            # The client writes its work folder as $work.
-            return Path(re.search(r' at (.*)$', line).group(1).replace('$work', str(folder), 1))
+            return client.disk(re.search(r' at (.*)$', line).group(1))
 
         first = await good_clip('good1')
         bob_folder = first.parent
@@ -474,7 +560,7 @@ async def run_case(name, args):
         own_folder = os.path.normpath(eve_folder) == str(eve_folder)
         listing = lambda: sorted(os.listdir(eve_folder)) if own_folder and eve_folder.is_dir() else []
         if cut:
-            await power_cut(cut, check, eve, ann, downloads, client, proc, folder, first)
+            await power_cut(cut, check, eve, ann, downloads, client, proc, first)
             return check
         before = tree(root)
         watch = asyncio.ensure_future(watch_folder(eve_folder if own_folder else None, seen := set()))
@@ -600,7 +686,7 @@ class PowerCut:
         self.image.unlink(missing_ok=True)
 
 
-async def power_cut(cut, check, eve, ann, downloads, client, proc, folder, first):
+async def power_cut(cut, check, eve, ann, downloads, client, proc, first):
     """eve's clip arrives and the power goes at once; then ann is gone, the image is mounted again, and
     each clip that was reported as arrived (bob's first one too) must be there whole."""
     body = bytes((i * 7 + i // 256) % 256 for i in range(1 << 20))
@@ -612,7 +698,7 @@ async def power_cut(cut, check, eve, ann, downloads, client, proc, folder, first
         return
     # At once: nothing that the client does next may flush the log for it.
     cut.cut()
-    second = Path(re.search(r' at (.*)$', line).group(1).replace('$work', str(folder), 1))
+    second = client.disk(re.search(r' at (.*)$', line).group(1))
     os.killpg(proc.pid, signal.SIGKILL)
     await proc.wait()
     cut.remount()
@@ -666,7 +752,7 @@ async def check_end(case, check, client, proc, listing, kept):
     if case.get('archive'):
         check_archive(client, kept, check)
     transcripts = [re.match(r'chat: transcript of (\S+): (.*)$', l) for l in client.lines]
-    transcripts = {m.group(1): Path(m.group(2)) for m in transcripts if m}
+    transcripts = {m.group(1): client.disk(m.group(2)) for m in transcripts if m}
     check('bob' in transcripts or f'bob@{DOMAIN}' in transcripts, f'bob\'s transcript is named: {transcripts}')
     if refused_offer(client) and check('eve' in transcripts, f'eve\'s transcript is named: {transcripts}'):
         # What eve offered stays in her conversation as plain text with the reason, never as a link.
@@ -689,7 +775,7 @@ def check_archive(client, kept, check):
     """The archive of eve's conversation: well formed, and each clip kept from her copied into it with a
     link on the page that leads to the copy."""
     saved = [re.match(r'chat: archive: file://(\S+)$', l) for l in client.lines]
-    saved = [Path(urllib.parse.unquote(m.group(1))) for m in saved if m]
+    saved = [client.disk(urllib.parse.unquote(m.group(1))) for m in saved if m]
     if not check(len(saved) == 1 and saved[0].is_file(), f'one archive was saved: {saved}'):
         return
     page = saved[0]
@@ -697,7 +783,8 @@ def check_archive(client, kept, check):
     check(not faults, f'the archive page is well formed: {faults[:5]}')
     links = LinkParser()
     links.feed(page.read_text(encoding='utf-8', errors='replace'))
-    targets = [page.parent / urllib.parse.unquote(h) for h in links.hrefs if '://' not in h]
+    # A browser reads a backslash in a link as a slash (the Windows library writes its separator).
+    targets = [page.parent / urllib.parse.unquote(h.replace('\\', '/')) for h in links.hrefs if '://' not in h]
     inside = [t for t in targets if os.path.realpath(t).startswith(os.path.realpath(page.parent) + os.sep)]
     check(inside == targets, f'every link of the page stays in the archive: {targets}')
     for name in kept:
@@ -912,7 +999,7 @@ async def after_disconnect(client, check, proc, stopped=False):
 def main():
     args = case_arguments()
     if args.list:
-        print('\n'.join(CASES))
+        print('\n'.join(c for c in CASES if not args.wine or (WINDOWS_ROWS.match(c) and c not in WINDOWS_LEFT_OUT)))
         return 0
     if args.case not in CASES:
         print(f'hostile.py: no case {args.case!r} (--list names them)', file=sys.stderr)
@@ -920,11 +1007,14 @@ def main():
     if 'TQ_CHAT_DIR' not in os.environ:
         print('hostile.py: run it under scripts/with-chat-server.sh', file=sys.stderr)
         return 2
-    probe = subprocess.run([args.tqhost, 'chat', '--help'], capture_output=True, text=True)
-    if probe.returncode != 0:
-        print(f'SKIPPED: this tqhost has no chat mode: {probe.stderr.strip()[:200]}')
-        return SKIP
+    if args.wine:
+        make_row_wine(args)
     try:
+        probe = subprocess.run(client_command(args) + ['chat', '--help'], capture_output=True, text=True,
+                               env=client_environment(args))
+        if probe.returncode != 0:
+            print(f'SKIPPED: this tqhost has no chat mode: {probe.stderr.strip()[:200]}')
+            return SKIP
         check = asyncio.run(asyncio.wait_for(run_case(args.case, args), 240))
     except Skip as e:
         print(f'SKIPPED: {e}')
@@ -933,6 +1023,8 @@ def main():
         print(f'FAILED: {args.case} could not run to its end: {e!r}')
         traceback.print_exc()
         return 1
+    finally:
+        stop_wine(args)
     print(f'{args.case}: {check.passed} passed, {len(check.failures)} failed')
     return 1 if check.failures else 0
 

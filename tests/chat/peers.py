@@ -29,7 +29,8 @@ logging.getLogger('slixmpp').setLevel(logging.CRITICAL)
 
 def case_arguments():
     """The command line of a script of cases: --case NAME --tqhost PROGRAM --install DIR --work DIR
-    [--scripts DIR], or --list."""
+    [--scripts DIR] [--wine DIR], or --list [--wine DIR]. --wine, a ready Wine prefix's folder: the
+    client is the Windows tqhost.exe under Wine (hostile.py)."""
     parser = argparse.ArgumentParser()
     parser.add_argument('--case')
     parser.add_argument('--list', action='store_true')
@@ -37,6 +38,7 @@ def case_arguments():
     parser.add_argument('--install')
     parser.add_argument('--work')
     parser.add_argument('--scripts', default=str(Path(__file__).resolve().parents[2] / 'scripts'))
+    parser.add_argument('--wine')
     return parser.parse_args()
 
 
@@ -112,18 +114,20 @@ class Peer(slixmpp.ClientXMPP):
         return slot.find(f'{{{UPLOAD}}}get').get('url')
 
 
-def make_ca(folder):
-    """A CA of the test's own and a certificate for localhost and 127.0.0.1 that it signs."""
+def make_ca(folder, key='ec'):
+    """A CA of the test's own and a certificate for localhost and 127.0.0.1 that it signs; their keys
+    P-256 ('ec') or as openssl's -newkey names them ('rsa:2048')."""
     folder = Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
 
     def run(*args):
         subprocess.run(['openssl', *args], check=True, capture_output=True)
 
-    ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes']
-    run('req', '-x509', *ec, '-days', '2', '-subj', '/CN=tq hostile test CA',
+    new_key = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1'] if key == 'ec' else ['-newkey', key]
+    new_key.append('-nodes')
+    run('req', '-x509', *new_key, '-days', '2', '-subj', '/CN=tq hostile test CA',
         '-keyout', str(folder / 'ca.key'), '-out', str(folder / 'ca.pem'))
-    run('req', *ec, '-subj', '/CN=localhost', '-keyout', str(folder / 'server.key'),
+    run('req', *new_key, '-subj', '/CN=localhost', '-keyout', str(folder / 'server.key'),
         '-out', str(folder / 'server.csr'))
     (folder / 'ext.cnf').write_text('subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n')
     run('x509', '-req', '-in', str(folder / 'server.csr'), '-CA', str(folder / 'ca.pem'),
@@ -197,7 +201,21 @@ class Downloads:
             return
         finally:
             self.open.discard(writer)
-            writer.close()
+            await self._end(writer)
+
+    @staticmethod
+    async def _end(writer):
+        """Ends a connection as a server does: its close_notify, then the TCP connection's end once every
+        byte is out, without waiting long for the client's close_notify (a client may take the body as
+        ended only at the TCP end, as libcurl on Wine's Schannel does)."""
+        writer.close()
+        try:
+            await asyncio.wait_for(writer.wait_closed(), 0.5)
+        except (asyncio.TimeoutError, ConnectionError, ssl.SSLError):
+            # The socket's own transport under the TLS one: its close sends what it holds, then the FIN.
+            socket_transport = getattr(getattr(writer.transport, '_ssl_protocol', None), '_transport', None)
+            if socket_transport is not None:
+                socket_transport.close()
 
     async def _answer(self, row, writer, asked_range=None):
         """Writes one answer; False when the connection is to end after it."""
