@@ -170,6 +170,9 @@ def build_cases():
         cases[f'size-unannounced-at-limit{label}'] = dict(kind=None, how=how, announce=None, arrives=True,
                                                           body=b'\3' * MAX_DOWNLOAD)
     cases['stall'] = dict(kind={'stall'}, how='stall')
+    # A server whose certificate does not verify is refused at once, never tried again as if cut.
+    cases['certificate'] = dict(kind={'cut'}, stranger=True, reason='certificate|SSL',
+                                link=lambda d, c: d.stranger.url('h', 'x.mov'))
     cases['cut'] = dict(kind={'cut'}, how='cut')
     cases['not-found'] = dict(kind={'cut'}, how='missing')
     cases['exists'] = dict(kind={'exists'}, how='whole', name='same.mov', first=True)
@@ -492,6 +495,12 @@ async def run_case(name, args):
     bundle = accounts / 'ca-bundle.pem'
     bundle.write_text(Path(env['TQ_CHAT_CA']).read_text() + ca.read_text())
     downloads = await Downloads(cert, key, env['TQ_CHAT_CA']).start()
+    # A trusted origin whose certificate comes from a CA that the account does not name.
+    stranger = None
+    if case.get('stranger'):
+        _, other_cert, other_key = make_ca(root / 'other-ca', 'rsa:2048' if args.wine else 'ec')
+        stranger = downloads.stranger = await Downloads(other_cert, other_key, env['TQ_CHAT_CA']).start()
+        stranger.rows['h'] = dict(how='whole', body=GOOD)
     canaries, canary_port, canary_heard = await canary()
     relay = (await Relay(env['TQ_CHAT_HOST'], env['TQ_CHAT_PORT']).start()
              if case.get('disconnect') or case.get('relay_cut') else None)
@@ -507,7 +516,7 @@ async def run_case(name, args):
         f'stall-timeout = {case.get("stall_timeout", 2)}',
         'max-text = 65536',
         f'reconnect-tries = {case.get("reconnect_tries", 8)}',
-    ] + ([f'max-transcript = {case["transcript_bound"]}'] if 'transcript_bound' in case else [])) + '\n')
+    ] + ([f'trusted-origin = https://localhost:{stranger.port}'] if stranger else []) + ([f'max-transcript = {case["transcript_bound"]}'] if 'transcript_bound' in case else [])) + '\n')
     steps = ['wait-online bob 30'] + (['wait-online eve 30'] if who == 'eve' else []) + ['wait-clip bob 60',
              'wait-text bob 120 hostile-done', 'wait-clip bob 60', 'wait-text bob 60 checked', 'quit']
     if case.get('archive'):
@@ -610,6 +619,8 @@ async def run_case(name, args):
                 os.killpg(proc.pid, signal.SIGKILL)
                 await proc.wait()
         await downloads.stop()
+        if stranger:
+            await stranger.stop()
         for s in canaries:
             s.close()
         if relay:
@@ -980,6 +991,9 @@ async def harm(case, eve, ann, downloads, canary_port, client, check, relay, who
     check(line is not None, f'a refusal line of kind {kinds}')
     if line is not None and 'reason' in case:
         check(re.search(case['reason'], line), f'the refusal says why: {case["reason"]}')
+    if case.get('stranger'):
+        again = [l for l in client.lines[start:] if 'it goes on from byte' in l]
+        check(not again, f'a refused certificate is not tried again: {again}')
     return kept
 
 

@@ -121,6 +121,9 @@ void catchEndSignals() {
     sigemptyset(&a.sa_mask);
     for (int number : {SIGINT, SIGTERM})
         sigaction(number, &a, nullptr);
+    // A write to a connection that the other end cut fails with EPIPE, which libstrophe and libcurl
+    // report as a lost connection, instead of ending the process without a word.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 int endSignal() { return caught; }

@@ -346,6 +346,9 @@ void Http::finish(Transfer &t, CURLcode code) {
     } else {
         r.failure = Failure::Network;
         r.message = t.errorText[0] ? t.errorText : curl_easy_strerror(code);
+        // What a server that restarts or a network that drops causes; not a refused certificate, a
+        // name that does not resolve or an answer that is no HTTP.
+        r.transient = code == CURLE_COULDNT_CONNECT || code == CURLE_SEND_ERROR;
     }
     t.ended = true;
     // The handle leaves libcurl before anyone hears of the end, so that Done may start new transfers.

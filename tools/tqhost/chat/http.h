@@ -56,6 +56,7 @@ class Http {
         std::string redirectTo; // for Failure::Redirect: where the server pointed
         std::string message;    // what went wrong, for the line the user reads
         std::string reply;      // uploads: the start of the server's answer, never to be shown raw
+        bool transient = false; // for Failure::Network: the server could not be reached or went away
     };
     using Chunk = std::function<void(uint64_t id, int64_t bytes)>;
     using Done = std::function<void(uint64_t id, const Result &result)>;

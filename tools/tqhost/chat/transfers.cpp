@@ -477,9 +477,10 @@ bool Chat::mayGoOn(const Transfer &t, const Http::Result &r) const {
     if (quitting_ || lost_ || t.lostConnection) return false;
     switch (r.failure) {
     case Http::Failure::Cut:
-    case Http::Failure::Network:
     case Http::Failure::Range:
         return true;
+    case Http::Failure::Network:
+        return r.transient;
     case Http::Failure::Status:
         return r.status >= 500 && r.status <= 599;
     default:
