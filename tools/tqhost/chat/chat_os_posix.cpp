@@ -22,16 +22,25 @@
 
 namespace tqhost::chat::os {
 
-std::FILE *createNewFile(const std::string &file) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    std::FILE *f = fdopen(fd, "wb");
+namespace {
+
+// A stream over a file's descriptor, which it then owns; null with errno set, the descriptor closed,
+// when it cannot be made.
+std::FILE *streamOf(int fd, const char *mode) {
+    std::FILE *f = fdopen(fd, mode);
     if (!f) {
         int e = errno;
         ::close(fd);
         errno = e;
     }
     return f;
+}
+
+} // namespace
+
+std::FILE *createNewFile(const std::string &file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd < 0 ? nullptr : streamOf(fd, "wb");
 }
 
 std::FILE *openToContinue(const std::string &file, int64_t size) {
@@ -43,13 +52,7 @@ std::FILE *openToContinue(const std::string &file, int64_t size) {
         errno = ESPIPE;
         return nullptr;
     }
-    std::FILE *f = fdopen(fd, "ab");
-    if (!f) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-    }
-    return f;
+    return streamOf(fd, "ab");
 }
 
 int publishDurably(const std::string &temp, const std::string &path, const char **step) {

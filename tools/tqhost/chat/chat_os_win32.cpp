@@ -89,6 +89,28 @@ bool isSystemAccount(PSID sid) {
 
 } // namespace
 
+namespace {
+
+// A stream over a file's handle, which it then owns; null with errno set, the handle closed, when it
+// cannot be made.
+std::FILE *streamOf(HANDLE h, int flags, const char *mode) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::FILE *f = _fdopen(fd, mode);
+    if (!f) {
+        int e = errno;
+        _close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+} // namespace
+
 std::FILE *createNewFile(const std::string &file) {
     HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -96,19 +118,7 @@ std::FILE *createNewFile(const std::string &file) {
         errno = errnoOf(GetLastError());
         return nullptr;
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        errno = EMFILE;
-        return nullptr;
-    }
-    std::FILE *f = _fdopen(fd, "wb");
-    if (!f) {
-        int e = errno;
-        _close(fd);
-        errno = e;
-    }
-    return f;
+    return streamOf(h, _O_WRONLY | _O_BINARY, "wb");
 }
 
 std::FILE *openToContinue(const std::string &file, int64_t size) {
@@ -125,19 +135,7 @@ std::FILE *openToContinue(const std::string &file, int64_t size) {
         errno = ESPIPE;
         return nullptr;
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY | _O_APPEND);
-    if (fd < 0) {
-        CloseHandle(h);
-        errno = EMFILE;
-        return nullptr;
-    }
-    std::FILE *f = _fdopen(fd, "ab");
-    if (!f) {
-        int e = errno;
-        _close(fd);
-        errno = e;
-    }
-    return f;
+    return streamOf(h, _O_WRONLY | _O_BINARY | _O_APPEND, "ab");
 }
 
 int publishDurably(const std::string &temp, const std::string &path, const char **step) {
