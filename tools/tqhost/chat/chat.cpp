@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace tqhost::chat {
 
-namespace {} // namespace
-
 Chat::Chat(Host &host, const Workspace &ws, const ChatOptions &options)
     : host_(host), L(host.tq), ws_(ws), options_(options), xmpp_(*this), random_(std::random_device{}()) {}
 
@@ -101,7 +99,6 @@ bool Chat::startLibrary() {
     host_.indent = "  ";
     host_.installAll();
     host_.widenClipKinds();
-    host_.showClipsInline();
     host_.showClipsInline();
     int32_t r = L.InitSessionManager();
     if (r != kTQErrorSuccess) {

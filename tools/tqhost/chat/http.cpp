@@ -6,8 +6,6 @@
 #include "common/text.h"
 
 #include <algorithm>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
